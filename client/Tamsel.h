@@ -1,0 +1,5 @@
+#pragma once
+// Everything a caller of the unit client library needs.
+#include "TamselEnums.h"
+#include "TamselRecords.h"
+#include "TamselSession.h"

@@ -1,0 +1,32 @@
+#include "appstyle.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFont>
+#include <QTextStream>
+
+#include <iostream>
+
+void InitTamselResources() {
+    Q_INIT_RESOURCE(icons);
+    Q_INIT_RESOURCE(darkstyle);
+}
+
+bool ApplyStyleSheet(QApplication& App, const QString& ResourcePath) {
+    QFile Sheet(ResourcePath);
+    if (!Sheet.exists() || !Sheet.open(QFile::ReadOnly | QFile::Text)) {
+        std::cout << "Error opening dark style sheet" << std::endl;
+        return false;
+    }
+    QTextStream Stream(&Sheet);
+    App.setStyleSheet(Stream.readAll());
+    return true;
+}
+
+void ApplyApplicationFont(QApplication& App) {
+    QFont Font;
+    Font.setFamily(Font.defaultFamily());
+    Font.setPointSize(10);
+    Font.setStyleStrategy(QFont::PreferAntialias);
+    App.setFont(Font);
+}

@@ -1,0 +1,38 @@
+#include "appstyle.h"
+#include "options.h"
+
+#include <QApplication>
+
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <vector>
+
+int main(int argc, char* argv[]) {
+    // Platform plug-ins are looked up beside the program.
+    setenv("QT_QPA_PLATFORM_PLUGIN_PATH", ".", 1);
+
+    QApplication App(argc, argv);
+    QApplication::setOrganizationName("Orvalis");
+    QApplication::setApplicationName("Tamsel Control");
+
+    // The toolkit has already taken the arguments it handles itself.
+    const QStringList Remaining = QApplication::arguments();
+    std::vector<std::string> Arguments;
+    for (int i = 1; i < Remaining.size(); ++i)
+        Arguments.push_back(Remaining[i].toStdString());
+    StartupOptions Options;
+    std::string Invalid;
+    if (!ParseStartupArguments(Arguments, Options, Invalid)) {
+        std::cerr << InvalidArgumentMessage(Invalid) << std::flush;
+        return 1;
+    }
+
+    InitTamselResources();
+    ApplyApplicationFont(App);
+    if (Options.CustomStyle)
+        ApplyStyleSheet(App, ":qdarkstyle/style.qss");
+
+    App.exec();
+    return 0;
+}
