@@ -1,0 +1,54 @@
+#pragma once
+// Test-only control of the simulated units behind the stand-in client library.
+// Tests and the demo include this; production code never does.
+
+#include "TamselEnums.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace TamselSim {
+
+// --- The simulated network -------------------------------------------------
+// Replaces the network with the built-in demo units (fresh state, fresh
+// scratch drives). Sessions opened before keep existing but are disconnected.
+void LoadDemo();
+// Replaces the network with the units a JSON document describes. On a bad
+// document returns false with a message in Error and leaves an empty network.
+bool LoadNetworkJson(const std::string& JsonText, std::string& Error);
+// GUIDs of the units on the network, in configuration order.
+std::vector<std::string> UnitGUIDs();
+// Takes a unit offline (its sessions report a connection error at once) or
+// brings it back.
+void SetOnline(const std::string& GUID, bool Online);
+
+// --- The clock ---------------------------------------------------------------
+// With a manual clock the library stops ticking by itself; Advance steps it.
+void SetManualClock(bool Manual);
+// Moves the clock on by Milliseconds in ticks of at most 100 ms, playing,
+// looping, linking, ingesting and firing events as real time would.
+void Advance(int32_t Milliseconds);
+
+// --- Faults and observation ----------------------------------------------
+// The next Count calls of the named Session command (such as "GetPresets"),
+// on any unit, fail with Status and change nothing.
+void FailNextCalls(const std::string& Command, int32_t Count, Tamsel::StatusCode Status);
+// Calls of the named Session command since the last ResetCallCounts, all units.
+int32_t CallCount(const std::string& Command);
+void ResetCallCounts();
+// Round-trip delay applied to every Session command (0 by default).
+void SetRoundTripDelay(int32_t Milliseconds);
+// Marks several presets of a unit selected at once.
+void SelectPresets(const std::string& GUID, const std::vector<int32_t>& PKs);
+
+// --- Events ------------------------------------------------------------------
+// Fires a state event of that type to every session of the unit.
+void FireStateEvent(const std::string& GUID, Tamsel::StateEventType Type);
+// Fires a playback event to every session of the unit.
+void FirePlaybackEvent(const std::string& GUID, Tamsel::PlaybackEventType Event, int32_t PK, int32_t Position);
+// Returns once every event queued so far has been delivered (callbacks run on
+// the library's own thread).
+void FlushEvents();
+
+} // namespace TamselSim
