@@ -1,18 +1,19 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test (C++ and Python) with ctest; then
-# builds again under ThreadSanitizer and AddressSanitizer and reruns the tests
-# labelled "tsan" and "asan" there.
+# Builds everything and runs every test (C++ and Python) with ctest. Tests
+# labelled "tsan" or "asan" also run in a second build under ThreadSanitizer or
+# AddressSanitizer (set TAMSEL_SKIP_SANITIZERS=1 to skip those builds).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
 scripts/build.sh
-(cd build && ctest --output-on-failure --parallel "$jobs")
 
 run_sanitized() { # sanitizer label
-  local dir=build-$2
-  BUILD_DIR=$dir scripts/build.sh -DTAMSEL_SANITIZE="$1" -DTAMSEL_BUILD_PYTHON=OFF
-  (cd "$dir" && ctest --output-on-failure --parallel "$jobs" -L "^$2\$" --no-tests=ignore)
+  local count
+  count=$(cd build && ctest -N -L "^$2\$" | sed -n 's/^Total Tests: //p')
+  [ "${count:-0}" -gt 0 ] || return 0
+  BUILD_DIR=build-$2 scripts/build.sh -DTAMSEL_SANITIZE="$1" -DTAMSEL_BUILD_PYTHON=OFF
+  (cd "build-$2" && ctest --output-on-failure --parallel "$jobs" -L "^$2\$")
 }
 if [ "${TAMSEL_SKIP_SANITIZERS:-0}" != 1 ]; then
   export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
@@ -20,3 +21,6 @@ if [ "${TAMSEL_SKIP_SANITIZERS:-0}" != 1 ]; then
   run_sanitized thread tsan
   run_sanitized address asan
 fi
+
+# The whole suite last, so its summary closes the output.
+(cd build && ctest --output-on-failure --parallel "$jobs")
