@@ -6,6 +6,7 @@
 #include "TamselSession.h"
 
 #include <atomic>
+#include <exception>
 #include <fstream>
 
 namespace Tamsel {
@@ -39,7 +40,12 @@ struct Session::Impl {
         Unit* U = Net.BoundLocked(Binding);
         if (!U)
             return TAMSEL_STATUS_NETWORKERROR;
-        const StatusCode Status = Run(Net, *U);
+        StatusCode Status = TAMSEL_STATUS_INTERNALERROR;
+        try {
+            Status = Run(Net, *U);
+        } catch (const std::exception&) {
+            // A failing file operation on a simulated drive; the unit reports an internal error.
+        }
         Net.FlushOutboxesLocked();
         return Status;
     }

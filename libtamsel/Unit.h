@@ -151,6 +151,9 @@ private:
     Preset* Find(int32_t PK);
     const Preset* Find(int32_t PK) const;
     std::optional<AssetMetadata> LookupMetadata(const std::string& UnitPath) const;
+    PresetState StateOf(const Preset& P) const;
+    // Queues PRESETSTATES when the preset's state differs from Before.
+    void QueueIfChanged(const PresetState& Before, const Preset& P);
     int32_t TRT(const Preset& P) const;
     // In and out point of a preset; false when it cannot play.
     bool PlayRange(const Preset& P, int32_t& In, int32_t& Out) const;

@@ -118,8 +118,66 @@ TEST_F(Events, PresetStatesOnlyOnRealChanges) {
     EXPECT_EQ(AfterPause, 2u); // take and pause, not the repeated selection
     ASSERT_EQ(Unit->SetPause(2), TAMSEL_STATUS_OK);
     TamselSim::Advance(1000);
+    ASSERT_EQ(Unit->UnsetPause(2), TAMSEL_STATUS_OK); // a change
+    ASSERT_EQ(Unit->Take(2), TAMSEL_STATUS_OK);       // restarts, same state
     TamselSim::FlushEvents();
-    EXPECT_EQ(Seen.Count(TAMSEL_STATE_PRESETSTATES), AfterPause);
+    EXPECT_EQ(Seen.Count(TAMSEL_STATE_PRESETSTATES), AfterPause + 1);
+}
+
+TEST_F(Events, TheLibraryClockTicksByItself) {
+    struct Ticks {
+        std::mutex Mutex;
+        std::condition_variable Changed;
+        int Count = 0;
+        static void On(StateEventType, void* C) {
+            auto* T = static_cast<Ticks*>(C);
+            std::lock_guard<std::mutex> Lock(T->Mutex);
+            ++T->Count;
+            T->Changed.notify_all();
+        }
+    } Seen;
+    Unit->SetStateEventCallback(TAMSEL_STATE_TIMECODE, &Ticks::On, &Seen);
+    ASSERT_EQ(Unit->Take(2), TAMSEL_STATUS_OK);
+    TamselSim::SetManualClock(false);
+    {
+        std::unique_lock<std::mutex> Lock(Seen.Mutex);
+        EXPECT_TRUE(Seen.Changed.wait_for(Lock, 10s, [&] { return Seen.Count >= 4; }));
+    }
+    TamselSim::SetManualClock(true);
+    Unit->SetStateEventCallback(TAMSEL_STATE_TIMECODE, nullptr, nullptr);
+    TimeCode Code{};
+    ASSERT_EQ(Unit->GetTimeCode(2, Code), TAMSEL_STATUS_OK);
+    EXPECT_LT(Code.Time, 10000);
+}
+
+TEST_F(Events, SessionsOnManyThreadsWithTheClockRunning) {
+    RegisterAll(*Unit, Seen);
+    TamselSim::SetManualClock(false);
+    std::atomic<int> Unexpected{0};
+    std::vector<std::thread> Workers;
+    for (int W = 0; W < 4; ++W)
+        Workers.emplace_back([&, W] {
+            Session S("127.0.0.1");
+            Recorder Mine;
+            S.SetStateEventCallback(TAMSEL_STATE_PRESETSTATES, &Recorder::OnState, &Mine);
+            const int32_t PK = 1 + W % 3;
+            for (int I = 0; I < 50; ++I) {
+                TimeCode Code{};
+                std::vector<PresetState> States;
+                const StatusCode Results[] = {S.Take(PK),         S.GetPresetStates(States), S.Pause(PK),
+                                              S.SeekTo(PK, 5000), S.GetTimeCode(PK, Code),   S.End(PK)};
+                for (StatusCode R : Results)
+                    if (R != TAMSEL_STATUS_OK && R != TAMSEL_STATUS_FAILED)
+                        ++Unexpected;
+            }
+            S.SetStateEventCallback(TAMSEL_STATE_PRESETSTATES, nullptr, nullptr);
+        });
+    for (auto& T : Workers)
+        T.join();
+    TamselSim::SetManualClock(true);
+    TamselSim::FlushEvents();
+    EXPECT_EQ(Unexpected.load(), 0);
+    EXPECT_GT(Seen.Count(TAMSEL_STATE_PRESETSTATES), 0u);
 }
 
 TEST_F(Events, EverySessionOfTheUnitHearsIt) {
