@@ -328,7 +328,6 @@ StatusCode Unit::SeekTo(int32_t PK, uint32_t Position) {
     const int64_t Wanted = std::clamp<int64_t>(Position, R.Out, R.In);
     R.Position = static_cast<int32_t>(Wanted);
     QueuePlayback(TAMSEL_PBEVENT_SEEK, PK, R.Position);
-    QueueState(TAMSEL_STATE_TIMECODE);
     return TAMSEL_STATUS_OK;
 }
 
