@@ -199,6 +199,10 @@ std::unique_ptr<Unit> ParseUnit(const json& J, const fs::path& BaseDir, const fs
         U->Kona.EOTFSetting = static_cast<EOTFMode>(Get<uint32_t>(K, "eotf", 0));
         U->Kona.AudioConfig = static_cast<KonaAudioConfig>(Get<uint32_t>(K, "audio", 0));
         U->Kona.ConstLumin = Get<bool>(K, "constLumin", false);
+    } else if (U->HasSink("kona")) {
+        // A Kona card always has a mode on every output.
+        U->Kona.Resolutions.fill(TAMSEL_RES_1080P);
+        U->Kona.RefreshRate = TAMSEL_REFRESH_25;
     }
     for (const json& B : Get<json>(J, "bmd", json::array()))
         U->BMDOutputs.emplace_back(ParseMode(B.at("resolution")), ParseRate(B.at("refresh")));

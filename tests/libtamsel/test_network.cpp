@@ -97,3 +97,16 @@ TEST(NetworkFile, StartsWithTheNamedNetwork) {
         EXPECT_NE(Messages.str().find("cannot load the simulated network from"), std::string::npos) << Messages.str();
     }
 }
+
+TEST_F(NetworkJson, AKonaUnitWithoutAStateStartsWithAValidMode) {
+    std::string Error;
+    ASSERT_TRUE(TamselSim::LoadNetworkJson(
+        R"({"units": [ { "guid": "k", "sinks": ["kona"], "adapters": [ { "ip": "127.0.0.1" } ] } ]})", Error))
+        << Error;
+    ASSERT_TRUE(Unit->Reconnect());
+    KonaHardwareState K{};
+    ASSERT_EQ(Unit->GetKonaHardwareState(K), TAMSEL_STATUS_OK);
+    for (ResolutionMode M : K.Resolutions)
+        EXPECT_NE(M, TAMSEL_RES_INVALID);
+    EXPECT_NE(K.RefreshRate, TAMSEL_REFRESH_INVALID);
+}
