@@ -2,6 +2,11 @@
 #include "SimFixture.h"
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include <unistd.h>
 
 using namespace Tamsel;
 
@@ -194,6 +199,13 @@ TEST_F(Connection, ServicesAnswerConsistently) {
     EXPECT_EQ(Zip[0], 'P');
     EXPECT_EQ(Zip[1], 'K');
     EXPECT_NE(Unit->ExportLogsZip("/nonexistent-folder/logs.zip"), TAMSEL_STATUS_OK);
+    const auto Exported =
+        std::filesystem::temp_directory_path() / ("tamsel-logs-" + std::to_string(::getpid()) + ".zip");
+    ASSERT_EQ(Unit->ExportLogsZip(Exported.string()), TAMSEL_STATUS_OK);
+    std::ifstream In(Exported, std::ios::binary);
+    const std::vector<uint8_t> Written((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+    std::filesystem::remove(Exported);
+    EXPECT_EQ(Written, Zip);
 
     bool Flag = true;
     ASSERT_EQ(Unit->SynchronizerBusy(Flag), TAMSEL_STATUS_OK);
