@@ -53,6 +53,15 @@ TEST_F(Media, DrivesOfBothKindsOfUnit) {
     std::vector<std::string> Watch;
     ASSERT_EQ(Windows.GetWatchPaths(Watch), TAMSEL_STATUS_OK);
     EXPECT_EQ(Watch, std::vector<std::string>{"D:\\Media"});
+    EXPECT_NE(Windows.GetDiskAssets(Entries, "D:\\", "Media\\..\\.."), TAMSEL_STATUS_OK);
+
+    ASSERT_EQ(Windows.InstallAsset("E:\\Import\\Sponsor.mp4", "D:\\Media\\"), TAMSEL_STATUS_OK);
+    TamselSim::Advance(500);
+    std::vector<Asset> Assets;
+    ASSERT_EQ(Windows.GetAssets(Assets), TAMSEL_STATUS_OK);
+    ASSERT_EQ(Assets.size(), 3u);
+    EXPECT_EQ(Assets.back().FullPath, "D:\\Media\\Sponsor.mp4");
+    EXPECT_EQ(Assets.back().Status, TAMSEL_ASSETSTATE_READY);
 }
 
 TEST_F(Media, FolderListingsAcceptAnySpellingAndNeverLeaveTheDrive) {
