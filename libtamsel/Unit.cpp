@@ -77,7 +77,7 @@ void Unit::QueueIfChanged(const PresetState& Before, const Preset& P) {
         QueueState(TAMSEL_STATE_PRESETSTATES);
 }
 
-StatusCode Unit::GetPresetStates(std::vector<PresetState>& Out) {
+StatusCode Unit::GetPresetStates(std::vector<PresetState>& Out) const {
     Out.clear();
     for (const Preset& P : Presets)
         Out.push_back(StateOf(P));
@@ -331,7 +331,7 @@ StatusCode Unit::SeekTo(int32_t PK, uint32_t Position) {
     return TAMSEL_STATUS_OK;
 }
 
-StatusCode Unit::GetTimeCode(int32_t PK, TimeCode& Code) {
+StatusCode Unit::GetTimeCode(int32_t PK, TimeCode& Code) const {
     auto It = Runs.find(PK);
     if (It == Runs.end())
         return TAMSEL_STATUS_FAILED;

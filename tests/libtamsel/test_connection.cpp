@@ -135,6 +135,12 @@ TEST_F(Connection, RebootComesBackByTheClockShutdownDoesNot) {
     for (const auto& S : States)
         EXPECT_FALSE(S.IsPlaying); // a reboot stops playback
 
+    TamselSim::SetRebootDuration(500);
+    ASSERT_EQ(Unit->RebootTamsel(), TAMSEL_STATUS_OK);
+    TamselSim::Advance(500);
+    ASSERT_TRUE(Unit->Reconnect());
+    TamselSim::SetRebootDuration(2000);
+
     ASSERT_EQ(Unit->ShutdownTamsel(), TAMSEL_STATUS_OK);
     TamselSim::Advance(10000);
     EXPECT_FALSE(Unit->Reconnect());
