@@ -47,6 +47,9 @@ TEST_F(NetworkJson, ReplacesTheUnits) {
     ASSERT_EQ(S.GetPresets(Presets), TAMSEL_STATUS_OK);
     ASSERT_EQ(Presets.size(), 1u);
     EXPECT_EQ(Presets[0].PK, 5);
+    AssetMetadata M{};
+    ASSERT_EQ(S.ReadAssetMetadata("d:/Clip.mp4", M), TAMSEL_STATUS_OK); // described only in the JSON
+    EXPECT_EQ(M.Duration, 1234);
     std::vector<LANTamsel> Lan = GetLANTamsels();
     ASSERT_EQ(Lan.size(), 1u);
     EXPECT_EQ(Lan[0].IP, "127.0.0.9");
