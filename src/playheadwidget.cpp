@@ -29,6 +29,7 @@ const Icons& GetIcons() {
 } // namespace
 
 PlayHeadWidget::PlayHeadWidget(QWidget* Parent) : QWidget(Parent) {
+    qRegisterMetaType<int32_t>("int32_t"); // queued connections and signal spies of the signals
     setMinimumHeight(BarTop + BarHeight + BottomMargin);
     setMinimumWidth(64);
     setAttribute(Qt::WA_Hover);
@@ -141,6 +142,13 @@ void PlayHeadWidget::DrawHoverTimeCode() {
     const QRect Box = Painter.fontMetrics().boundingRect(Text);
     const QRect Target(HoverX - Box.width() / 2, BarTop - Box.height() - 6, Box.width(), Box.height());
     Painter.drawText(Target, Qt::AlignLeft | Qt::AlignTop, Text);
+}
+
+QString PlayHeadWidget::HoverText() const {
+    const int Offset = ClipOffsetAt(HoverX);
+    if (Offset < TrimStart || Offset > TrimEnd)
+        return "Abs " + TimePositions::ClockText(TRT - Offset);
+    return TimePositions::ClockText(TrimEnd - Offset);
 }
 
 void PlayHeadWidget::mousePressEvent(QMouseEvent* Event) {

@@ -39,6 +39,9 @@ public:
     QRect BuildBarDimensions() const;
     ScrubPos BuildScrubPos() const;
     GrabberRects BuildGrabberRects() const;
+    // Text shown above the bar at HoverX: time to the out point inside the
+    // trimmed range, "Abs " and the time to the clip end outside it.
+    QString HoverText() const;
 
     // Geometry; never changes after construction.
     const int BarHeight = 12;

@@ -1,6 +1,7 @@
 #include "tamselview.h"
 
 #include "loadingdialog.h"
+#include "playbackframe.h"
 #include "playheadwidget.h"
 #include "viewupdateflags.h"
 
@@ -70,6 +71,7 @@ void FitColumnsToContents(QTreeWidget* Tree) {
 
 TamselView::TamselView(const std::string& GUID, const std::string& Host, Tamsel::SinkType Sink, LoadingDialog* Dialog)
     : QWidget(nullptr), GUID(GUID), Host(Host), Sink(Sink) {
+    PBFrame = new PlaybackFrame(this, GUID);
     PresetsTabBar = new QTabBar(this);
     PlayHead = new PlayHeadWidget(this);
 
@@ -108,6 +110,9 @@ TamselView::TamselView(const std::string& GUID, const std::string& Host, Tamsel:
     TransportGrid->replaceWidget(ScrubBar_, PlayHead);
     delete ScrubBar_;
     ScrubBar_ = nullptr;
+    TransportGrid->replaceWidget(PBFramePlaceholder, PBFrame);
+    delete PBFramePlaceholder;
+    PBFramePlaceholder = nullptr;
 
     static const std::set<PresetColumn> ExcludedPVFields{PC_NOTES};
     PresetsView->setHeaderLabels(HeaderTexts(PresetFieldNames, 7));
@@ -367,6 +372,7 @@ void TamselView::AcceptTimeCodes(const std::unordered_map<int, Tamsel::TimeCode>
         LChannelVol->setValue(Code.VUData.size() > 0 ? Code.VUData[0] : 0);
         RChannelVol->setValue(Code.VUData.size() > 1 ? Code.VUData[1] : 0);
     }
+    PBFrame->SetTimeCodes(TimeCodes, Presets, States);
 }
 
 void TamselView::CheckConnection() {

@@ -17,6 +17,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -179,4 +180,23 @@ public slots:
 private:
     // Asks for the name of a new preset tab (AddPresetTabButton).
     void OpenNewTabPrompt();
+
+    // Preset table: key of the current tab ("" for "Main"), one row, the side
+    // panels of the unit's selected preset.
+    std::string CurrentTabKey() const;
+    void AddPresetRow(const Tamsel::Preset& P, const Tamsel::PresetState& S,
+                      const std::unordered_map<int, const Tamsel::Preset*>& ByPK);
+    void ShowSelectedPreset(const Tamsel::Preset& P, const Tamsel::PresetState& S);
+
+    // Transport: Goto 10 and Goto 30; a change to the selected preset's trim.
+    void SeekBeforeOutPoint(int32_t BeforeOutMS);
+    void ChangeSelectedTrim(const std::function<void(Tamsel::Preset&)>& Change);
+
+    // The preset builder and the layout simulator as the preset table uses them.
+    std::unique_ptr<Tamsel::Preset> NewPresetFromBuilder(const std::string& Name);
+    std::unique_ptr<Tamsel::Preset> CompileBuilderPreset();
+    void LoadIntoBuilder(const Tamsel::Preset& P, bool AllowLayoutChanges);
+    void ShowBuilder();
+    void ToggleBuilder();
+    void ShowPresetInSimulator(const Tamsel::Preset& P, const Tamsel::PresetState& S);
 };

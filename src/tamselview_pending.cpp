@@ -5,75 +5,19 @@
 
 #include <QEvent>
 
-// Preset table and preset tabs.
-QSize PresetTreeDelegate::sizeHint(const QStyleOptionViewItem& Option, const QModelIndex& Index) const {
-    return QSize(QItemDelegate::sizeHint(Option, Index).width(), 24);
+// Preset builder and layout simulator, as the preset table uses them.
+std::unique_ptr<Tamsel::Preset> TamselView::NewPresetFromBuilder(const std::string& Name) {
+    auto P = std::make_unique<Tamsel::Preset>();
+    P->Name = Name;
+    return P;
 }
-void TamselView::AcceptPresets(const std::vector<Tamsel::Preset>&) {}
-void TamselView::UpdatePresetsTabBar(const std::set<QString>&) {}
-void TamselView::UpdatePresetLabels(const Tamsel::Preset&) {}
-QTreeWidgetItem* TamselView::GetSelectedPresetItem() {
+std::unique_ptr<Tamsel::Preset> TamselView::CompileBuilderPreset() {
     return nullptr;
 }
-QList<QTreeWidgetItem*> TamselView::GetSelectedPresetItems() {
-    return {};
-}
-QTreeWidgetItem* TamselView::LookupPresetItem(int32_t) {
-    return nullptr;
-}
-std::unique_ptr<Tamsel::Preset> TamselView::LookupPreset(Tamsel::Session*, int32_t) {
-    return nullptr;
-}
-std::unique_ptr<Tamsel::PresetState> TamselView::LookupPresetState(Tamsel::Session*, int32_t) {
-    return nullptr;
-}
-std::unique_ptr<Tamsel::Preset> TamselView::GetSelectedPreset(Tamsel::Session*) {
-    return nullptr;
-}
-std::unordered_map<int, Tamsel::Preset> TamselView::GetSelectedPresets(Tamsel::Session*) {
-    return {};
-}
-QPixmap TamselView::GetIconForPreset(const Tamsel::PresetState&) {
-    return {};
-}
-bool TamselView::eventFilter(QObject* Watched, QEvent* Event) {
-    return QWidget::eventFilter(Watched, Event);
-}
-void TamselView::OnPresetSelected() {}
-void TamselView::OnCreatorDone() {}
-void TamselView::RebuildTabOrderings() {}
-void TamselView::OnPresetRightClick(QPoint) {}
-void TamselView::OnPresetTabCreated(QString) {}
-void TamselView::SwitchToPresetTab(QString) {}
-void TamselView::ToggleCreatePreset() {}
-void TamselView::DeleteSelectedPresets() {}
-void TamselView::EditSelectedPreset() {}
-void TamselView::CloneSelectedPresets() {}
-
-// Text prompt for a new preset tab.
-void TamselView::OpenNewTabPrompt() {}
-
-// Time positions.
-int TamselView::StringToMSecs(const std::string&) {
-    return 0;
-}
-
-// Transport, seeking and trim.
-void TamselView::SetBaseTRT(Tamsel::Session*, int32_t) {}
-void TamselView::OnScrubMoved(int32_t) {}
-void TamselView::OnTrimEndMoved(int32_t) {}
-void TamselView::OnTrimStartMoved(int32_t) {}
-void TamselView::OnDirectSeek(int32_t, int32_t) {}
-void TamselView::OnTakePressed() {}
-void TamselView::OnEndPressed() {}
-void TamselView::OnPausePressed() {}
-void TamselView::OnGoto30Pressed() {}
-void TamselView::OnGoto10Pressed() {}
-void TamselView::OnSetInPointClicked() {}
-void TamselView::OnSetOutPointClicked() {}
-void TamselView::OnResetTrimClicked() {}
-void TamselView::OnSeekKey(bool) {}
-void TamselView::OnEnterKeyPressed() {}
+void TamselView::LoadIntoBuilder(const Tamsel::Preset&, bool) {}
+void TamselView::ShowBuilder() {}
+void TamselView::ToggleBuilder() {}
+void TamselView::ShowPresetInSimulator(const Tamsel::Preset&, const Tamsel::PresetState&) {}
 
 // Gotos and countdowns.
 void TamselView::UpdateGCs(const Tamsel::Preset&, const Tamsel::PresetState&) {}
