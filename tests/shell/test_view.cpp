@@ -164,6 +164,10 @@ TEST_F(ViewTest, FormIsBuiltWithItsNamesAndReplacements) {
     EXPECT_EQ(View->GCTabs->tabText(2), "Countdowns");
     EXPECT_EQ(View->PropertiesTabs->tabText(0), "Video");
     EXPECT_EQ(View->PanelSplit->handleWidth(), 4);
+    for (const char* Name : {"ToggleAssetsViewButton", "AddPresetTabButton", "AddPresetButton", "DeletePresetsButton",
+                             "DupPresetsButton", "EditPresetButton", "TakeButton", "PauseButton", "EndButton",
+                             "InPointButton", "OutPointButton", "Goto30Button", "Goto10Button", "ResetTrimButton"})
+        EXPECT_FALSE(View->findChild<QPushButton*>(Name)->icon().pixmap(16).isNull()) << Name;
     for (const char* Action : {"actionAbout_Tamsel_Control", "actionOpen_state_file", "actionExit"})
         EXPECT_TRUE(View->findChild<QAction*>(Action)) << Action;
 }
