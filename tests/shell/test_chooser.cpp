@@ -168,6 +168,8 @@ TEST_F(ChooserTest, TypedAddressAndReturnConnects) {
     Box->setText("127.0.0.1");
     QTest::keyClick(Box, Qt::Key_Return);
     RunDeferredDeletes();
+    // One connection: the registry and AddView each read the identity once.
+    EXPECT_EQ(TamselSim::CallCount("GetUnitID"), 2);
 
     EXPECT_TRUE(Chooser.isNull());
     ASSERT_EQ(Tabs()->count(), 1);

@@ -388,6 +388,22 @@ TEST_F(ViewTest, UnselectedPlayingPresetLeavesThePlayHeadAlone) {
     EXPECT_EQ(View->LChannelVol->value(), 0);
 }
 
+TEST_F(ViewTest, UnitChangesReachTheTableThroughTheUpdateTimer) {
+    std::vector<Tamsel::Preset> Presets;
+    ASSERT_EQ(Session()->GetPresets(Presets), Tamsel::TAMSEL_STATUS_OK);
+    ASSERT_FALSE(Presets.empty());
+    Tamsel::Preset Renamed = Presets.front();
+    Renamed.Name = "Renamed on the unit";
+    ASSERT_EQ(Session()->UpdatePreset(Renamed), Tamsel::TAMSEL_STATUS_OK);
+    // No pass is run by hand: the library's event and the 100 ms timer do it.
+    EXPECT_TRUE(WaitFor([&] {
+        for (int Row = 0; Row < View->PresetsView->topLevelItemCount(); ++Row)
+            if (View->PresetsView->topLevelItem(Row)->text(2) == "Renamed on the unit")
+                return true;
+        return false;
+    }));
+}
+
 TEST_F(ViewTest, ConnectionCheckReconnects) {
     TamselSim::SetOnline(Unit.GUID, false);
     ASSERT_FALSE(Session()->Connected());

@@ -3,7 +3,9 @@
 #include "shelltest.h"
 #include "viewupdateflags.h"
 
+#include <QPointer>
 #include <QTabWidget>
+#include <QTimer>
 
 #include <atomic>
 #include <thread>
@@ -39,4 +41,23 @@ TEST_F(ViewLifetime, ClosingTabsWhileEventsArrive) {
     Reporter.join();
     TamselSim::FlushEvents();
     EXPECT_EQ(Tabs->count(), 1);
+}
+
+TEST_F(ViewLifetime, ClosingTheTabWhileItsOwnPassRedraws) {
+    const auto Unit = UnitAt("127.0.0.1");
+    TamselView* View = Connect(Unit.IP);
+    ASSERT_TRUE(View);
+    DeliverEvents(View);
+    auto* Tabs = Window->findChild<QTabWidget*>("TamselTabs");
+
+    // The preset table's redraw lets pending events run; one of them closes
+    // the tab. The rest of the pass must not touch the view any more.
+    for (auto Type : ViewUpdate::ReportedTypes)
+        TamselSim::FireStateEvent(Unit.GUID, Type);
+    TamselSim::FlushEvents();
+    QTimer::singleShot(0, Window.get(), [&] { Window->OnTabCloseClick(Tabs->indexOf(View)); });
+    const QPointer<TamselView> Watch(View);
+    View->ProcessViewUpdateFlags();
+    EXPECT_TRUE(Watch.isNull());
+    EXPECT_EQ(Tabs->count(), 0);
 }
