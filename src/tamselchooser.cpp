@@ -111,6 +111,9 @@ void TamselChooser::OnConnectClicked() {
     if (!Handle)
         return;
 
+    // The dialog and the new view process events while they load; no second
+    // connection may start from this chooser meanwhile.
+    setEnabled(false);
     auto Dialog = std::make_unique<LoadingDialog>();
     Dialog->UI.PBar->setFormat("Downloading metadata for asset %v of %m (%p%)");
     Dialog->UI.PBar->hide();
@@ -118,9 +121,6 @@ void TamselChooser::OnConnectClicked() {
     Dialog->show();
     QCoreApplication::processEvents();
 
-    // The new view processes events while it loads; a second connection
-    // from this chooser must not start meanwhile.
-    setEnabled(false);
     Window->AddView(Handle->Session, Tamsel::TAMSEL_SINK_INVALID, Dialog.get());
 
     // The chooser goes once control is back in the event loop; the dialog and

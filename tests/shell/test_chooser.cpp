@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace {
@@ -18,6 +19,9 @@ protected:
         ShellTest::SetUp();
         Chooser = new TamselChooser(Window.get());
         Chooser->show();
+        // Window-wide shortcuts act only in the active window.
+        Chooser->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Chooser));
         List = Chooser->findChild<QTreeWidget*>("TamselFinderList");
         Box = Chooser->findChild<QLineEdit*>("TamselIPBox");
         ASSERT_TRUE(List && Box);
@@ -154,13 +158,22 @@ TEST_F(ChooserTest, TwoRowsWithOneAddressLeaveTheLastCurrent) {
     EXPECT_EQ(List->currentItem(), List->topLevelItem(1));
 }
 
-TEST_F(ChooserTest, PressingAnyColumnTakesTheRowsAddress) {
+TEST_F(ChooserTest, PressedRowThenReturnConnectsToThatRow) {
     Chooser->RefreshLANTamsels();
     ASSERT_GT(List->topLevelItemCount(), 1);
     Box->setText("something typed");
     QTest::mousePress(List->viewport(), Qt::LeftButton, {}, CellPoint(1, 3));
     QTest::mouseRelease(List->viewport(), Qt::LeftButton, {}, CellPoint(1, 3));
-    EXPECT_EQ(Box->text(), List->topLevelItem(1)->text(0));
+    const QString Address = List->topLevelItem(1)->text(0);
+    EXPECT_EQ(Box->text(), Address);
+
+    // Return anywhere in the window connects to the address in the box.
+    List->setFocus();
+    QTest::keyClick(List, Qt::Key_Return);
+    RunDeferredDeletes();
+    EXPECT_TRUE(Chooser.isNull());
+    ASSERT_EQ(Tabs()->count(), 1);
+    EXPECT_EQ(QString::fromStdString(qobject_cast<TamselView*>(Tabs()->widget(0))->Host), Address);
 }
 
 TEST_F(ChooserTest, TypedAddressAndReturnConnects) {
@@ -182,6 +195,18 @@ TEST_F(ChooserTest, TypedAddressAndReturnConnects) {
     // No loading dialog is left behind.
     for (QWidget* Top : QApplication::topLevelWidgets())
         EXPECT_FALSE(qobject_cast<LoadingDialog*>(Top));
+}
+
+TEST_F(ChooserTest, NoSecondConnectionWhileTheViewLoads) {
+    Box->setText("127.0.0.1");
+    auto* Button = Chooser->findChild<QPushButton*>("ConnectButton");
+    // Runs inside the loading view's event processing.
+    QTimer::singleShot(0, Button, [Button] { QTest::mouseClick(Button, Qt::LeftButton); });
+    QTest::mouseClick(Button, Qt::LeftButton);
+    RunDeferredDeletes();
+    EXPECT_TRUE(Chooser.isNull());
+    EXPECT_EQ(Tabs()->count(), 1);
+    EXPECT_EQ(TamselSim::CallCount("GetUnitID"), 2);
 }
 
 TEST_F(ChooserTest, ConnectButtonConnects) {
