@@ -59,6 +59,10 @@ TamselView* MainWindow::AddView(Tamsel::Session* Session, Tamsel::SinkType Sink,
     Session->GetAssets(Assets);
     View->AcceptAssets(Assets);
     View->AcceptPresetStates();
+    // While this view loaded, events were processed, and a second connection
+    // to the unit may have added a view of it meanwhile. Only one view may
+    // hold the unit's callbacks: that one goes (clearing its own) first.
+    Views.erase(GUID);
     for (const auto Type : ViewUpdate::ReportedTypes)
         Session->SetStateEventCallback(Type, &TamselView::OnStateEvent, View.get());
 

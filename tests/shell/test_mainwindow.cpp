@@ -255,3 +255,20 @@ TEST_F(MainWindowTest, AboutWindowsAreIndependent) {
     EXPECT_EQ(Left[0], Abouts[1]);
     delete Left[0];
 }
+
+TEST_F(MainWindowTest, ConnectingAgainWhileAViewLoadsKeepsOneViewWithEvents) {
+    const auto Unit = UnitAt("127.0.0.1");
+    TamselView* Nested = nullptr;
+    // Runs inside the first view's event processing while it loads.
+    QTimer::singleShot(0, Window.get(), [&] { Nested = Connect(Unit.IP); });
+    QPointer<TamselView> Outer = Connect(Unit.IP);
+    ASSERT_TRUE(Nested);
+    ASSERT_TRUE(Outer);
+    EXPECT_EQ(Window->Views.size(), 1u);
+    EXPECT_EQ(Tabs()->count(), 1);
+    EXPECT_EQ(ViewAt(0), Outer.data());
+
+    TamselSim::FireStateEvent(Unit.GUID, Tamsel::TAMSEL_STATE_ASSETS);
+    TamselSim::FlushEvents();
+    EXPECT_EQ(Outer->PopViewUpdateFlags(), 4);
+}
