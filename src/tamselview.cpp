@@ -233,6 +233,9 @@ TamselView::~TamselView() {
         for (const auto Type : ViewUpdate::ReportedTypes)
             Handle->Session->SetStateEventCallback(Type, nullptr, nullptr);
     }
+    // The table still lays out its rows while the base class hides it, and a
+    // deleted delegate would leave it none: the table, its parent, frees it.
+    PresetDelegate.release();
 }
 
 SessionHandle TamselView::GetSessionHandle() const {
