@@ -73,6 +73,10 @@ TEST_F(PresetTable, GroupsPresetsByTabWithMainForTheEmptyKey) {
     QTest::mouseClick(Bar, Qt::LeftButton, {}, Bar->tabRect(1).center());
     EXPECT_EQ(Bar->currentIndex(), 1);
     EXPECT_EQ(RowPKs(), std::vector<int>({9, 7}));
+    const std::string Out = CaptureStdout([&] { View->AcceptPresetStates(); });
+    EXPECT_NE(Out.find("TamselUI: DEBUG: "), std::string::npos);
+    EXPECT_NE(Out.find("AcceptPresets"), std::string::npos);
+    EXPECT_NE(Out.find("Current tab is \"Act 1\".\n"), std::string::npos) << Out;
     EXPECT_EQ(Row(9)->text(4), "00:00:40"); // trimmed: 50 s in point, 10 s out point
 }
 
