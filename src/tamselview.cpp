@@ -89,7 +89,8 @@ TamselView::TamselView(const std::string& GUID, const std::string& Host, Tamsel:
     PresetDelegate = std::make_unique<PresetTreeDelegate>(PresetsView);
     PresetsView->setItemDelegate(PresetDelegate.get());
 
-    PresetsSubgrid->replaceWidget(PresetsTabBarPlaceholder, PresetsTabBar);
+    // replaceWidget hands back the placeholder's layout item, which is ours.
+    delete PresetsSubgrid->replaceWidget(PresetsTabBarPlaceholder, PresetsTabBar);
     PresetsTabBar->addTab("Main");
     delete PresetsTabBarPlaceholder;
     PresetsTabBarPlaceholder = nullptr;
@@ -107,10 +108,10 @@ TamselView::TamselView(const std::string& GUID, const std::string& Host, Tamsel:
         AcceptPresets(Presets);
     });
 
-    TransportGrid->replaceWidget(ScrubBar_, PlayHead);
+    delete TransportGrid->replaceWidget(ScrubBar_, PlayHead);
     delete ScrubBar_;
     ScrubBar_ = nullptr;
-    TransportGrid->replaceWidget(PBFramePlaceholder, PBFrame);
+    delete TransportGrid->replaceWidget(PBFramePlaceholder, PBFrame);
     delete PBFramePlaceholder;
     PBFramePlaceholder = nullptr;
 
