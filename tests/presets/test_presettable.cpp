@@ -65,6 +65,7 @@ TEST_F(PresetTable, GroupsPresetsByTabWithMainForTheEmptyKey) {
     EXPECT_EQ(Row(7)->text(6), ""); // linked preset does not exist
     EXPECT_FALSE(Walk->flags() & Qt::ItemIsDropEnabled);
     EXPECT_TRUE(Walk->flags() & Qt::ItemIsDragEnabled);
+    EXPECT_FALSE(Walk->flags() & Qt::ItemIsEditable); // the ID cell is the row's key
     EXPECT_EQ(Table()->headerItem()->text(4), "TRT");
 
     // A click on the tab shows that tab's presets, in Index order.
