@@ -312,3 +312,28 @@ TEST_F(PresetTable, RunStateIconsAndFailedFetchKeepTheScreen) {
     QTest::mouseClick(Child<QPushButton>("TakeButton"), Qt::LeftButton);
     TamselSim::SetOnline(UnitGUID, true);
 }
+
+TEST_F(PresetTable, TabWhoseLastPresetLeavesDisappears) {
+    Start({PresetSpec(1, "A", {{"", 1}}), PresetSpec(2, "B", {{"X", 1}})});
+    View->SwitchToPresetTab("X");
+    CaptureStdout([&] { View->AcceptPresetStates(); });
+    EXPECT_EQ(RowPKs(), std::vector<int>({2}));
+    Tamsel::Preset B = Stored(2);
+    B.TabDisplayOrder = {{"", Tamsel::TabOrdering{}}};
+    B.TabDisplayOrder[""].Index = 2;
+    Unit->UpdatePreset(B);
+    CaptureStdout([&] { View->AcceptPresetStates(); });
+    EXPECT_EQ(TabTexts(), QStringList({"Main"}));
+    EXPECT_TRUE(RowPKs().empty()); // this rebuild still showed the tab that went
+    CaptureStdout([&] { View->AcceptPresetStates(); });
+    EXPECT_EQ(RowPKs(), std::vector<int>({1, 2}));
+}
+
+TEST_F(PresetTable, EmptyTabNameFilesThePresetUnderMain) {
+    Start({PresetSpec(1, "A", {{"Y", 1}})});
+    CaptureStdout([&] { View->OnPresetTabCreated(""); });
+    EXPECT_EQ(Stored(2).TabDisplayOrder.count(""), 1u);
+    EXPECT_EQ(TabTexts(), QStringList({"Y", ""})); // until the next rebuild
+    Pump();
+    EXPECT_EQ(TabTexts(), QStringList({"Y", "Main"}));
+}
