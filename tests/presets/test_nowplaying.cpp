@@ -80,7 +80,7 @@ TEST_F(NowPlaying, FormHasFourPlayerRowsAndFixedColumns) {
 }
 
 TEST_F(NowPlaying, PlayingPresetFillsTheRowsOfItsPlayers) {
-    Start({PresetSpec(4, "Wide").WithCanvases({CanvasSpec{{Clip60}, 2}}).WithTrim(0, 5000)});
+    Start({PresetDef(4, "Wide").WithCanvases({CanvasDef{{Clip60}, 2}}).WithTrim(0, 5000)});
     Unit->Take(4);
     Advance(1000);
     const int Left = TimeOf(4) - 5000;
@@ -118,7 +118,7 @@ TEST_F(NowPlaying, PlayingPresetFillsTheRowsOfItsPlayers) {
 }
 
 TEST_F(NowPlaying, TimeColourShowsHowCloseTheOutPointIs) {
-    Start({PresetSpec(1, "A").WithTrim(0, 1000)});
+    Start({PresetDef(1, "A").WithTrim(0, 1000)});
     Unit->Take(1);
     std::vector<Tamsel::Preset> Presets = AllPresets();
     struct Case {
@@ -153,7 +153,7 @@ TEST_F(NowPlaying, TimeColourShowsHowCloseTheOutPointIs) {
 }
 
 TEST_F(NowPlaying, PresetWithoutStateIsReportedAndSkipped) {
-    Start({PresetSpec(1, "A")});
+    Start({PresetDef(1, "A")});
     Tamsel::Preset Ghost = Stored(1);
     Ghost.PK = 42;
     const std::string Err = CaptureStderr([&] { View->PBFrame->SetTimeCodes({}, {Ghost}, {}); });
@@ -164,8 +164,8 @@ TEST_F(NowPlaying, PresetWithoutStateIsReportedAndSkipped) {
 }
 
 TEST_F(NowPlaying, ClickOnARowSelectsItsPreset) {
-    Start({PresetSpec(1, "A", {{"", 1}}),
-           PresetSpec(2, "B", {{"", 2}}).WithCanvases({CanvasSpec{{}, 1}, CanvasSpec{{Clip90}, 2}})});
+    Start({PresetDef(1, "A", {{"", 1}}),
+           PresetDef(2, "B", {{"", 2}}).WithCanvases({CanvasDef{{}, 1}, CanvasDef{{Clip90}, 2}})});
     Unit->Take(1);
     Unit->Take(2);
     Advance(200);
@@ -188,7 +188,7 @@ TEST_F(NowPlaying, ClickOnARowSelectsItsPreset) {
 }
 
 TEST_F(NowPlaying, TypedTimeSeeksBeforeTheOutPoint) {
-    Start({PresetSpec(1, "A").WithCanvases({CanvasSpec{{Clip90}}}).WithTrim(0, 5000)});
+    Start({PresetDef(1, "A").WithCanvases({CanvasDef{{Clip90}}}).WithTrim(0, 5000)});
     Unit->Take(1);
     Advance(100);
     TypeTime(0, "1:10");
@@ -201,7 +201,7 @@ TEST_F(NowPlaying, TypedTimeSeeksBeforeTheOutPoint) {
 }
 
 TEST_F(NowPlaying, TextThatIsNoTimeDoesNotSeek) {
-    Start({PresetSpec(1, "A").WithTrim(0, 5000)});
+    Start({PresetDef(1, "A").WithTrim(0, 5000)});
     Unit->Take(1);
     Advance(100);
     const int Before = TimeOf(1);
@@ -220,7 +220,7 @@ TEST_F(NowPlaying, TextThatIsNoTimeDoesNotSeek) {
 }
 
 TEST_F(NowPlaying, FailuresOfATypedSeekAreLogged) {
-    Start({PresetSpec(1, "A").WithTrim(0, 5000)});
+    Start({PresetDef(1, "A").WithTrim(0, 5000)});
     Unit->Take(1);
     Advance(100);
     const int Before = TimeOf(1);

@@ -47,10 +47,10 @@ class PresetTable : public UnitView {};
 
 TEST_F(PresetTable, GroupsPresetsByTabWithMainForTheEmptyKey) {
     Start({
-        PresetSpec(5, "Walk-in", {{"", 2}}).WithNotes("house open").WithLoop(-1).WithLink(7),
-        PresetSpec(7, "Overture", {{"", 1}, {"Act 1", 3}}).WithLoop(2).WithLink(99),
-        PresetSpec(9, "Scene 1", {{"Act 1", 1}}).WithTrim(50000, 10000),
-        PresetSpec(11, "Nowhere", {}),
+        PresetDef(5, "Walk-in", {{"", 2}}).WithNotes("house open").WithLoop(-1).WithLink(7),
+        PresetDef(7, "Overture", {{"", 1}, {"Act 1", 3}}).WithLoop(2).WithLink(99),
+        PresetDef(9, "Scene 1", {{"Act 1", 1}}).WithTrim(50000, 10000),
+        PresetDef(11, "Nowhere", {}),
     });
     EXPECT_EQ(TabTexts(), QStringList({"Main", "Act 1"}));
     EXPECT_EQ(RowPKs(), std::vector<int>({7, 5}));
@@ -89,7 +89,7 @@ TEST_F(PresetTable, UnitWithoutPresetsHasNoTabsAtAll) {
 }
 
 TEST_F(PresetTable, SelectionFollowsTheUnitAcrossRebuilds) {
-    Start({PresetSpec(1, "A", {{"", 1}}).WithVolume({100, 200}), PresetSpec(2, "B", {{"", 2}}).WithTrim(20000, 5000)});
+    Start({PresetDef(1, "A", {{"", 1}}).WithVolume({100, 200}), PresetDef(2, "B", {{"", 2}}).WithTrim(20000, 5000)});
     Table()->setCurrentItem(Row(2)); // the operator clicks row 2
     EXPECT_EQ(TamselSim::CallCount("SelectPreset"), 1);
     EXPECT_TRUE(State(2).IsSelected);
@@ -122,7 +122,7 @@ TEST_F(PresetTable, SelectionFollowsTheUnitAcrossRebuilds) {
 }
 
 TEST_F(PresetTable, SelectedPresetOutsideTheTabStillDrivesThePanels) {
-    Start({PresetSpec(1, "Main one", {{"", 1}}), PresetSpec(2, "Other", {{"X", 1}})});
+    Start({PresetDef(1, "Main one", {{"", 1}}), PresetDef(2, "Other", {{"X", 1}})});
     Unit->SelectPreset(2);
     Pump();
     EXPECT_EQ(RowPKs(), std::vector<int>({1}));
@@ -131,7 +131,7 @@ TEST_F(PresetTable, SelectedPresetOutsideTheTabStillDrivesThePanels) {
 }
 
 TEST_F(PresetTable, DraggingRowsWritesIndexesFromOne) {
-    Start({PresetSpec(1, "A", {{"", 1}}), PresetSpec(2, "B", {{"", 2}, {"X", 5}}), PresetSpec(3, "C", {{"", 3}})});
+    Start({PresetDef(1, "A", {{"", 1}}), PresetDef(2, "B", {{"", 2}, {"X", 5}}), PresetDef(3, "C", {{"", 3}})});
     // The table after the operator dropped C on top: C, A, B.
     QTreeWidgetItem* C = Table()->takeTopLevelItem(2);
     Table()->insertTopLevelItem(0, C);
@@ -155,7 +155,7 @@ TEST_F(PresetTable, DraggingRowsWritesIndexesFromOne) {
 }
 
 TEST_F(PresetTable, RowOfAVanishedPresetIsReportedAndSkipped) {
-    Start({PresetSpec(1, "A", {{"", 2}}), PresetSpec(2, "B", {{"", 1}})});
+    Start({PresetDef(1, "A", {{"", 2}}), PresetDef(2, "B", {{"", 1}})});
     Unit->DeletePreset(2); // the table has not heard of it yet
     TamselSim::ResetCallCounts();
     const std::string Err = CaptureStderr([&] { View->RebuildTabOrderings(); });
@@ -165,7 +165,7 @@ TEST_F(PresetTable, RowOfAVanishedPresetIsReportedAndSkipped) {
 }
 
 TEST_F(PresetTable, NewTabPromptCreatesAFirstPresetInIt) {
-    Start({PresetSpec(3, "A"), PresetSpec(7, "B", {{"", 2}, {"Encore", 1}})});
+    Start({PresetDef(3, "A"), PresetDef(7, "B", {{"", 2}, {"Encore", 1}})});
     Activate();
     QTest::mouseClick(Child<QPushButton>("AddPresetTabButton"), Qt::LeftButton);
     InputForm* Prompt = OpenPrompt();
@@ -205,7 +205,7 @@ TEST_F(PresetTable, NewTabOnAnEmptyUnitGetsKeyOne) {
 }
 
 TEST_F(PresetTable, NewTabFailuresAreLoggedAndChangeNothing) {
-    Start({PresetSpec(1, "A")});
+    Start({PresetDef(1, "A")});
     TamselSim::FailNextCalls("GetPresets", 1, Tamsel::TAMSEL_STATUS_NETWORKERROR);
     std::string Err = CaptureStderr([&] { CaptureStdout([&] { View->OnPresetTabCreated("Late"); }); });
     EXPECT_NE(Err.find("TamselUI: ERROR: "), std::string::npos);
@@ -219,7 +219,7 @@ TEST_F(PresetTable, NewTabFailuresAreLoggedAndChangeNothing) {
 }
 
 TEST_F(PresetTable, CloneCopiesIntoTheSameTabsAndDeleteRemoves) {
-    Start({PresetSpec(1, "A", {{"", 1}, {"X", 4}}), PresetSpec(2, "B", {{"", 2}})});
+    Start({PresetDef(1, "A", {{"", 1}, {"X", 4}}), PresetDef(2, "B", {{"", 2}})});
     SelectRows({1, 2});
     QTest::mouseClick(Child<QPushButton>("DupPresetsButton"), Qt::LeftButton);
     std::vector<Tamsel::Preset> All = AllPresets();
@@ -253,7 +253,7 @@ TEST_F(PresetTable, CloneCopiesIntoTheSameTabsAndDeleteRemoves) {
 }
 
 TEST_F(PresetTable, ContextMenuOffersEditOnlyForOneRow) {
-    Start({PresetSpec(1, "A", {{"", 1}}), PresetSpec(2, "B", {{"", 2}})});
+    Start({PresetDef(1, "A", {{"", 1}}), PresetDef(2, "B", {{"", 2}})});
     QStringList Texts;
     bool EditEnabled = false;
     SelectRows({1, 2});
@@ -283,7 +283,7 @@ TEST_F(PresetTable, ContextMenuOffersEditOnlyForOneRow) {
 }
 
 TEST_F(PresetTable, RunStateIconsAndFailedFetchKeepTheScreen) {
-    Start({PresetSpec(1, "A", {{"", 1}}), PresetSpec(2, "B", {{"", 2}})});
+    Start({PresetDef(1, "A", {{"", 1}}), PresetDef(2, "B", {{"", 2}})});
     EXPECT_TRUE(TamselView::GetIconForPreset(State(1)).isNull());
     Unit->Take(1);
     Unit->Take(2);
@@ -314,7 +314,7 @@ TEST_F(PresetTable, RunStateIconsAndFailedFetchKeepTheScreen) {
 }
 
 TEST_F(PresetTable, TabWhoseLastPresetLeavesDisappears) {
-    Start({PresetSpec(1, "A", {{"", 1}}), PresetSpec(2, "B", {{"X", 1}})});
+    Start({PresetDef(1, "A", {{"", 1}}), PresetDef(2, "B", {{"X", 1}})});
     View->SwitchToPresetTab("X");
     CaptureStdout([&] { View->AcceptPresetStates(); });
     EXPECT_EQ(RowPKs(), std::vector<int>({2}));
@@ -330,7 +330,7 @@ TEST_F(PresetTable, TabWhoseLastPresetLeavesDisappears) {
 }
 
 TEST_F(PresetTable, EmptyTabNameFilesThePresetUnderMain) {
-    Start({PresetSpec(1, "A", {{"Y", 1}})});
+    Start({PresetDef(1, "A", {{"Y", 1}})});
     CaptureStdout([&] { View->OnPresetTabCreated(""); });
     EXPECT_EQ(Stored(2).TabDisplayOrder.count(""), 1u);
     EXPECT_EQ(TabTexts(), QStringList({"Y", ""})); // until the next rebuild

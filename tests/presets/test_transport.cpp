@@ -31,14 +31,14 @@ protected:
     }
 };
 
-std::vector<CanvasSpec> ThreeCanvases(int Sinks) {
-    return {CanvasSpec{{Clip60}, 1, Sinks}, CanvasSpec{{}, 1, Sinks}, CanvasSpec{{Clip90}, 1, Sinks}};
+std::vector<CanvasDef> ThreeCanvases(int Sinks) {
+    return {CanvasDef{{Clip60}, 1, Sinks}, CanvasDef{{}, 1, Sinks}, CanvasDef{{Clip90}, 1, Sinks}};
 }
 
 } // namespace
 
 TEST_F(Transport, TakeWithoutSinkTypeOnlyTakes) {
-    Start({PresetSpec(1, "A").WithCanvases(ThreeCanvases(Tamsel::TAMSEL_SINK_KONA)), PresetSpec(2, "B")});
+    Start({PresetDef(1, "A").WithCanvases(ThreeCanvases(Tamsel::TAMSEL_SINK_KONA)), PresetDef(2, "B")});
     SelectRows({1, 2});
     Click("TakeButton");
     EXPECT_EQ(TamselSim::CallCount("UpdatePreset"), 0);
@@ -48,7 +48,7 @@ TEST_F(Transport, TakeWithoutSinkTypeOnlyTakes) {
 }
 
 TEST_F(Transport, TakeWithTheSameSinkTypeRewritesNothing) {
-    Start({PresetSpec(1, "A").WithCanvases(ThreeCanvases(Tamsel::TAMSEL_SINK_KONA))}, Tamsel::TAMSEL_SINK_KONA);
+    Start({PresetDef(1, "A").WithCanvases(ThreeCanvases(Tamsel::TAMSEL_SINK_KONA))}, Tamsel::TAMSEL_SINK_KONA);
     SelectRows({1});
     Click("TakeButton");
     EXPECT_EQ(TamselSim::CallCount("UpdatePreset"), 0);
@@ -56,7 +56,7 @@ TEST_F(Transport, TakeWithTheSameSinkTypeRewritesNothing) {
 }
 
 TEST_F(Transport, TakeRewritesTheSinkOfEachCanvasWithAssets) {
-    Start({PresetSpec(1, "A").WithCanvases(ThreeCanvases(Tamsel::TAMSEL_SINK_KONA))},
+    Start({PresetDef(1, "A").WithCanvases(ThreeCanvases(Tamsel::TAMSEL_SINK_KONA))},
           Tamsel::SinkType(Tamsel::TAMSEL_SINK_KONA | Tamsel::TAMSEL_SINK_BMD));
     SelectRows({1});
     Click("TakeButton");
@@ -70,7 +70,7 @@ TEST_F(Transport, TakeRewritesTheSinkOfEachCanvasWithAssets) {
 }
 
 TEST_F(Transport, KeypadEnterPausesPlayingAndTakesOthers) {
-    Start({PresetSpec(1, "A", {{"", 1}}), PresetSpec(2, "B", {{"", 2}})});
+    Start({PresetDef(1, "A", {{"", 1}}), PresetDef(2, "B", {{"", 2}})});
     Unit->Take(1);
     Pump();
     Activate();
@@ -87,7 +87,7 @@ TEST_F(Transport, KeypadEnterPausesPlayingAndTakesOthers) {
 }
 
 TEST_F(Transport, KeypadEnterDoesNothingWhileATimeIsTyped) {
-    Start({PresetSpec(1, "A")});
+    Start({PresetDef(1, "A")});
     PlaySelected(1);
     Activate();
     QTableWidget* NowPlaying = Child<QTableWidget>("PlaybackFrame");
@@ -101,7 +101,7 @@ TEST_F(Transport, KeypadEnterDoesNothingWhileATimeIsTyped) {
 }
 
 TEST_F(Transport, EscapeAndEndStopTheSelectedPresets) {
-    Start({PresetSpec(1, "A", {{"", 1}}), PresetSpec(2, "B", {{"", 2}}), PresetSpec(3, "C", {{"", 3}})});
+    Start({PresetDef(1, "A", {{"", 1}}), PresetDef(2, "B", {{"", 2}}), PresetDef(3, "C", {{"", 3}})});
     for (int PK : {1, 2, 3})
         Unit->Take(PK);
     Pump();
@@ -128,7 +128,7 @@ TEST_F(Transport, GotoButtonsSeekBeforeTheOutPoint) {
     };
     for (const Case& C :
          {Case{"Goto10Button", 0, 10000}, Case{"Goto10Button", 5000, 15000}, Case{"Goto30Button", 5000, 35000}}) {
-        Start({PresetSpec(1, "A").WithTrim(0, C.OutPosition)});
+        Start({PresetDef(1, "A").WithTrim(0, C.OutPosition)});
         PlaySelected(1);
         Click(C.Button);
         EXPECT_EQ(TimeOf(1), C.Expected) << C.Button << " out " << C.OutPosition;
@@ -138,7 +138,7 @@ TEST_F(Transport, GotoButtonsSeekBeforeTheOutPoint) {
 }
 
 TEST_F(Transport, GotoWithNothingSelectedCallsNothing) {
-    Start({PresetSpec(1, "A")});
+    Start({PresetDef(1, "A")});
     Unit->Take(1);
     Pump();
     Table()->clearSelection();
@@ -148,7 +148,7 @@ TEST_F(Transport, GotoWithNothingSelectedCallsNothing) {
 }
 
 TEST_F(Transport, SeekKeysStepFiftyMillisecondsAndStopAtTheClipEnds) {
-    Start({PresetSpec(1, "A")});
+    Start({PresetDef(1, "A")});
     PlaySelected(1);
     Unit->Pause(1);
     Pump();
@@ -170,7 +170,7 @@ TEST_F(Transport, SeekKeysStepFiftyMillisecondsAndStopAtTheClipEnds) {
 }
 
 TEST_F(Transport, SelectingAStoppedPresetRestsTheHeadAtItsInPosition) {
-    Start({PresetSpec(1, "A", {{"", 1}}), PresetSpec(2, "B", {{"", 2}}).WithTrim(20000, 0)});
+    Start({PresetDef(1, "A", {{"", 1}}), PresetDef(2, "B", {{"", 2}}).WithTrim(20000, 0)});
     Table()->setCurrentItem(Row(1));
     EXPECT_EQ(View->PlayHead->HeadPos, Clip60MS); // the clip's end
     Click("OutPointButton");
@@ -184,7 +184,7 @@ TEST_F(Transport, SelectingAStoppedPresetRestsTheHeadAtItsInPosition) {
 }
 
 TEST_F(Transport, TrimButtonsAndPlayHeadSignalsWriteTheSelectedPreset) {
-    Start({PresetSpec(1, "A", {{"", 1}}).WithTrim(40000, 10000), PresetSpec(2, "B", {{"", 2}})});
+    Start({PresetDef(1, "A", {{"", 1}}).WithTrim(40000, 10000), PresetDef(2, "B", {{"", 2}})});
     Table()->setCurrentItem(Row(1));
     PlayHeadWidget* Head = View->PlayHead;
     Head->SetBaseTimes(Clip60MS, Clip60MS - 2000); // clip offset 2000
@@ -216,7 +216,7 @@ TEST_F(Transport, TrimButtonsAndPlayHeadSignalsWriteTheSelectedPreset) {
 }
 
 TEST_F(Transport, ScrubAndDirectSeekMoveTheSelectedPreset) {
-    Start({PresetSpec(1, "A").WithTrim(0, 4000)});
+    Start({PresetDef(1, "A").WithTrim(0, 4000)});
     PlaySelected(1);
     emit View->PlayHead->ScrubBarMoved(30000);
     EXPECT_EQ(TimeOf(1), 30000);
@@ -225,8 +225,8 @@ TEST_F(Transport, ScrubAndDirectSeekMoveTheSelectedPreset) {
 }
 
 TEST_F(Transport, TimeCodesMoveThePlayHeadOfTheSelectedPresetOnly) {
-    Start({PresetSpec(1, "A", {{"", 1}}).WithTrim(50000, 5000),
-           PresetSpec(2, "B", {{"", 2}}).WithCanvases({CanvasSpec{{Clip90}}})});
+    Start({PresetDef(1, "A", {{"", 1}}).WithTrim(50000, 5000),
+           PresetDef(2, "B", {{"", 2}}).WithCanvases({CanvasDef{{Clip90}}})});
     PlaySelected(1);
     Unit->Take(2);
     Advance(1000);
@@ -248,7 +248,7 @@ TEST_F(Transport, TimeCodesMoveThePlayHeadOfTheSelectedPresetOnly) {
 }
 
 TEST_F(Transport, FailedCallsChangeNothingOnScreen) {
-    Start({PresetSpec(1, "A").WithTrim(0, 2000)});
+    Start({PresetDef(1, "A").WithTrim(0, 2000)});
     PlaySelected(1);
     const int Before = TimeOf(1);
     TamselSim::FailNextCalls("SeekTo", 1, Tamsel::TAMSEL_STATUS_FAILED);

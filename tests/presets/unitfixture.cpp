@@ -11,14 +11,14 @@
 
 namespace PresetsTest {
 
-std::string NetworkJson(const std::vector<PresetSpec>& Presets) {
+std::string NetworkJson(const std::vector<PresetDef>& Presets) {
     QJsonArray PresetList;
-    for (const PresetSpec& P : Presets) {
+    for (const PresetDef& P : Presets) {
         QJsonObject Tabs;
         for (const auto& [Key, Index] : P.Tabs)
             Tabs[QString::fromStdString(Key)] = Index;
         QJsonArray Canvases;
-        for (const CanvasSpec& C : P.Canvases) {
+        for (const CanvasDef& C : P.Canvases) {
             QJsonArray Assets;
             for (const std::string& Path : C.Assets)
                 Assets.append(QJsonObject{{"path", QString::fromStdString(Path)}});
@@ -85,7 +85,7 @@ UnitView::~UnitView() {
     SessionManager::Instance = nullptr;
 }
 
-void UnitView::Start(const std::vector<PresetSpec>& Presets, Tamsel::SinkType Sink) {
+void UnitView::Start(const std::vector<PresetDef>& Presets, Tamsel::SinkType Sink) {
     std::string Error;
     ASSERT_TRUE(TamselSim::LoadNetworkJson(NetworkJson(Presets), Error)) << Error;
     TamselSim::SetManualClock(true);

@@ -30,29 +30,29 @@ constexpr const char* Clip90 = "/mnt/Assets/clip90.mov";
 constexpr int Clip60MS = 60000;
 constexpr int Clip90MS = 90000;
 
-struct CanvasSpec {
+struct CanvasDef {
     std::vector<std::string> Assets; // empty: a canvas without assets
     int Outputs = 1;
     int Sinks = Tamsel::TAMSEL_SINK_KONA;
 };
 
-struct PresetSpec {
-    PresetSpec(int Key, std::string Title, std::map<std::string, int> TabIndexes = {{"", 1}})
+struct PresetDef {
+    PresetDef(int Key, std::string Title, std::map<std::string, int> TabIndexes = {{"", 1}})
         : PK(Key), Name(std::move(Title)), Tabs(std::move(TabIndexes)) {}
-    PresetSpec& WithCanvases(std::vector<CanvasSpec> List) { return Set(Canvases, std::move(List)); }
-    PresetSpec& WithNotes(std::string Text) { return Set(Notes, std::move(Text)); }
-    PresetSpec& WithLoop(int Count) { return Set(Loop, Count); }
-    PresetSpec& WithLink(int Key) { return Set(Link, Key); }
-    PresetSpec& WithTrim(int In, int Out) {
+    PresetDef& WithCanvases(std::vector<CanvasDef> List) { return Set(Canvases, std::move(List)); }
+    PresetDef& WithNotes(std::string Text) { return Set(Notes, std::move(Text)); }
+    PresetDef& WithLoop(int Count) { return Set(Loop, Count); }
+    PresetDef& WithLink(int Key) { return Set(Link, Key); }
+    PresetDef& WithTrim(int In, int Out) {
         InPosition = In;
         return Set(OutPosition, Out);
     }
-    PresetSpec& WithVolume(std::vector<int> Levels) { return Set(Volume, std::move(Levels)); }
+    PresetDef& WithVolume(std::vector<int> Levels) { return Set(Volume, std::move(Levels)); }
 
     int PK;
     std::string Name;
     std::map<std::string, int> Tabs; // tab key to Index
-    std::vector<CanvasSpec> Canvases = {CanvasSpec{{Clip60}}};
+    std::vector<CanvasDef> Canvases = {CanvasDef{{Clip60}}};
     std::string Notes;
     int Loop = 0;
     int Link = 0;
@@ -61,14 +61,14 @@ struct PresetSpec {
     std::vector<int> Volume;
 
 private:
-    template <typename T, typename V> PresetSpec& Set(T& Field, V&& Value) {
+    template <typename T, typename V> PresetDef& Set(T& Field, V&& Value) {
         Field = std::forward<V>(Value);
         return *this;
     }
 };
 
 // The simulated network as the unit holding these presets.
-std::string NetworkJson(const std::vector<PresetSpec>& Presets);
+std::string NetworkJson(const std::vector<PresetDef>& Presets);
 
 // Writes everything that goes to std::cerr (and std::cout) during Action.
 std::string CaptureStderr(const std::function<void()>& Action);
@@ -79,7 +79,7 @@ protected:
     ~UnitView() override;
 
     // Loads the unit with these presets and opens its view as the main window would.
-    void Start(const std::vector<PresetSpec>& Presets, Tamsel::SinkType Sink = Tamsel::TAMSEL_SINK_INVALID);
+    void Start(const std::vector<PresetDef>& Presets, Tamsel::SinkType Sink = Tamsel::TAMSEL_SINK_INVALID);
     // Delivers pending events and runs one update pass.
     void Pump();
     // Moves the unit's clock on, then pumps.
