@@ -121,6 +121,9 @@ TamselView::TamselView(const std::string& GUID, const std::string& Host, Tamsel:
         PresetsView->header()->setSectionResizeMode(Value - 1, ExcludedPVFields.count(PresetColumn(Value))
                                                                    ? QHeaderView::Stretch
                                                                    : QHeaderView::ResizeToContents);
+    // Fit the columns to the rows on screen: measuring every row of a large
+    // tab on each rebuild would cost more than a frame.
+    PresetsView->header()->setResizeContentsPrecision(0);
     AssetsView->setHeaderLabels(HeaderTexts(AssetFieldNames, 9));
     GotosView->setHeaderLabels(HeaderTexts(GotosFieldNames, 4));
     CountdownsView->setHeaderLabels(HeaderTexts(CountdownsFieldNames, 4));
@@ -234,6 +237,9 @@ TamselView::~TamselView() {
         for (const auto Type : ViewUpdate::ReportedTypes)
             Handle->Session->SetStateEventCallback(Type, nullptr, nullptr);
     }
+    // The table still lays out its rows while the base class hides it, and a
+    // deleted delegate would leave it none: the table, its parent, frees it.
+    PresetDelegate.release();
 }
 
 SessionHandle TamselView::GetSessionHandle() const {

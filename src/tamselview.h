@@ -198,5 +198,6 @@ private:
     void LoadIntoBuilder(const Tamsel::Preset& P, bool AllowLayoutChanges);
     void ShowBuilder();
     void ToggleBuilder();
+    void CacheBuilderPresets(std::vector<Tamsel::Preset> Presets);
     void ShowPresetInSimulator(const Tamsel::Preset& P, const Tamsel::PresetState& S);
 };

@@ -17,6 +17,7 @@ std::unique_ptr<Tamsel::Preset> TamselView::CompileBuilderPreset() {
 void TamselView::LoadIntoBuilder(const Tamsel::Preset&, bool) {}
 void TamselView::ShowBuilder() {}
 void TamselView::ToggleBuilder() {}
+void TamselView::CacheBuilderPresets(std::vector<Tamsel::Preset>) {}
 void TamselView::ShowPresetInSimulator(const Tamsel::Preset&, const Tamsel::PresetState&) {}
 
 // Gotos and countdowns.

@@ -116,6 +116,7 @@ void TamselView::AcceptPresets(const std::vector<Tamsel::Preset>& Fetched) {
     }
 
     ScrollBar->setValue(ScrollPosition);
+    CacheBuilderPresets(std::move(Presets));
     ScrollBar->setUpdatesEnabled(true);
     PresetsView->setUpdatesEnabled(true);
     PresetsTabBar->update();
