@@ -1,10 +1,14 @@
 #include "appstyle.h"
+#include "mainwindow.h"
 #include "options.h"
+#include "sessionmanager.h"
+#include "tamselchooser.h"
 
 #include <QApplication>
 
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,6 +37,17 @@ int main(int argc, char* argv[]) {
     if (Options.CustomStyle)
         ApplyStyleSheet(App, ":qdarkstyle/style.qss");
 
+    auto Registry = std::make_unique<SessionManager>();
+    SessionManager::Instance = Registry.get();
+    auto Window = std::make_unique<MainWindow>();
+
+    // Deletes itself when it connects or is closed.
+    (new TamselChooser(Window.get()))->show();
+
     App.exec();
+
+    // Views go before the sessions they look up.
+    Window.reset();
+    Registry.reset();
     return 0;
 }

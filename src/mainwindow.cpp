@@ -1,0 +1,137 @@
+#include "mainwindow.h"
+
+#include "aboutdialog.h"
+#include "log.h"
+#include "tamselchooser.h"
+#include "tamselview.h"
+#include "viewupdateflags.h"
+
+#include <QApplication>
+#include <QIcon>
+
+#include <cassert>
+
+MainWindow* MainWindow::Instance = nullptr;
+
+MainWindow::MainWindow() {
+    assert(Instance == nullptr);
+    UI.setupUi(this);
+    setWindowTitle("Tamsel Server Control");
+    setWindowIcon(QIcon(":icons/icon.png"));
+
+    connect(UI.ConnectMenuItem, &QAction::triggered, this, [this] { (new TamselChooser(this))->show(); });
+    connect(UI.LoadMenuItem, &QAction::triggered, this, &MainWindow::OnLoadClicked);
+    connect(UI.SaveMenuItem, &QAction::triggered, this, &MainWindow::OnSaveClicked);
+    connect(UI.actionQuit, &QAction::triggered, qApp, &QApplication::quit, Qt::QueuedConnection);
+    connect(UI.CreatePresetMenuItem, &QAction::triggered, this, &MainWindow::OnCreatePresetClicked);
+    connect(UI.EditPresetMenuItem, &QAction::triggered, this, &MainWindow::OnEditPresetClicked);
+    connect(UI.ClonePresetMenuItem, &QAction::triggered, this, &MainWindow::OnClonePresetClicked);
+    connect(UI.DeletePresetMenuItem, &QAction::triggered, this, &MainWindow::OnDeletePresetClicked);
+    connect(UI.SoftRebootMenuItem, &QAction::triggered, this,
+            [this] { WithCurrentSession([](Tamsel::Session* Session) { Session->SoftRebootTamsel(); }); });
+    connect(UI.RebootMenuItem, &QAction::triggered, this,
+            [this] { WithCurrentSession([](Tamsel::Session* Session) { Session->RebootTamsel(); }); });
+    connect(UI.ShutdownMenuItem, &QAction::triggered, this,
+            [this] { WithCurrentSession([](Tamsel::Session* Session) { Session->ShutdownTamsel(); }); });
+    connect(UI.AboutMenuItem, &QAction::triggered, this, [] { (new AboutDialog())->show(); });
+    connect(UI.TamselTabs, &QTabWidget::tabCloseRequested, this, &MainWindow::OnTabCloseClick);
+    connect(UI.TamselTabs, &QTabWidget::currentChanged, this, &MainWindow::OnTabFocusChanged);
+    // The Stream Deck add-on is not available in this build.
+    UI.SDMenuItem->setEnabled(false);
+
+    Instance = this;
+}
+
+MainWindow::~MainWindow() {
+    // Every view clears its callbacks before the window's own widgets go.
+    Views.clear();
+}
+
+TamselView* MainWindow::AddView(Tamsel::Session* Session, Tamsel::SinkType Sink, LoadingDialog* Dialog) {
+    std::string GUID, Nickname;
+    if (Session->GetUnitID(GUID, Nickname) != Tamsel::TAMSEL_STATUS_OK)
+        return nullptr;
+    Views.erase(GUID);
+
+    const std::string Host = Session->GetHost();
+    auto View = std::make_unique<TamselView>(GUID, Host, Sink, Dialog);
+    std::vector<Tamsel::Asset> Assets;
+    Session->GetAssets(Assets);
+    View->AcceptAssets(Assets);
+    View->AcceptPresetStates();
+    // While this view loaded, events were processed, and a second connection
+    // to the unit may have added a view of it meanwhile. Only one view may
+    // hold the unit's callbacks: that one goes (clearing its own) first.
+    Views.erase(GUID);
+    for (const auto Type : ViewUpdate::ReportedTypes)
+        Session->SetStateEventCallback(Type, &TamselView::OnStateEvent, View.get());
+
+    TamselView* Added = View.get();
+    Views[GUID] = std::move(View);
+    std::string Title = Host;
+    if (Nickname != GUID)
+        Title += ":" + Nickname;
+    UI.TamselTabs->addTab(Added, QString::fromLatin1(Title.c_str()));
+    show();
+
+    std::vector<std::string> WatchPaths;
+    if (Session->GetWatchPaths(WatchPaths) != Tamsel::TAMSEL_STATUS_OK)
+        TLOG_ERROR << "Unable to get asset watch paths!";
+    else if (WatchPaths.empty())
+        Added->OnSetAssetsFolderClicked();
+    return Added;
+}
+
+TamselView* MainWindow::CurrentView() const {
+    return qobject_cast<TamselView*>(UI.TamselTabs->currentWidget());
+}
+
+template <typename Command> void MainWindow::WithCurrentSession(Command&& Run) {
+    TamselView* View = CurrentView();
+    if (!View)
+        return;
+    SessionHandle Handle = View->GetSessionHandle();
+    if (Handle.Session)
+        Run(Handle.Session);
+}
+
+void MainWindow::OnCreatePresetClicked() {
+    if (TamselView* View = CurrentView())
+        View->ToggleCreatePreset();
+}
+
+void MainWindow::OnDeletePresetClicked() {
+    if (TamselView* View = CurrentView())
+        View->DeleteSelectedPresets();
+}
+
+void MainWindow::OnClonePresetClicked() {
+    if (TamselView* View = CurrentView())
+        View->CloneSelectedPresets();
+}
+
+void MainWindow::OnEditPresetClicked() {
+    if (TamselView* View = CurrentView())
+        View->EditSelectedPreset();
+}
+
+void MainWindow::OnTabCloseClick(int Idx) {
+    auto* View = qobject_cast<TamselView*>(UI.TamselTabs->widget(Idx));
+    if (!View)
+        return;
+    UI.TamselTabs->removeTab(Idx);
+    Views.erase(View->GUID);
+}
+
+void MainWindow::OnTabFocusChanged(int) {
+    // The current unit's address goes to the Stream Deck add-on, which this
+    // build does not start.
+}
+
+void MainWindow::OnLoadClicked() {
+    // State files are not available in this build.
+}
+
+void MainWindow::OnSaveClicked() {
+    // State files are not available in this build.
+}

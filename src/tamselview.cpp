@@ -1,0 +1,392 @@
+#include "tamselview.h"
+
+#include "loadingdialog.h"
+#include "playbackframe.h"
+#include "playheadwidget.h"
+#include "viewupdateflags.h"
+
+#include <QCoreApplication>
+#include <QHeaderView>
+#include <QKeySequence>
+#include <QPointer>
+#include <QShortcut>
+#include <QStringList>
+#include <QTabBar>
+#include <QTimer>
+
+#include <utility>
+
+const std::unordered_map<TamselView::PresetColumn, QString> TamselView::PresetFieldNames = {
+    {PC_STATUS, "Status"}, {PC_ID, "ID"},     {PC_NAME, "Name"}, {PC_NOTES, "Notes"},
+    {PC_TRT, "TRT"},       {PC_LOOP, "Loop"}, {PC_LINK, "Link"},
+};
+
+const std::unordered_map<TamselView::AssetColumn, QString> TamselView::AssetFieldNames = {
+    {AC_NAME, "Name"},
+    {AC_STATUS, "Status"},
+    {AC_FOLDER, "Folder"},
+    {AC_LENGTH, "Length"},
+    {AC_FILESIZE, "File size"},
+    {AC_DIMENSIONS, "Dimensions"},
+    {AC_CODEC, "Codec"},
+    {AC_AUDIOBITRATE, "Audio\nBitrate"},
+    {AC_AUDIOCHANNELS, "Audio\nChannels"},
+};
+
+const std::unordered_map<TamselView::GotosColumn, QString> TamselView::GotosFieldNames = {
+    {GC_ID, "ID"},
+    {GC_GO, ""},
+    {GC_NAME, "Name"},
+    {GC_POSITION, "Position"},
+};
+
+const std::unordered_map<TamselView::CountdownsColumn, QString> TamselView::CountdownsFieldNames = {
+    {CC_ID, "ID"},
+    {CC_NAME, "Name"},
+    {CC_POSITION, "Position"},
+    {CC_REMAINING, "Remaining"},
+};
+
+namespace {
+
+std::unique_ptr<SessionHandle> HandleFor(const std::string& GUID) {
+    return SessionManager::Instance ? SessionManager::Instance->GetSessionByGUID(GUID) : nullptr;
+}
+
+// Header texts of values 1 to Count of a column table, in column order. A
+// value missing from the table throws: the tables are fixed at build time.
+template <typename Column> QStringList HeaderTexts(const std::unordered_map<Column, QString>& Names, int Count) {
+    QStringList Texts;
+    for (int Value = 1; Value <= Count; ++Value)
+        Texts << Names.at(static_cast<Column>(Value));
+    return Texts;
+}
+
+void FitColumnsToContents(QTreeWidget* Tree) {
+    for (int Column = 0; Column < Tree->columnCount(); ++Column)
+        Tree->header()->setSectionResizeMode(Column, QHeaderView::ResizeToContents);
+}
+
+} // namespace
+
+TamselView::TamselView(const std::string& GUID, const std::string& Host, Tamsel::SinkType Sink, LoadingDialog* Dialog)
+    : QWidget(nullptr), GUID(GUID), Host(Host), Sink(Sink) {
+    PBFrame = new PlaybackFrame(this, GUID);
+    PresetsTabBar = new QTabBar(this);
+    PlayHead = new PlayHeadWidget(this);
+
+    setupUi(this);
+    // Let the dialog paint before the slow steps below.
+    Dialog->show();
+    QCoreApplication::processEvents();
+
+    BindAudioChannels->hide();
+    PresetsView->setColumnCount(7);
+    AssetsView->setColumnCount(9);
+    CountdownsView->setColumnCount(4);
+    GotosView->setColumnCount(4);
+    PresetsView->setStyleSheet("border: 0px; border-radius: 0px;");
+    PresetDelegate = std::make_unique<PresetTreeDelegate>(PresetsView);
+    PresetsView->setItemDelegate(PresetDelegate.get());
+
+    // replaceWidget hands back the placeholder's layout item, which is ours.
+    delete PresetsSubgrid->replaceWidget(PresetsTabBarPlaceholder, PresetsTabBar);
+    PresetsTabBar->addTab("Main");
+    delete PresetsTabBarPlaceholder;
+    PresetsTabBarPlaceholder = nullptr;
+
+    connect(AddPresetTabButton, &QPushButton::clicked, this, &TamselView::OpenNewTabPrompt);
+    connect(PresetsTabBar, &QTabBar::tabBarClicked, this, [this](int Index) {
+        auto Handle = HandleFor(this->GUID);
+        if (!Handle)
+            return;
+        std::vector<Tamsel::Preset> Presets;
+        if (Handle->Session->GetPresets(Presets) != Tamsel::TAMSEL_STATUS_OK)
+            return;
+        // The table shows the current tab, so switch before rebuilding.
+        PresetsTabBar->setCurrentIndex(Index);
+        AcceptPresets(Presets);
+    });
+
+    delete TransportGrid->replaceWidget(ScrubBar_, PlayHead);
+    delete ScrubBar_;
+    ScrubBar_ = nullptr;
+    delete TransportGrid->replaceWidget(PBFramePlaceholder, PBFrame);
+    delete PBFramePlaceholder;
+    PBFramePlaceholder = nullptr;
+
+    static const std::set<PresetColumn> ExcludedPVFields{PC_NOTES};
+    PresetsView->setHeaderLabels(HeaderTexts(PresetFieldNames, 7));
+    for (int Value = 1; Value <= 7; ++Value)
+        PresetsView->header()->setSectionResizeMode(Value - 1, ExcludedPVFields.count(PresetColumn(Value))
+                                                                   ? QHeaderView::Stretch
+                                                                   : QHeaderView::ResizeToContents);
+    // Fit the columns to the rows on screen: measuring every row of a large
+    // tab on each rebuild would cost more than a frame.
+    PresetsView->header()->setResizeContentsPrecision(0);
+    AssetsView->setHeaderLabels(HeaderTexts(AssetFieldNames, 9));
+    GotosView->setHeaderLabels(HeaderTexts(GotosFieldNames, 4));
+    CountdownsView->setHeaderLabels(HeaderTexts(CountdownsFieldNames, 4));
+    FitColumnsToContents(AssetsView);
+    FitColumnsToContents(GotosView);
+    FitColumnsToContents(CountdownsView);
+    AssetsView->header()->setSectionResizeMode(0, QHeaderView::Interactive);
+    AssetsView->header()->resizeSection(0, 256);
+
+    connect(ToggleAssetsViewButton, &QPushButton::clicked, this, &TamselView::OnAssetToggleClicked);
+    LChannelVol->setRange(0, 255);
+    RChannelVol->setRange(0, 255);
+    connect(PresetsView, &QTreeWidget::itemSelectionChanged, this, &TamselView::OnPresetSelected);
+    PanelSplit->setStretchFactor(1, 1);
+
+    auto* UpdateTimer = new QTimer(this);
+    auto* StatusTimer = new QTimer(this);
+    auto* BMDTimer = new QTimer(this);
+    connect(UpdateTimer, &QTimer::timeout, this, &TamselView::ProcessViewUpdateFlags);
+    connect(StatusTimer, &QTimer::timeout, this, &TamselView::UpdateStatus);
+    connect(BMDTimer, &QTimer::timeout, this, &TamselView::UpdateBMD);
+    auto* EnterShortcut = new QShortcut(QKeySequence(Qt::Key_Enter), this);
+    auto* EscapeShortcut = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(EnterShortcut, &QShortcut::activated, this, &TamselView::OnEnterKeyPressed);
+    connect(EscapeShortcut, &QShortcut::activated, this, &TamselView::OnEndPressed);
+
+    connect(PlayHead, &PlayHeadWidget::ScrubBarMoved, this, &TamselView::OnScrubMoved);
+    connect(PlayHead, &PlayHeadWidget::TrimStartMoved, this, &TamselView::OnTrimStartMoved);
+    connect(PlayHead, &PlayHeadWidget::TrimEndMoved, this, &TamselView::OnTrimEndMoved);
+    connect(PlayHead, &PlayHeadWidget::SeekLeft, this, [this] { OnSeekKey(false); });
+    connect(PlayHead, &PlayHeadWidget::SeekRight, this, [this] { OnSeekKey(true); });
+    connect(PlayHead, &PlayHeadWidget::ResetTrim, this, &TamselView::OnResetTrimClicked);
+    connect(PlayHead, &PlayHeadWidget::NewGoto, this, [this](int32_t TimeMS) { OnScrubNewGCClicked(TimeMS, false); });
+    connect(PlayHead, &PlayHeadWidget::NewCountdown, this,
+            [this](int32_t TimeMS) { OnScrubNewGCClicked(TimeMS, true); });
+    connect(TakeButton, &QPushButton::clicked, this, &TamselView::OnTakePressed);
+    connect(EndButton, &QPushButton::clicked, this, &TamselView::OnEndPressed);
+    connect(PauseButton, &QPushButton::clicked, this, &TamselView::OnPausePressed);
+    connect(Goto30Button, &QPushButton::clicked, this, &TamselView::OnGoto30Pressed);
+    connect(Goto10Button, &QPushButton::clicked, this, &TamselView::OnGoto10Pressed);
+    connect(ResetTrimButton, &QPushButton::clicked, this, &TamselView::OnResetTrimClicked);
+    connect(InPointButton, &QPushButton::clicked, this, &TamselView::OnSetInPointClicked);
+    connect(OutPointButton, &QPushButton::clicked, this, &TamselView::OnSetOutPointClicked);
+    connect(AddPresetButton, &QPushButton::clicked, this, &TamselView::ToggleCreatePreset);
+    connect(DeletePresetsButton, &QPushButton::clicked, this, &TamselView::DeleteSelectedPresets);
+    connect(DupPresetsButton, &QPushButton::clicked, this, &TamselView::CloneSelectedPresets);
+    connect(EditPresetButton, &QPushButton::clicked, this, &TamselView::EditSelectedPreset);
+
+    SimulatorCheckBox->setChecked(true);
+    connect(SimulatorCheckBox, &QCheckBox::stateChanged, this,
+            [this](int State) { SimulatorLayoutWidget->setVisible(State != 0); });
+    connect(BrightnessSel, &QSlider::valueChanged, this,
+            [this](int Value) { OnVideoSliderChanged(Value * 0.01f, &Tamsel::PinnedAsset::Brightness); });
+    connect(ContrastSel, &QSlider::valueChanged, this,
+            [this](int Value) { OnVideoSliderChanged(Value * 0.01f, &Tamsel::PinnedAsset::Contrast); });
+    connect(SaturationSel, &QSlider::valueChanged, this,
+            [this](int Value) { OnVideoSliderChanged(Value * 0.01f, &Tamsel::PinnedAsset::Saturation); });
+    connect(HueSel, &QSlider::valueChanged, this,
+            [this](int Value) { OnVideoSliderChanged(Value * 0.01f, &Tamsel::PinnedAsset::Hue); });
+    connect(ActivePlayerSel, &QComboBox::currentTextChanged, this, [this](const QString&) {
+        auto Handle = HandleFor(this->GUID);
+        if (!Handle)
+            return;
+        if (auto Selected = GetSelectedPreset(Handle->Session))
+            UpdateVideoSliders(*Selected);
+    });
+    connect(ResetVideoButton, &QPushButton::clicked, this, &TamselView::OnResetVideoClicked);
+    connect(LChannel, &QSlider::valueChanged, this, [this](int Value) { OnVolSliderMoved(Value, LChannel); });
+    connect(RChannel, &QSlider::valueChanged, this, [this](int Value) { OnVolSliderMoved(Value, RChannel); });
+
+    PlayHead->SetBaseTimes(100, 100);
+    PlayHead->SetTrim(100, 0);
+
+    connect(GotosNewButton, &QPushButton::clicked, this, [this] { OnNewGCClicked(false); });
+    connect(GotosDeleteButton, &QPushButton::clicked, this, &TamselView::OnDelGotoClicked);
+    connect(GotosView, &QTreeWidget::itemDoubleClicked, this,
+            [this](QTreeWidgetItem* Item, int) { GotosView->editItem(Item, 2); });
+    connect(GotosView, &QTreeWidget::itemChanged, this, &TamselView::OnGotoChanged);
+    connect(CDNewButton, &QPushButton::clicked, this, [this] { OnNewGCClicked(true); });
+    connect(CDDeleteButton, &QPushButton::clicked, this, &TamselView::OnDelCountdownClicked);
+    connect(CountdownsView, &QTreeWidget::itemDoubleClicked, this,
+            [this](QTreeWidgetItem* Item, int) { CountdownsView->editItem(Item, 1); });
+    connect(CountdownsView, &QTreeWidget::itemChanged, this, &TamselView::OnCountdownChanged);
+    connect(AssetImportButton, &QPushButton::clicked, this, &TamselView::OnAssetImportClicked);
+    connect(AssetDeleteButton, &QPushButton::clicked, this, &TamselView::OnAssetDeleteClicked);
+    SetAssetFolderButton->hide();
+
+    UpdatePresetLabels(Tamsel::Preset{});
+    UpdateAssetsLabel({});
+    PresetsView->installEventFilter(this);
+    PresetsView->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(PresetsView, &QTreeWidget::customContextMenuRequested, this, &TamselView::OnPresetRightClick);
+
+    UpdateTimer->start(100);
+    StatusTimer->start(250);
+    BMDTimer->start(5000);
+    auto* ConnectionTimer = new QTimer(this);
+    connect(ConnectionTimer, &QTimer::timeout, this, &TamselView::CheckConnection);
+    ConnectionTimer->start(2500);
+
+    UpdateBMD();
+    UpdateStatus();
+    InitialAssetScan(Dialog);
+}
+
+TamselView::~TamselView() {
+    // The library waits for running callbacks when a registration is cleared,
+    // so after this no callback can reach the view.
+    auto Handle = HandleFor(GUID);
+    if (Handle && Handle->Session) {
+        for (const auto Type : ViewUpdate::ReportedTypes)
+            Handle->Session->SetStateEventCallback(Type, nullptr, nullptr);
+    }
+    // The table still lays out its rows while the base class hides it, and a
+    // deleted delegate would leave it none: the table, its parent, frees it.
+    PresetDelegate.release();
+}
+
+SessionHandle TamselView::GetSessionHandle() const {
+    auto Handle = HandleFor(GUID);
+    if (!Handle)
+        return SessionHandle{}; // no session, no lock
+    return std::move(*Handle);
+}
+
+void TamselView::OnStateEvent(Tamsel::StateEventType Type, void* Context) {
+    static_cast<TamselView*>(Context)->SetViewUpdateFlag(Type);
+}
+
+void TamselView::SetViewUpdateFlag(Tamsel::StateEventType Type) {
+    const int Flag = ViewUpdate::FlagFor(Type);
+    if (Flag == 0)
+        return;
+    std::lock_guard<std::mutex> Lock(ViewUpdateMutex);
+    ViewUpdateFlags |= Flag;
+}
+
+void TamselView::ClearViewUpdateFlag(Tamsel::StateEventType Type) {
+    std::lock_guard<std::mutex> Lock(ViewUpdateMutex);
+    if (Type == Tamsel::TAMSEL_STATE_INVALID)
+        ViewUpdateFlags = 0;
+    else
+        ViewUpdateFlags &= ~ViewUpdate::FlagFor(Type);
+}
+
+int TamselView::PopViewUpdateFlags() {
+    std::lock_guard<std::mutex> Lock(ViewUpdateMutex);
+    return std::exchange(ViewUpdateFlags, 0);
+}
+
+void TamselView::ProcessViewUpdateFlags() {
+    // The flag mutex is released before the registry lock is taken.
+    const int Flags = PopViewUpdateFlags();
+    if (Flags == 0)
+        return;
+    auto Handle = HandleFor(GUID);
+    if (!Handle)
+        return;
+    Tamsel::Session* Session = Handle->Session;
+    // Redraws process pending events, in which the tab may be closed.
+    const QPointer<TamselView> Alive(this);
+
+    for (const auto Type : ViewUpdate::ReportedTypes) {
+        if (!(Flags & ViewUpdate::FlagFor(Type)))
+            continue;
+        switch (Type) {
+        case Tamsel::TAMSEL_STATE_PRESETS: {
+            std::vector<Tamsel::Preset> Presets;
+            if (Session->GetPresets(Presets) != Tamsel::TAMSEL_STATUS_OK)
+                return;
+            AcceptPresets(Presets);
+            break;
+        }
+        case Tamsel::TAMSEL_STATE_PRESETSTATES:
+            AcceptPresetStates();
+            break;
+        case Tamsel::TAMSEL_STATE_ASSETS: {
+            std::vector<Tamsel::Asset> Assets;
+            if (Session->GetAssets(Assets) != Tamsel::TAMSEL_STATUS_OK)
+                return;
+            AcceptAssets(Assets);
+            break;
+        }
+        case Tamsel::TAMSEL_STATE_TIMECODE: {
+            std::vector<Tamsel::PresetState> States;
+            if (Session->GetPresetStates(States) != Tamsel::TAMSEL_STATUS_OK)
+                return;
+            std::unordered_map<int, Tamsel::TimeCode> TimeCodes;
+            for (const auto& State : States) {
+                if (!State.IsPlaying)
+                    continue;
+                auto& Code = TimeCodes[State.PK];
+                if (Session->GetTimeCode(State.PK, Code) != Tamsel::TAMSEL_STATUS_OK)
+                    TimeCodes.erase(State.PK);
+            }
+            AcceptTimeCodes(TimeCodes);
+            break;
+        }
+        default: // hardware state: nothing to refetch
+            break;
+        }
+        if (!Alive)
+            return;
+    }
+}
+
+void TamselView::AcceptPresetStates() {
+    auto Handle = HandleFor(GUID);
+    if (!Handle || !Handle->Session)
+        return;
+    std::vector<Tamsel::Preset> Presets;
+    if (Handle->Session->GetPresets(Presets) != Tamsel::TAMSEL_STATUS_OK)
+        return;
+    AcceptPresets(Presets);
+}
+
+std::unordered_map<int, Tamsel::PresetState> TamselView::GetPresetStates(Tamsel::Session* Session) {
+    std::unordered_map<int, Tamsel::PresetState> ByPK;
+    std::vector<Tamsel::PresetState> States;
+    if (Session->GetPresetStates(States) != Tamsel::TAMSEL_STATUS_OK)
+        return ByPK;
+    for (const auto& State : States)
+        ByPK.emplace(State.PK, State);
+    return ByPK;
+}
+
+void TamselView::AcceptTimeCodes(const std::unordered_map<int, Tamsel::TimeCode>& TimeCodes) {
+    auto Handle = HandleFor(GUID);
+    if (!Handle)
+        return;
+    std::vector<Tamsel::Preset> Presets;
+    if (Handle->Session->GetPresets(Presets) != Tamsel::TAMSEL_STATUS_OK)
+        return;
+    std::unordered_map<int, const Tamsel::Preset*> PresetsByPK;
+    for (const auto& Preset : Presets)
+        PresetsByPK.emplace(Preset.PK, &Preset);
+    const auto States = GetPresetStates(Handle->Session);
+
+    for (const auto& [PK, Code] : TimeCodes) {
+        const auto Preset = PresetsByPK.find(PK);
+        const auto State = States.find(PK);
+        // A preset deleted since its time code was read has nothing to show.
+        if (Preset == PresetsByPK.end() || State == States.end() || !State->second.IsSelected)
+            continue;
+        UpdateCountdowns(*Preset->second, State->second, Code);
+        PlayHead->SetTRT(State->second.TRT);
+        PlayHead->SetTrim(Preset->second->InPosition, Preset->second->OutPosition);
+        // While the operator drags the head, it stays where the mouse is.
+        if (!PlayHead->GrabbedHead) {
+            PlayHead->IsPlaying = true;
+            PlayHead->SetBaseTimes(State->second.TRT, Code.Time);
+        }
+        LChannelVol->setValue(Code.VUData.size() > 0 ? Code.VUData[0] : 0);
+        RChannelVol->setValue(Code.VUData.size() > 1 ? Code.VUData[1] : 0);
+    }
+    PBFrame->SetTimeCodes(TimeCodes, Presets, States);
+}
+
+void TamselView::CheckConnection() {
+    auto Handle = HandleFor(GUID);
+    if (!Handle)
+        return;
+    Tamsel::Session* Session = Handle->Session;
+    if (!Session->Connected() || Session->HasConnectionError())
+        Session->Reconnect("");
+}

@@ -1,0 +1,203 @@
+#pragma once
+// The tab of one connected unit: presets, transport, marks, side panels,
+// status line and assets. State events of the client library arrive on its
+// own threads and only set bits in ViewUpdateFlags; the GUI thread turns them
+// into refetches and redraws every 100 ms.
+
+#include "sessionmanager.h"
+#include "ui_tamselview.h"
+
+#include "TamselRecords.h"
+#include "TamselSession.h"
+
+#include <QItemDelegate>
+#include <QPixmap>
+#include <QPoint>
+#include <QString>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class LoadingDialog;
+class PlaybackFrame;
+class PlayHeadWidget;
+class QSlider;
+class QTabBar;
+class QTreeWidgetItem;
+
+// Item delegate of the preset table: every row is 24 pixels high.
+class PresetTreeDelegate : public QItemDelegate {
+    Q_OBJECT
+
+public:
+    using QItemDelegate::QItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& Option, const QModelIndex& Index) const override;
+};
+
+class TamselView : public QWidget, public Ui::TamselViewUI {
+    Q_OBJECT
+
+public:
+    // Columns of the view's tables; value v is shown in column v - 1.
+    enum PresetColumn { PC_STATUS = 1, PC_ID, PC_NAME, PC_NOTES, PC_TRT, PC_LOOP, PC_LINK };
+    enum AssetColumn {
+        AC_NAME = 1,
+        AC_STATUS,
+        AC_FOLDER,
+        AC_LENGTH,
+        AC_FILESIZE,
+        AC_DIMENSIONS,
+        AC_CODEC,
+        AC_AUDIOBITRATE,
+        AC_AUDIOCHANNELS
+    };
+    enum GotosColumn { GC_ID = 1, GC_GO, GC_NAME, GC_POSITION };
+    enum CountdownsColumn { CC_ID = 1, CC_NAME, CC_POSITION, CC_REMAINING };
+
+    static const std::unordered_map<PresetColumn, QString> PresetFieldNames;
+    static const std::unordered_map<AssetColumn, QString> AssetFieldNames;
+    static const std::unordered_map<GotosColumn, QString> GotosFieldNames;
+    static const std::unordered_map<CountdownsColumn, QString> CountdownsFieldNames;
+
+    // Builds the view of a registered unit; Dialog must stay valid during the
+    // call and is not kept.
+    TamselView(const std::string& GUID, const std::string& Host, Tamsel::SinkType Sink, LoadingDialog* Dialog);
+    // Clears the view's state-event callbacks before anything of it goes.
+    ~TamselView() override;
+
+    // The unit's session with the registry locked until the handle goes.
+    SessionHandle GetSessionHandle() const;
+
+    // State-event callback; Context is the view. Runs on library threads and
+    // touches nothing but the update flags.
+    static void OnStateEvent(Tamsel::StateEventType Type, void* Context);
+    void SetViewUpdateFlag(Tamsel::StateEventType Type);
+    // Clears the type's bit, or every bit for TAMSEL_STATE_INVALID.
+    void ClearViewUpdateFlag(Tamsel::StateEventType Type);
+    int PopViewUpdateFlags();
+
+    // Refetches the presets and rebuilds the preset table.
+    void AcceptPresetStates();
+    // States of Session (whose handle the caller holds) by PK; empty on failure.
+    std::unordered_map<int, Tamsel::PresetState> GetPresetStates(Tamsel::Session* Session);
+    void AcceptTimeCodes(const std::unordered_map<int, Tamsel::TimeCode>& TimeCodes);
+
+    // Preset table and tabs.
+    void AcceptPresets(const std::vector<Tamsel::Preset>& Presets);
+    void UpdatePresetsTabBar(const std::set<QString>& TabTexts);
+    void UpdatePresetLabels(const Tamsel::Preset& Preset);
+    QTreeWidgetItem* GetSelectedPresetItem();
+    QList<QTreeWidgetItem*> GetSelectedPresetItems();
+    QTreeWidgetItem* LookupPresetItem(int32_t PK);
+    std::unique_ptr<Tamsel::Preset> LookupPreset(Tamsel::Session* Session, int32_t PK);
+    std::unique_ptr<Tamsel::PresetState> LookupPresetState(Tamsel::Session* Session, int32_t PK);
+    std::unique_ptr<Tamsel::Preset> GetSelectedPreset(Tamsel::Session* Session = nullptr);
+    std::unordered_map<int, Tamsel::Preset> GetSelectedPresets(Tamsel::Session* Session = nullptr);
+    static QPixmap GetIconForPreset(const Tamsel::PresetState& State);
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+    // Transport.
+    void SetBaseTRT(Tamsel::Session* Session, int32_t PK);
+
+    // Gotos and countdowns.
+    void UpdateGCs(const Tamsel::Preset& Preset, const Tamsel::PresetState& State);
+    void UpdateCountdowns(const Tamsel::Preset& Preset, const Tamsel::PresetState& State, const Tamsel::TimeCode& Code);
+    void OnNewGCClicked(bool IsCountdown);
+
+    // Video and audio side panels.
+    void SetVideoSliderPlayers(const Tamsel::Preset& Preset);
+    void UpdateVideoSliders(const Tamsel::Preset& Preset);
+    void OnVideoSliderChanged(float Value, float Tamsel::PinnedAsset::*Property);
+    void OnVolSliderMoved(int Value, QSlider* Slider);
+
+    // Assets.
+    void AcceptAssets(const std::vector<Tamsel::Asset>& Assets);
+    void UpdateAssetsLabel(const std::vector<Tamsel::Asset>& Assets);
+    void InitialAssetScan(LoadingDialog* Dialog);
+
+    // Typed "s", "m:s" or "h:m:s" in milliseconds; 0 when it is none of them.
+    static int StringToMSecs(const std::string& Text);
+
+    std::string GUID;
+    std::string Host;
+    PlaybackFrame* PBFrame = nullptr;
+    QTabBar* PresetsTabBar = nullptr;
+    PlayHeadWidget* PlayHead = nullptr;
+    std::unique_ptr<PresetTreeDelegate> PresetDelegate;
+    std::mutex ViewUpdateMutex;
+    Tamsel::SinkType Sink;
+    int ViewUpdateFlags = 0;
+    bool AssetsExpanded = false;
+
+public slots:
+    void ProcessViewUpdateFlags();
+    void OnPresetSelected();
+    void OnScrubMoved(int32_t Value);
+    void OnTrimEndMoved(int32_t Value);
+    void OnTrimStartMoved(int32_t Value);
+    void OnDirectSeek(int32_t PK, int32_t RelTime);
+    void OnTakePressed();
+    void OnEndPressed();
+    void OnPausePressed();
+    void OnGoto30Pressed();
+    void OnGoto10Pressed();
+    void UpdateStatus();
+    void UpdateBMD();
+    void OnDelGotoClicked();
+    void OnDelCountdownClicked();
+    void OnCountdownChanged(QTreeWidgetItem* I, int Col);
+    void OnGotoChanged(QTreeWidgetItem* I, int Col);
+    void OnAssetToggleClicked();
+    void OnAssetImportClicked();
+    void OnAssetDeleteClicked();
+    void OnCreatorDone();
+    void RebuildTabOrderings();
+    void OnSetInPointClicked();
+    void OnSetOutPointClicked();
+    void OnResetTrimClicked();
+    void OnSeekKey(bool Right);
+    void OnEnterKeyPressed();
+    void OnPresetRightClick(QPoint Loc);
+    void CheckConnection();
+    void OnSizingChanged();
+    void OnScrubNewGCClicked(int32_t TimeMS, bool IsCountdown);
+    void OnPresetTabCreated(QString TabName);
+    void SwitchToPresetTab(QString TabName);
+    void OnSetAssetsFolderClicked();
+    void OnResetVideoClicked();
+    void ToggleCreatePreset();
+    void DeleteSelectedPresets();
+    void EditSelectedPreset();
+    void CloneSelectedPresets();
+
+private:
+    // Asks for the name of a new preset tab (AddPresetTabButton).
+    void OpenNewTabPrompt();
+
+    // Preset table: key of the current tab ("" for "Main"), one row, the side
+    // panels of the unit's selected preset.
+    std::string CurrentTabKey() const;
+    void AddPresetRow(const Tamsel::Preset& P, const Tamsel::PresetState& S,
+                      const std::unordered_map<int, const Tamsel::Preset*>& ByPK);
+    void ShowSelectedPreset(const Tamsel::Preset& P, const Tamsel::PresetState& S);
+
+    // Transport: Goto 10 and Goto 30; a change to the selected preset's trim.
+    void SeekBeforeOutPoint(int32_t BeforeOutMS);
+    void ChangeSelectedTrim(const std::function<void(Tamsel::Preset&)>& Change);
+
+    // The preset builder and the layout simulator as the preset table uses them.
+    std::unique_ptr<Tamsel::Preset> NewPresetFromBuilder(const std::string& Name);
+    std::unique_ptr<Tamsel::Preset> CompileBuilderPreset();
+    void LoadIntoBuilder(const Tamsel::Preset& P, bool AllowLayoutChanges);
+    void ShowBuilder();
+    void ToggleBuilder();
+    void CacheBuilderPresets(std::vector<Tamsel::Preset> Presets);
+    void ShowPresetInSimulator(const Tamsel::Preset& P, const Tamsel::PresetState& S);
+};

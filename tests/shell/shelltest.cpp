@@ -1,0 +1,58 @@
+#include "shelltest.h"
+
+#include <QThread>
+
+bool WaitFor(const std::function<bool()>& Condition, int TimeoutMs) {
+    QElapsedTimer Clock;
+    Clock.start();
+    while (!Condition()) {
+        if (Clock.elapsed() > TimeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+void RunDeferredDeletes() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+Tamsel::LANTamsel UnitAt(const std::string& IP) {
+    for (const auto& Unit : Tamsel::GetLANTamsels())
+        if (Unit.IP == IP)
+            return Unit;
+    ADD_FAILURE() << "no unit at " << IP;
+    return {};
+}
+
+void ShellTest::SetUp() {
+    TamselSim::LoadDemo();
+    TamselSim::SetManualClock(true);
+    TamselSim::ResetCallCounts();
+    Registry = std::make_unique<SessionManager>();
+    SessionManager::Instance = Registry.get();
+    MainWindow::Instance = nullptr;
+    Window = std::make_unique<MainWindow>();
+}
+
+void ShellTest::TearDown() {
+    RunDeferredDeletes();
+    Window.reset();
+    MainWindow::Instance = nullptr;
+    Registry.reset();
+    SessionManager::Instance = nullptr;
+}
+
+TamselView* ShellTest::Connect(const std::string& IP) {
+    auto Handle = Registry->CreateSessionByIP(IP);
+    if (!Handle)
+        return nullptr;
+    LoadingDialog Dialog;
+    return Window->AddView(Handle->Session, Tamsel::TAMSEL_SINK_INVALID, &Dialog);
+}
+
+void ShellTest::DeliverEvents(TamselView* View) {
+    TamselSim::FlushEvents();
+    View->ProcessViewUpdateFlags();
+}

@@ -1,0 +1,254 @@
+#include "shelltest.h"
+
+#include "tamselchooser.h"
+
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+namespace {
+
+class ChooserTest : public ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        Chooser = new TamselChooser(Window.get());
+        Chooser->show();
+        // Window-wide shortcuts act only in the active window.
+        Chooser->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Chooser));
+        List = Chooser->findChild<QTreeWidget*>("TamselFinderList");
+        Box = Chooser->findChild<QLineEdit*>("TamselIPBox");
+        ASSERT_TRUE(List && Box);
+    }
+    void TearDown() override {
+        delete Chooser.data();
+        ShellTest::TearDown();
+    }
+
+    QTabWidget* Tabs() const { return Window->findChild<QTabWidget*>("TamselTabs"); }
+    // A point inside the cell (viewport coordinates).
+    QPoint CellPoint(int Row, int Column) const {
+        return QPoint(List->header()->sectionViewportPosition(Column) + 4,
+                      List->visualItemRect(List->topLevelItem(Row)).center().y());
+    }
+
+    QPointer<TamselChooser> Chooser;
+    QTreeWidget* List = nullptr;
+    QLineEdit* Box = nullptr;
+};
+
+} // namespace
+
+TEST_F(ChooserTest, FormAndWindow) {
+    EXPECT_EQ(Chooser->windowTitle(), "Choose a Tamsel");
+    EXPECT_FALSE(Chooser->windowIcon().isNull());
+    EXPECT_EQ(Box->placeholderText(), "Tamsel IP Address");
+    const QStringList Headers{"IP", "Nickname", "Type", "Role", "Version", "API"};
+    ASSERT_EQ(List->columnCount(), Headers.size());
+    for (int Column = 0; Column < Headers.size(); ++Column) {
+        EXPECT_EQ(List->headerItem()->text(Column), Headers[Column]);
+        EXPECT_EQ(List->header()->sectionResizeMode(Column), QHeaderView::ResizeToContents);
+    }
+    for (const char* Name : {"ConnectButton", "CreateButton", "CloseButton", "label", "label_2"})
+        EXPECT_TRUE(Chooser->findChild<QWidget*>(Name)) << Name;
+    EXPECT_EQ(Chooser->findChild<QPushButton*>("CreateButton")->text(), "Open System Creator");
+}
+
+TEST_F(ChooserTest, ListsEveryUnitWithItsTextsAndGUIDTip) {
+    Chooser->RefreshLANTamsels();
+    const auto Units = Tamsel::GetLANTamsels();
+    ASSERT_EQ(List->topLevelItemCount(), int(Units.size()));
+    bool SawUnnamed = false;
+    for (int Row = 0; Row < int(Units.size()); ++Row) {
+        const auto& Unit = Units[Row];
+        QTreeWidgetItem* Item = List->topLevelItem(Row);
+        EXPECT_EQ(Item->text(0).toStdString(), Unit.IP);
+        if (Unit.Nickname == Unit.GUID) {
+            SawUnnamed = true;
+            EXPECT_EQ(Item->text(1), "(none)");
+        } else {
+            EXPECT_EQ(Item->text(1).toStdString(), Unit.Nickname);
+        }
+        EXPECT_EQ(Item->text(4).toStdString(), Unit.CommunicatorVersion);
+        EXPECT_EQ(Item->text(5).toStdString(), Unit.APIVersion);
+        for (int Column = 0; Column < 6; ++Column)
+            EXPECT_EQ(Item->toolTip(Column).toStdString(), "GUID: " + Unit.GUID);
+    }
+    EXPECT_TRUE(SawUnnamed) << "the demo has a unit without a nickname";
+}
+
+TEST_F(ChooserTest, NicknamesTypesAndRoles) {
+    std::string Error;
+    ASSERT_TRUE(TamselSim::LoadNetworkJson(R"({"units": [
+        {"guid": "g1", "nickname": "Stage left", "type": "SERVER_PENTO", "mirrors": ["g2"],
+         "adapters": [{"ip": "127.0.9.1"}]},
+        {"guid": "g2", "nickname": "", "type": "ZIREL", "adapters": [{"ip": "127.0.9.2"}]},
+        {"guid": "g3", "type": "SERVER_TORVA", "adapters": [{"ip": "127.0.9.3"}]}
+    ]})",
+                                           Error))
+        << Error;
+    Chooser->RefreshLANTamsels();
+    ASSERT_EQ(List->topLevelItemCount(), 3);
+    const char* Expected[3][3] = {
+        {"Stage left", "Server Pento", "Primary"}, {"(none)", "Zirel", "Mirror"}, {"(none)", "Server Torva", "Single"}};
+    for (int Row = 0; Row < 3; ++Row)
+        for (int Column = 1; Column <= 3; ++Column)
+            EXPECT_EQ(List->topLevelItem(Row)->text(Column), Expected[Row][Column - 1]) << Row << "," << Column;
+}
+
+TEST_F(ChooserTest, FirstRefreshSelectsTheFirstRowOnlyForAnEmptyBox) {
+    Chooser->RefreshLANTamsels();
+    ASSERT_GT(List->topLevelItemCount(), 1);
+    EXPECT_EQ(List->currentItem(), List->topLevelItem(0));
+    EXPECT_EQ(Box->text(), List->topLevelItem(0)->text(0));
+
+    // A selected unit stays selected across refreshes.
+    List->setCurrentItem(List->topLevelItem(1));
+    const QString Second = List->topLevelItem(1)->text(0);
+    Chooser->RefreshLANTamsels();
+    EXPECT_EQ(List->currentItem()->text(0), Second);
+
+    // Typed text that matches no row is left alone and nothing is selected.
+    List->clearSelection();
+    List->setCurrentItem(nullptr);
+    Box->setText("10.1.2.3");
+    Chooser->RefreshLANTamsels();
+    EXPECT_EQ(List->currentItem(), nullptr);
+    EXPECT_EQ(Box->text(), "10.1.2.3");
+}
+
+TEST_F(ChooserTest, TimerFillsTheListWhileVisibleOnly) {
+    ASSERT_EQ(List->topLevelItemCount(), 0);
+    EXPECT_TRUE(WaitFor([&] { return List->topLevelItemCount() > 0; }, 3000));
+
+    Chooser->hide();
+    List->clear();
+    Chooser->RefreshLANTamsels();
+    EXPECT_EQ(List->topLevelItemCount(), 0);
+}
+
+TEST_F(ChooserTest, EmptyNetworkClearsTheList) {
+    Chooser->RefreshLANTamsels();
+    ASSERT_GT(List->topLevelItemCount(), 0);
+    std::string Error;
+    ASSERT_TRUE(TamselSim::LoadNetworkJson(R"({"units": []})", Error)) << Error;
+    Box->clear();
+    Chooser->RefreshLANTamsels();
+    EXPECT_EQ(List->topLevelItemCount(), 0);
+    EXPECT_EQ(List->currentItem(), nullptr);
+}
+
+TEST_F(ChooserTest, TwoRowsWithOneAddressLeaveTheLastCurrent) {
+    std::string Error;
+    ASSERT_TRUE(TamselSim::LoadNetworkJson(R"({"units": [
+        {"guid": "g1", "adapters": [{"ip": "127.0.9.1"}]},
+        {"guid": "g2", "adapters": [{"ip": "127.0.9.1"}]}
+    ]})",
+                                           Error))
+        << Error;
+    Chooser->RefreshLANTamsels();
+    ASSERT_EQ(List->topLevelItemCount(), 2);
+    Chooser->RefreshLANTamsels();
+    EXPECT_EQ(List->currentItem(), List->topLevelItem(1));
+}
+
+TEST_F(ChooserTest, PressedRowThenReturnConnectsToThatRow) {
+    Chooser->RefreshLANTamsels();
+    ASSERT_GT(List->topLevelItemCount(), 1);
+    Box->setText("something typed");
+    QTest::mousePress(List->viewport(), Qt::LeftButton, {}, CellPoint(1, 3));
+    QTest::mouseRelease(List->viewport(), Qt::LeftButton, {}, CellPoint(1, 3));
+    const QString Address = List->topLevelItem(1)->text(0);
+    EXPECT_EQ(Box->text(), Address);
+
+    // Return anywhere in the window connects to the address in the box.
+    List->setFocus();
+    QTest::keyClick(List, Qt::Key_Return);
+    RunDeferredDeletes();
+    EXPECT_TRUE(Chooser.isNull());
+    ASSERT_EQ(Tabs()->count(), 1);
+    EXPECT_EQ(QString::fromStdString(qobject_cast<TamselView*>(Tabs()->widget(0))->Host), Address);
+}
+
+TEST_F(ChooserTest, TypedAddressAndReturnConnects) {
+    const auto Unit = UnitAt("127.0.0.1");
+    Box->setText("127.0.0.1");
+    QTest::keyClick(Box, Qt::Key_Return);
+    RunDeferredDeletes();
+    // One connection: the registry and AddView each read the identity once.
+    EXPECT_EQ(TamselSim::CallCount("GetUnitID"), 2);
+
+    EXPECT_TRUE(Chooser.isNull());
+    ASSERT_EQ(Tabs()->count(), 1);
+    EXPECT_TRUE(Window->isVisible());
+    EXPECT_TRUE(Registry->GetSessionByGUID(Unit.GUID));
+    auto* View = qobject_cast<TamselView*>(Tabs()->widget(0));
+    ASSERT_TRUE(View);
+    EXPECT_EQ(View->GUID, Unit.GUID);
+    EXPECT_EQ(View->Host, "127.0.0.1");
+    // No loading dialog is left behind.
+    for (QWidget* Top : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<LoadingDialog*>(Top));
+}
+
+TEST_F(ChooserTest, NoSecondConnectionWhileTheViewLoads) {
+    Box->setText("127.0.0.1");
+    auto* Button = Chooser->findChild<QPushButton*>("ConnectButton");
+    // Runs inside the loading view's event processing.
+    QTimer::singleShot(0, Button, [Button] { QTest::mouseClick(Button, Qt::LeftButton); });
+    QTest::mouseClick(Button, Qt::LeftButton);
+    RunDeferredDeletes();
+    EXPECT_TRUE(Chooser.isNull());
+    EXPECT_EQ(Tabs()->count(), 1);
+    EXPECT_EQ(TamselSim::CallCount("GetUnitID"), 2);
+}
+
+TEST_F(ChooserTest, ConnectButtonConnects) {
+    Box->setText("127.0.0.1");
+    QTest::mouseClick(Chooser->findChild<QPushButton*>("ConnectButton"), Qt::LeftButton);
+    RunDeferredDeletes();
+    EXPECT_TRUE(Chooser.isNull());
+    EXPECT_EQ(Tabs()->count(), 1);
+}
+
+TEST_F(ChooserTest, DoubleClickConnectsToTheRowEvenOverTypedText) {
+    Chooser->RefreshLANTamsels();
+    ASSERT_GT(List->topLevelItemCount(), 1);
+    const std::string Address = List->topLevelItem(1)->text(0).toStdString();
+    Box->setText("10.9.9.9");
+    // A real double click: press, release, double click, release.
+    QTest::mouseClick(List->viewport(), Qt::LeftButton, {}, CellPoint(1, 2));
+    QTest::mouseDClick(List->viewport(), Qt::LeftButton, {}, CellPoint(1, 2));
+    QTest::mouseRelease(List->viewport(), Qt::LeftButton, {}, CellPoint(1, 2));
+    RunDeferredDeletes();
+
+    EXPECT_TRUE(Chooser.isNull());
+    ASSERT_EQ(Tabs()->count(), 1);
+    EXPECT_EQ(qobject_cast<TamselView*>(Tabs()->widget(0))->Host, Address);
+}
+
+TEST_F(ChooserTest, FailedConnectionKeepsTheChooserAndRegistersNothing) {
+    for (const char* Address : {"127.0.0.250", ""}) {
+        Box->setText(Address);
+        QTest::mouseClick(Chooser->findChild<QPushButton*>("ConnectButton"), Qt::LeftButton);
+        RunDeferredDeletes();
+        ASSERT_FALSE(Chooser.isNull()) << Address;
+        EXPECT_TRUE(Chooser->isEnabled());
+        EXPECT_EQ(Box->text(), Address);
+    }
+    EXPECT_TRUE(Registry->Sessions.empty());
+    EXPECT_EQ(Tabs()->count(), 0);
+    EXPECT_FALSE(Window->isVisible());
+}
+
+TEST_F(ChooserTest, CloseButtonDestroysTheChooser) {
+    QTest::mouseClick(Chooser->findChild<QPushButton*>("CloseButton"), Qt::LeftButton);
+    RunDeferredDeletes();
+    EXPECT_TRUE(Chooser.isNull());
+}

@@ -1,0 +1,163 @@
+#include "shelltest.h"
+
+#include <future>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+// Whether another thread could take the registry lock right now.
+bool LockIsFree(SessionManager& Registry) {
+    return std::async(std::launch::async,
+                      [&] {
+                          std::unique_lock<std::recursive_mutex> Lock(Registry.Mutex, std::try_to_lock);
+                          return Lock.owns_lock();
+                      })
+        .get();
+}
+
+// A second address of the unit at IP (another adapter), or empty.
+std::string SecondAddress(Tamsel::Session& Session, const std::string& IP) {
+    for (int32_t Adapter = 0; Adapter < 8; ++Adapter) {
+        Tamsel::NetworkInfo Info{};
+        if (Session.GetIP(Adapter, Info) != Tamsel::TAMSEL_STATUS_OK)
+            break;
+        if (!Info.IP.empty() && Info.IP != IP)
+            return Info.IP;
+    }
+    return {};
+}
+
+} // namespace
+
+using SessionRegistry = ShellTest;
+
+TEST_F(SessionRegistry, HandleHoldsTheLockForItsLifeOnly) {
+    const auto Unit = UnitAt("127.0.0.1");
+    ASSERT_TRUE(Registry->CreateSessionByIP(Unit.IP));
+    ASSERT_TRUE(LockIsFree(*Registry));
+
+    auto Handle = Registry->GetSessionByGUID(Unit.GUID);
+    ASSERT_TRUE(Handle);
+    EXPECT_EQ(Handle->Session->GetHost(), Unit.IP);
+    EXPECT_FALSE(LockIsFree(*Registry));
+
+    // Moving the handle into a value moves the lock with it.
+    SessionHandle Moved = std::move(*Handle);
+    Handle.reset();
+    EXPECT_FALSE(LockIsFree(*Registry));
+    { SessionHandle Gone = std::move(Moved); }
+    EXPECT_TRUE(LockIsFree(*Registry));
+}
+
+TEST_F(SessionRegistry, MissesReturnNullWithTheLockFree) {
+    const auto Unit = UnitAt("127.0.0.1");
+    ASSERT_TRUE(Registry->CreateSessionByIP(Unit.IP));
+    EXPECT_FALSE(Registry->GetSessionByGUID("no-such-guid"));
+    EXPECT_TRUE(LockIsFree(*Registry));
+    EXPECT_FALSE(Registry->GetSessionByIP("127.0.0.250"));
+    EXPECT_TRUE(LockIsFree(*Registry));
+}
+
+TEST_F(SessionRegistry, NestedHandlesOnOneThreadDoNotDeadlock) {
+    const auto Unit = UnitAt("127.0.0.1");
+    auto First = Registry->CreateSessionByIP(Unit.IP);
+    ASSERT_TRUE(First);
+    auto Second = Registry->GetSessionByGUID(Unit.GUID);
+    auto Third = Registry->GetSessionByIP(Unit.IP);
+    ASSERT_TRUE(Second && Third);
+    EXPECT_EQ(First->Session, Second->Session);
+    EXPECT_EQ(First->Session, Third->Session);
+    First.reset();
+    Second.reset();
+    EXPECT_FALSE(LockIsFree(*Registry));
+    Third.reset();
+    EXPECT_TRUE(LockIsFree(*Registry));
+}
+
+TEST_F(SessionRegistry, CreatesOneSessionPerUnitAndReusesIt) {
+    const auto Units = Tamsel::GetLANTamsels();
+    ASSERT_GE(Units.size(), 2u);
+    Tamsel::Session* FirstSession = nullptr;
+    {
+        auto Handle = Registry->CreateSessionByIP(Units[0].IP);
+        ASSERT_TRUE(Handle);
+        EXPECT_TRUE(Handle->Session->Connected());
+        FirstSession = Handle->Session;
+    }
+    ASSERT_TRUE(Registry->CreateSessionByIP(Units[1].IP));
+    EXPECT_EQ(Registry->Sessions.size(), 2u);
+    EXPECT_EQ(Registry->Sessions.count(Units[0].GUID), 1u);
+    EXPECT_EQ(Registry->Sessions.count(Units[1].GUID), 1u);
+
+    auto Again = Registry->CreateSessionByIP(Units[0].IP);
+    ASSERT_TRUE(Again);
+    EXPECT_EQ(Again->Session, FirstSession);
+    EXPECT_EQ(Registry->Sessions.size(), 2u);
+}
+
+TEST_F(SessionRegistry, FailuresRegisterNothing) {
+    const auto Unit = UnitAt("127.0.0.1");
+    EXPECT_FALSE(Registry->CreateSessionByIP("127.0.0.250")); // nothing answers
+    EXPECT_FALSE(Registry->CreateSessionByIP(""));
+    TamselSim::FailNextCalls("GetUnitID", 1, Tamsel::TAMSEL_STATUS_NETWORKERROR);
+    EXPECT_FALSE(Registry->CreateSessionByIP(Unit.IP)); // identity unreadable
+    TamselSim::SetOnline(Unit.GUID, false);
+    EXPECT_FALSE(Registry->CreateSessionByIP(Unit.IP)); // unit offline
+    EXPECT_TRUE(Registry->Sessions.empty());
+    EXPECT_TRUE(LockIsFree(*Registry));
+}
+
+TEST_F(SessionRegistry, ReconnectsARegisteredSessionOnceEvenWhenItStaysDown) {
+    const auto Unit = UnitAt("127.0.0.1");
+    Tamsel::Session* Session = Registry->CreateSessionByIP(Unit.IP)->Session;
+
+    TamselSim::SetOnline(Unit.GUID, false);
+    ASSERT_FALSE(Session->Connected());
+    TamselSim::ResetCallCounts();
+    auto StillDown = Registry->CreateSessionByIP(Unit.IP);
+    ASSERT_TRUE(StillDown);
+    EXPECT_EQ(StillDown->Session, Session);
+    EXPECT_FALSE(StillDown->Session->Connected());
+    EXPECT_EQ(TamselSim::CallCount("Reconnect"), 1);
+    StillDown.reset();
+
+    TamselSim::SetOnline(Unit.GUID, true);
+    auto Back = Registry->CreateSessionByIP(Unit.IP);
+    ASSERT_TRUE(Back);
+    EXPECT_EQ(Back->Session, Session);
+    EXPECT_TRUE(Back->Session->Connected());
+}
+
+TEST_F(SessionRegistry, UnitAtTwoAddressesKeepsItsFirstSession) {
+    const auto Unit = UnitAt("127.0.0.1");
+    auto First = Registry->CreateSessionByIP(Unit.IP);
+    ASSERT_TRUE(First);
+    const std::string Other = SecondAddress(*First->Session, Unit.IP);
+    ASSERT_FALSE(Other.empty()) << "the demo unit at 127.0.0.1 needs a second adapter";
+    Tamsel::Session* FirstSession = First->Session;
+    First.reset();
+
+    auto Second = Registry->CreateSessionByIP(Other);
+    ASSERT_TRUE(Second);
+    EXPECT_EQ(Second->Session, FirstSession);
+    EXPECT_EQ(Registry->Sessions.size(), 1u);
+    EXPECT_EQ(Second->Session->GetHost(), Unit.IP);
+    // The session made for the second address is gone: looking the address up
+    // finds nothing, since no registered session has it as its host.
+    Second.reset();
+    EXPECT_FALSE(Registry->GetSessionByIP(Other));
+}
+
+TEST_F(SessionRegistry, DeletesByGUIDAndByAddress) {
+    const auto Units = Tamsel::GetLANTamsels();
+    ASSERT_GE(Units.size(), 2u);
+    ASSERT_TRUE(Registry->CreateSessionByIP(Units[0].IP));
+    ASSERT_TRUE(Registry->CreateSessionByIP(Units[1].IP));
+    EXPECT_TRUE(Registry->DeleteSessionByGUID(Units[0].GUID));
+    EXPECT_FALSE(Registry->DeleteSessionByGUID(Units[0].GUID));
+    EXPECT_FALSE(Registry->DeleteSessionByIP(Units[0].IP));
+    EXPECT_TRUE(Registry->DeleteSessionByIP(Units[1].IP));
+    EXPECT_TRUE(Registry->Sessions.empty());
+    EXPECT_TRUE(LockIsFree(*Registry));
+}
