@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 PACKAGES=(cmake ninja-build g++ qtbase5-dev qtbase5-dev-tools pybind11-dev swig python3-dev python3-pytest
-          libgtest-dev libgmock-dev xvfb xauth fonts-dejavu-core imagemagick)
+          libgtest-dev libgmock-dev nlohmann-json3-dev xvfb xauth fonts-dejavu-core imagemagick)
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
 

@@ -51,4 +51,9 @@ void FirePlaybackEvent(const std::string& GUID, Tamsel::PlaybackEventType Event,
 // the library's own thread).
 void FlushEvents();
 
+// --- Power -------------------------------------------------------------------
+// How long a reboot keeps a unit offline (2000 ms by default); the unit comes
+// back by the clock.
+void SetRebootDuration(int32_t Milliseconds);
+
 } // namespace TamselSim

@@ -1,0 +1,122 @@
+#include "MediaFiles.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <fstream>
+#include <iomanip>
+#include <sstream>
+
+namespace Tamsel::Standin::MediaFiles {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Lower(std::string S) {
+    std::transform(S.begin(), S.end(), S.begin(), [](unsigned char C) { return std::tolower(C); });
+    return S;
+}
+
+bool EndsWith(const std::string& S, const std::string& Suffix) {
+    return S.size() >= Suffix.size() && S.compare(S.size() - Suffix.size(), Suffix.size(), Suffix) == 0;
+}
+
+std::string Extension(const std::string& FileName) {
+    const auto Dot = FileName.rfind('.');
+    return Dot == std::string::npos ? std::string() : Lower(FileName.substr(Dot + 1));
+}
+
+} // namespace
+
+bool IsSidecar(const std::string& FileName) {
+    return EndsWith(FileName, SidecarSuffix);
+}
+
+bool IsMedia(const std::string& FileName) {
+    static const char* const Kinds[] = {"mp4", "mov", "mxf", "mkv", "avi",  "m4v", "mpg",  "mpeg", "ts", "webm",
+                                        "wav", "mp3", "png", "jpg", "jpeg", "tif", "tiff", "exr",  "dpx"};
+    if (IsSidecar(FileName))
+        return false;
+    const std::string Ext = Extension(FileName);
+    return std::find(std::begin(Kinds), std::end(Kinds), Ext) != std::end(Kinds);
+}
+
+fs::path SidecarOf(const fs::path& File) {
+    return fs::path(File.string() + SidecarSuffix);
+}
+
+std::optional<AssetMetadata> Read(const fs::path& File, const std::string& UnitPath) {
+    std::error_code Ec;
+    if (!fs::is_regular_file(File, Ec))
+        return std::nullopt;
+    AssetMetadata M{};
+    M.FilePath = UnitPath;
+    M.VideoFormat = "h264";
+    M.AudioFormat = "aac";
+    const std::string Ext = Extension(File.filename().string());
+    M.ContainerFormat = Ext.empty() ? "unknown" : Ext;
+    M.Resolution = Size2D{1920, 1080};
+    M.VBitrate = 8000000;
+    M.ABitrate = 192000;
+    M.ASampleRate = 48000;
+    M.AChannels = 2;
+    M.FPS = 25;
+    M.Duration = 30000;
+    const auto Size = fs::file_size(File, Ec);
+    M.TotalSize = Ec ? 0 : Size;
+
+    std::ifstream In(SidecarOf(File));
+    if (In) {
+        try {
+            const nlohmann::json J = nlohmann::json::parse(In);
+            M.VideoFormat = J.value("videoFormat", M.VideoFormat);
+            M.AudioFormat = J.value("audioFormat", M.AudioFormat);
+            M.ContainerFormat = J.value("containerFormat", M.ContainerFormat);
+            M.Resolution.Width = J.value("width", M.Resolution.Width);
+            M.Resolution.Height = J.value("height", M.Resolution.Height);
+            M.VBitrate = J.value("videoBitrate", M.VBitrate);
+            M.ABitrate = J.value("audioBitrate", M.ABitrate);
+            M.ASampleRate = J.value("audioSampleRate", M.ASampleRate);
+            M.AChannels = J.value("audioChannels", M.AChannels);
+            M.FPS = J.value("fps", M.FPS);
+            M.Duration = J.value("durationMs", M.Duration);
+        } catch (const nlohmann::json::exception&) {
+            // A broken sidecar leaves the defaults.
+        }
+    }
+    return M;
+}
+
+std::string Checksum(const fs::path& File) {
+    std::ifstream In(File, std::ios::binary);
+    if (!In)
+        return {};
+    // 64-bit FNV-1a over the bytes, twice with different seeds for 128 bits.
+    uint64_t A = 0xcbf29ce484222325ULL, B = 0x84222325cbf29ce4ULL;
+    char Buffer[8192];
+    while (In.read(Buffer, sizeof Buffer) || In.gcount() > 0) {
+        for (std::streamsize I = 0; I < In.gcount(); ++I) {
+            const auto Byte = static_cast<unsigned char>(Buffer[I]);
+            A = (A ^ Byte) * 0x100000001b3ULL;
+            B = (B ^ Byte) * 0x100000001b3ULL;
+        }
+    }
+    std::ostringstream Out;
+    Out << std::hex << std::setfill('0') << std::setw(16) << A << std::setw(16) << B;
+    return Out.str();
+}
+
+int64_t ModifiedSeconds(const fs::path& File) {
+    std::error_code Ec;
+    const auto Time = fs::last_write_time(File, Ec);
+    if (Ec)
+        return 0;
+    const auto System = std::chrono::time_point_cast<std::chrono::seconds>(Time - fs::file_time_type::clock::now() +
+                                                                           std::chrono::system_clock::now());
+    return System.time_since_epoch().count();
+}
+
+} // namespace Tamsel::Standin::MediaFiles

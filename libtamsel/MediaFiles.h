@@ -1,0 +1,29 @@
+#pragma once
+// Media files on the simulated drives: which names count as media, their
+// metadata (from a "<file>.meta.json" sidecar, or fixed defaults) and checksums.
+
+#include "TamselRecords.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace Tamsel::Standin {
+
+namespace MediaFiles {
+
+constexpr const char* SidecarSuffix = ".meta.json";
+
+bool IsMedia(const std::string& FileName);
+bool IsSidecar(const std::string& FileName);
+std::filesystem::path SidecarOf(const std::filesystem::path& File);
+// Metadata of a file on this machine reported under UnitPath; null when the
+// file does not exist. A malformed sidecar counts as absent.
+std::optional<AssetMetadata> Read(const std::filesystem::path& File, const std::string& UnitPath);
+// Hex digest of the file's bytes (empty when unreadable).
+std::string Checksum(const std::filesystem::path& File);
+int64_t ModifiedSeconds(const std::filesystem::path& File);
+
+} // namespace MediaFiles
+
+} // namespace Tamsel::Standin

@@ -1,0 +1,89 @@
+#pragma once
+// The process-wide simulated network: the units in configuration order, their
+// online state, the clock and the event thread, and the test controls (faults,
+// call counts, round-trip delay). One lock guards every unit.
+
+#include "Clock.h"
+#include "EventDispatcher.h"
+#include "ScratchSpace.h"
+#include "Unit.h"
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Tamsel::Standin {
+
+class Network {
+public:
+    static Network& Instance();
+
+    std::mutex& Mutex() { return Lock; }
+    EventDispatcher& Events() { return *Dispatcher; }
+    Clock& TheClock() { return *Ticker; }
+
+    // --- Configuration ---
+    void LoadDemo();
+    bool LoadJsonText(const std::string& Text, const std::string& BaseDir, std::string& Error);
+    bool LoadJsonFile(const std::string& Path, std::string& Error);
+    std::vector<std::string> UnitGUIDs();
+    void SetOnline(const std::string& GUID, bool Online);
+    void SetRebootDuration(int32_t Milliseconds);
+    void SelectPresets(const std::string& GUID, const std::vector<int32_t>& PKs);
+    void FireState(const std::string& GUID, StateEventType Type);
+    void FirePlayback(const std::string& GUID, PlaybackEventType Event, int32_t PK, int32_t Position);
+
+    // --- Calls ---
+    // Counts the call, applies a pending fault and the round-trip delay. A
+    // status means the call fails with it.
+    std::optional<StatusCode> BeginCall(const char* Name, int64_t TimeoutSecs);
+    // Counts a call that neither fails on demand nor waits.
+    void CountCall(const char* Name);
+    void FailNextCalls(const std::string& Name, int32_t Count, StatusCode Status);
+    int32_t CallCount(const std::string& Name);
+    void ResetCallCounts();
+    void SetRoundTripDelay(int32_t Milliseconds);
+
+    // --- With the lock held ---
+    Unit* FindByAddressLocked(const std::string& IP);
+    Unit* FindByGUIDLocked(const std::string& GUID);
+    Unit* BoundLocked(const std::optional<UnitBinding>& Binding);
+    UnitBinding BindingOfLocked(const Unit& U) const;
+    // Hands every unit's queued events to the dispatcher.
+    void FlushOutboxesLocked();
+    std::vector<LANTamsel> LANTamselsLocked();
+    void TakeOfflineLocked(Unit& U, int32_t ForMs); // ForMs 0: until brought back
+    StatusCode AddMirrorLocked(Unit& Self, const std::string& Address);
+    void DeconfigureSyncLocked(Unit& Self);
+    std::vector<Mirror> MirrorsLocked(const Unit& Self);
+    Mirror DesignatedPrimaryLocked(Unit& Self);
+    Mirror EffectivePrimaryLocked(Unit& Self);
+    int32_t RebootDurationMs() const { return RebootMs; }
+
+private:
+    Network();
+    void Replace(std::vector<std::unique_ptr<Unit>> NewUnits);
+    void Tick(int32_t ElapsedMs);
+    void Shutdown();
+    Mirror RecordOf(const Unit& U) const;
+
+    std::mutex Lock;
+    std::vector<std::unique_ptr<Unit>> Units;
+    uint64_t Generation = 0;
+    ScratchSpace Scratch;
+    int32_t RebootMs = 2000;
+
+    std::mutex CallLock; // faults and counters
+    std::map<std::string, std::pair<int32_t, StatusCode>> Faults;
+    std::map<std::string, int32_t> Counts;
+    std::atomic<int32_t> DelayMs{0};
+
+    std::unique_ptr<EventDispatcher> Dispatcher;
+    std::unique_ptr<Clock> Ticker;
+};
+
+} // namespace Tamsel::Standin

@@ -1,0 +1,70 @@
+// The test-only controls of the simulated network.
+#include "testing/TamselSim.h"
+
+#include "Network.h"
+
+namespace TamselSim {
+
+using Tamsel::Standin::Network;
+
+void LoadDemo() {
+    Network::Instance().LoadDemo();
+}
+
+bool LoadNetworkJson(const std::string& JsonText, std::string& Error) {
+    return Network::Instance().LoadJsonText(JsonText, "", Error);
+}
+
+std::vector<std::string> UnitGUIDs() {
+    return Network::Instance().UnitGUIDs();
+}
+
+void SetOnline(const std::string& GUID, bool Online) {
+    Network::Instance().SetOnline(GUID, Online);
+}
+
+void SetManualClock(bool Manual) {
+    Network::Instance().TheClock().SetManual(Manual);
+}
+
+void Advance(int32_t Milliseconds) {
+    Network::Instance().TheClock().Advance(Milliseconds);
+}
+
+void FailNextCalls(const std::string& Command, int32_t Count, Tamsel::StatusCode Status) {
+    Network::Instance().FailNextCalls(Command, Count, Status);
+}
+
+int32_t CallCount(const std::string& Command) {
+    return Network::Instance().CallCount(Command);
+}
+
+void ResetCallCounts() {
+    Network::Instance().ResetCallCounts();
+}
+
+void SetRoundTripDelay(int32_t Milliseconds) {
+    Network::Instance().SetRoundTripDelay(Milliseconds);
+}
+
+void SelectPresets(const std::string& GUID, const std::vector<int32_t>& PKs) {
+    Network::Instance().SelectPresets(GUID, PKs);
+}
+
+void FireStateEvent(const std::string& GUID, Tamsel::StateEventType Type) {
+    Network::Instance().FireState(GUID, Type);
+}
+
+void FirePlaybackEvent(const std::string& GUID, Tamsel::PlaybackEventType Event, int32_t PK, int32_t Position) {
+    Network::Instance().FirePlayback(GUID, Event, PK, Position);
+}
+
+void FlushEvents() {
+    Network::Instance().Events().Flush();
+}
+
+void SetRebootDuration(int32_t Milliseconds) {
+    Network::Instance().SetRebootDuration(Milliseconds);
+}
+
+} // namespace TamselSim
