@@ -2,6 +2,7 @@
 import gc
 import sys
 import threading
+import time
 import weakref
 
 import pytest
@@ -147,6 +148,14 @@ def busy_callback(recorder):
     return callback
 
 
+def wait_for_more_calls(recorder, count):
+    """Spins (so the library's thread gets the interpreter lock in turn) until
+    the recorder has more than count calls."""
+    deadline = time.monotonic() + 10
+    while len(recorder.calls) <= count:
+        assert time.monotonic() < deadline, "no callback arrived"
+
+
 def run_bounded(work, seconds=60):
     """Runs work on a thread and fails, instead of hanging, if it never ends."""
     errors = []
@@ -168,39 +177,41 @@ def test_clearing_callbacks_while_events_fire(session):
     guid = unit_guid(session)
     recorder = Recorder()
     callback = busy_callback(recorder)
+    after_clearing = []
 
     def churn():
-        for _ in range(100):
+        for _ in range(200):
+            count = len(recorder.calls)
             session.SetStateEventCallback(t.TAMSEL_STATE_PRESETS, callback, None)
             session.SetPlaybackEventCallback(callback, None)
+            wait_for_more_calls(recorder, count)  # events are arriving now
             session.SetStateEventCallback(t.TAMSEL_STATE_PRESETS, None, None)
             session.SetPlaybackEventCallback(None, None)
+            # Once clearing has returned, no callback of that registration runs.
+            count = len(recorder.calls)
+            sim.FlushEvents()
+            after_clearing.append(len(recorder.calls) - count)
 
     with Firing(guid):
         run_bounded(churn)
-        # Once clearing has returned, no callback of that registration runs.
-        calls = len(recorder.calls)
-        sim.FlushEvents()
-        assert len(recorder.calls) == calls
-    assert calls > 0
+    assert after_clearing == [0] * 200
 
 
-def test_deleting_a_session_while_events_fire(demo):
-    sessions = [t.Session(MAIN_UNIT, 1) for _ in range(10)]
-    guid = unit_guid(sessions[0])
+def test_deleting_sessions_while_events_fire(demo):
+    guid = unit_guid(t.Session(MAIN_UNIT, 1))
     recorder = Recorder()
-    for session in sessions:
-        session.SetStateEventCallback(t.TAMSEL_STATE_PRESETS, busy_callback(recorder), None)
-        session.SetPlaybackEventCallback(busy_callback(recorder), None)
 
-    def delete_all():
-        while sessions:
-            sessions.pop()
-            gc.collect()
+    def open_and_delete():
+        for _ in range(100):
+            session = t.Session(MAIN_UNIT, 1)
+            count = len(recorder.calls)
+            session.SetStateEventCallback(t.TAMSEL_STATE_PRESETS, busy_callback(recorder), None)
+            session.SetPlaybackEventCallback(busy_callback(recorder), None)
+            wait_for_more_calls(recorder, count)
+            del session
 
     with Firing(guid):
-        run_bounded(delete_all)
-    assert recorder.calls
+        run_bounded(open_and_delete)
 
 
 def test_a_deleted_session_releases_its_callbacks(demo):

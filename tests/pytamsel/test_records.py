@@ -291,3 +291,21 @@ def test_classes_without_display_string_use_the_default():
 def kona(resolutions, rate):
     return record(t.KonaHardwareState, Resolutions=resolutions, RefreshRate=rate, HDRMode=t.TAMSEL_HDR_DOLBY,
                   EOTFSetting=t.TAMSEL_EOTF_PQ, ConstLumin=True)
+
+
+def test_kona_display_string_lists_four_modes_each_followed_by_a_comma():
+    state = kona([t.TAMSEL_RES_1080P, t.TAMSEL_RES_720P, t.TAMSEL_RES_2160PSF, t.TAMSEL_RES_1080I],
+                 t.TAMSEL_REFRESH_59_94)
+    # The client library's display texts; HDR, transfer function and luminance are not shown.
+    assert repr(state) == "<KonaHardwareState of [1080p,720p,2160PsF,1080i,]@59.94>"
+
+
+@pytest.mark.parametrize("resolutions, rate", [
+    ([t.TAMSEL_RES_1080P] * 3 + [t.TAMSEL_RES_INVALID], t.TAMSEL_REFRESH_25),
+    ([t.TAMSEL_RES_MAX] + [t.TAMSEL_RES_1080P] * 3, t.TAMSEL_REFRESH_25),
+    ([t.TAMSEL_RES_1080P] * 4, t.TAMSEL_REFRESH_MAX),
+    ([t.TAMSEL_RES_1080P] * 4, t.TAMSEL_REFRESH_INVALID),
+])
+def test_kona_display_string_without_display_text_raises_index_error(resolutions, rate):
+    with pytest.raises(IndexError):
+        repr(kona(resolutions, rate))

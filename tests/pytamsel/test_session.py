@@ -26,12 +26,13 @@ def test_constructor_arguments(demo):
 
 def test_tuple_commands_return_status_and_out_values(session):
     pk = playable_pk(session)
+    assert session.Take(pk) == OK  # GetTimeCode answers for a playing preset
     status, assets = session.GetAssets()
     asset_path = assets[0].FullPath
     status, disks = session.GetDisks()
     cases = [
         ("SynchronizerBusy", (), [bool]),
-        ("ReadLog", ("system", 0, 0, 10), [str]),
+        ("ReadLog", ("tamsel", 0, 0, 10), [str]),
         ("GetLogsZip", (), [bytes]),
         ("IsMirror", (), [bool]),
         ("GetSupportsLumar", (), [bool]),
@@ -65,6 +66,7 @@ def test_tuple_commands_return_status_and_out_values(session):
         assert result[0] == OK, (name, result[0])
         for value, expected in zip(result[1:], types):
             assert isinstance(value, expected), (name, value)
+    assert session.ReadLog("tamsel", 0, 0, 0)[1].startswith("unit started\n")
 
 
 def test_out_values_convert_to_python(session):
@@ -317,7 +319,7 @@ def test_several_threads_use_sessions_at_once(demo):
 
     def work(session, transport):
         try:
-            pk = playable_pk(session)
+            pk = playable_pk(session) if transport else None
             for _ in range(25):
                 assert session.GetPresets()[0] == OK
                 assert session.GetPresetStates()[0] == OK
@@ -330,7 +332,12 @@ def test_several_threads_use_sessions_at_once(demo):
             errors.append(error)
 
     # One session per unit plays presets; two threads share one more session.
-    jobs = [(t.Session(address, 1), True) for address in addresses] + [(shared, False), (shared, False)]
+    def has_presets(session):
+        return any(state.TRT > 0 for state in session.GetPresetStates()[1])
+
+    jobs = [(s, has_presets(s)) for s in (t.Session(address, 1) for address in addresses)]
+    assert sum(transport for _, transport in jobs) >= 2
+    jobs += [(shared, False), (shared, False)]
     threads = [threading.Thread(target=work, args=job) for job in jobs]
     for thread in threads:
         thread.start()
