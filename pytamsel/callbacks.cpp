@@ -2,14 +2,18 @@
 // per registry, holding the callable and the user data; the entry's address
 // is the context the library hands back. The registries are only touched with
 // the interpreter lock held; the library calls are made with it released,
-// since the library waits for running callbacks, which need the lock.
+// since the library waits for running callbacks, which need the lock. At
+// interpreter exit every registration is cleared before the interpreter
+// finalises, so no library thread is left inside Python code.
 
 #include "bindings.h"
 
 #include "TamselSession.h"
 
+#include <atomic>
 #include <exception>
 #include <map>
+#include <vector>
 
 namespace PyTamsel {
 
@@ -35,10 +39,14 @@ CallbackRegistry& PlaybackEventRegistry() {
     return *registry;
 }
 
-// No Python code runs once the interpreter is shutting down: a thread that
-// took the lock then would be stopped by the interpreter.
+// Set at interpreter exit, before the interpreter finalises: from then on no
+// callback runs Python code. A library thread inside Python code during
+// finalisation would be stopped by the interpreter in the middle of the
+// library's own code.
+std::atomic<bool> InterpreterExiting{false};
+
 bool InterpreterAvailable() {
-    return Py_IsInitialized() && !_Py_IsFinalizing();
+    return !InterpreterExiting && Py_IsInitialized() && !_Py_IsFinalizing();
 }
 
 // Calls the entry's callable with Args and its user data. Needs the lock. An
@@ -65,6 +73,9 @@ void StateEventFunc(StateEventType type, void* context) {
         return;
     }
     py::gil_scoped_acquire locked;
+    if (InterpreterExiting) { // set while this thread waited for the lock
+        return;
+    }
     Deliver(*static_cast<const CallbackEntry*>(context), "state event callback", type);
 }
 
@@ -73,6 +84,9 @@ void PBEventFunc(PlaybackEventType event, int32_t pk, int32_t position, void* co
         return;
     }
     py::gil_scoped_acquire locked;
+    if (InterpreterExiting) {
+        return;
+    }
     Deliver(*static_cast<const CallbackEntry*>(context), "playback event callback", event, pk, position);
 }
 
@@ -82,6 +96,38 @@ CallbackEntry& StoreEntry(CallbackRegistry& registry, const Session& session, py
     entry.Callable = std::move(callable);
     entry.UserData = std::move(userData);
     return entry;
+}
+
+// At interpreter exit: stops callbacks into Python and clears every
+// registration, which returns once no callback is running any more.
+void StopCallbacksAtExit() {
+    InterpreterExiting = true;
+    std::vector<py::object> keepAlive; // the sessions' Python objects, while the lock is released
+    std::vector<Session*> stateSessions;
+    std::vector<Session*> playbackSessions;
+    auto& instances = py::detail::get_internals().registered_instances;
+    auto collect = [&](const CallbackRegistry& registry, std::vector<Session*>& sessions) {
+        for (const auto& [session, entry] : registry) {
+            const auto range = instances.equal_range(session);
+            for (auto it = range.first; it != range.second; ++it) {
+                keepAlive.push_back(py::reinterpret_borrow<py::object>(reinterpret_cast<PyObject*>(it->second)));
+            }
+            sessions.push_back(const_cast<Session*>(session));
+        }
+    };
+    collect(StateEventRegistry(), stateSessions);
+    collect(PlaybackEventRegistry(), playbackSessions);
+
+    py::gil_scoped_release unlocked;
+    for (Session* session : stateSessions) {
+        for (auto type : {TAMSEL_STATE_PRESETS, TAMSEL_STATE_PRESETSTATES, TAMSEL_STATE_ASSETS, TAMSEL_STATE_HWSTATE,
+                          TAMSEL_STATE_TIMECODE}) {
+            session->SetStateEventCallback(type, nullptr, nullptr);
+        }
+    }
+    for (Session* session : playbackSessions) {
+        session->SetPlaybackEventCallback(nullptr, nullptr);
+    }
 }
 
 } // namespace
@@ -94,6 +140,9 @@ void init_callbacks(SessionClass& session) {
             s.SetStateEventCallback(type, nullptr, nullptr);
             return;
         }
+        if (InterpreterExiting) {
+            return;
+        }
         CallbackEntry& entry = StoreEntry(StateEventRegistry(), s, std::move(callable), std::move(userData));
         py::gil_scoped_release unlocked;
         s.SetStateEventCallback(type, &StateEventFunc, &entry);
@@ -104,10 +153,15 @@ void init_callbacks(SessionClass& session) {
             s.SetPlaybackEventCallback(nullptr, nullptr);
             return;
         }
+        if (InterpreterExiting) {
+            return;
+        }
         CallbackEntry& entry = StoreEntry(PlaybackEventRegistry(), s, std::move(callable), std::move(userData));
         py::gil_scoped_release unlocked;
         s.SetPlaybackEventCallback(&PBEventFunc, &entry);
     });
+
+    py::module_::import("atexit").attr("register")(py::cpp_function(&StopCallbacksAtExit));
 }
 
 void forget_callbacks(const Session* session) {

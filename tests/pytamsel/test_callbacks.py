@@ -1,5 +1,6 @@
 """State and playback event callbacks into Python."""
 import gc
+import subprocess
 import sys
 import threading
 import time
@@ -229,3 +230,30 @@ def test_a_deleted_session_releases_its_callbacks(demo):
     del session
     gc.collect()
     assert watch() is None
+
+
+EXIT_WHILE_CALLBACKS_RUN = """
+import sys, time
+import pytamsel as t, _tamselsim as sim
+sim.LoadDemo()
+sim.SetManualClock(False)
+sessions = [t.Session("127.0.0.1", 1) for _ in range(3)]
+def callback(*args):
+    time.sleep(0.02)  # gives the lock up in the middle of the callback
+for s in sessions:
+    s.SetStateEventCallback(t.TAMSEL_STATE_TIMECODE, callback, None)
+    s.SetPlaybackEventCallback(callback, None)
+for state in sessions[0].GetPresetStates()[1]:
+    if state.TRT > 0:
+        sessions[0].Take(state.PK)
+time.sleep(float(sys.argv[1]))
+print("leaving")
+"""
+
+
+@pytest.mark.parametrize("seconds", ["0.15", "0.35"])
+def test_interpreter_exits_cleanly_while_callbacks_run(seconds):
+    """Callbacks stop before the interpreter finalises; sessions left alive do not hang the exit."""
+    result = subprocess.run([sys.executable, "-c", EXIT_WHILE_CALLBACKS_RUN, seconds], capture_output=True,
+                            text=True, timeout=60)
+    assert (result.returncode, result.stdout, result.stderr) == (0, "leaving\n", "")
