@@ -216,28 +216,32 @@ def test_transport_commands(session):
     assert not next(s for s in states if s.PK == pk).IsPlaying
 
 
-def test_commands_release_the_interpreter_lock(session):
+@pytest.mark.parametrize("command, call", [
+    ("GetPresets", lambda s, pk: s.GetPresets()),  # a tuple command
+    ("Take", lambda s, pk: s.Take(pk)),  # a directly bound one
+    ("GetKonaHardwareState", lambda s, pk: s.GetKonaHardwareState()),
+])
+def test_commands_release_the_interpreter_lock(session, command, call):
     """Another Python thread runs while a command waits for the unit."""
-    sim.SetRoundTripDelay(400)
+    pk = playable_pk(session)
+    sim.SetRoundTripDelay(500)
     sim.ResetCallCounts()
-    finished = threading.Event()
+    returned_at = []
 
     def slow_call():
-        session.GetPresets()
-        finished.set()
+        call(session, pk)
+        returned_at.append(time.monotonic())
 
     worker = threading.Thread(target=slow_call)
     worker.start()
-    # This loop needs the lock; it can only see the call in progress if the
-    # worker released it during the call.
+    # This loop needs the lock: it sees the call begin long before the call
+    # returns only if the worker released the lock while the unit answered.
     deadline = time.monotonic() + 10
-    seen_during_call = False
-    while time.monotonic() < deadline and not finished.is_set():
-        if sim.CallCount("GetPresets") == 1 and not finished.is_set():
-            seen_during_call = True
-            break
+    while sim.CallCount(command) == 0 and time.monotonic() < deadline:
+        pass
+    seen_at = time.monotonic()
     worker.join(10)
-    assert seen_during_call
+    assert returned_at and returned_at[0] - seen_at > 0.3
 
 
 # --- Preset operations and module functions ---------------------------------------------
