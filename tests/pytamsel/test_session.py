@@ -117,6 +117,29 @@ def test_failing_record_command_returns_a_value_initialised_record(session):
     assert kona.Resolutions == [t.TAMSEL_RES_INVALID] * 4 and kona.RefreshRate == t.TAMSEL_REFRESH_INVALID
 
 
+def test_bmd_outputs_by_index(demo):
+    windows = t.Session("127.0.0.2", 1)
+    assert windows.GetHostOS() == "WINDOWS"
+    assert windows.GetBMDResolution(0) == (OK, t.TAMSEL_RES_1080P, t.TAMSEL_REFRESH_50)
+    assert windows.SetBMDResolution(1, t.TAMSEL_RES_720P, t.TAMSEL_REFRESH_60) == OK
+    assert windows.GetBMDResolution(1) == (OK, t.TAMSEL_RES_720P, t.TAMSEL_REFRESH_60)
+    status, mode, rate = windows.GetBMDResolution(2)  # past the unit's outputs
+    assert status != OK and (mode, rate) == (t.TAMSEL_RES_INVALID, t.TAMSEL_REFRESH_INVALID)
+
+
+def test_offline_unit_fails_every_command_with_its_tuple(session):
+    guid = unit_guid(session)
+    sim.SetOnline(guid, False)
+    assert not session.Connected() and session.HasConnectionError()
+    assert session.GetPresetStates() == (t.TAMSEL_STATUS_NETWORKERROR, [])
+    status, state = session.GetKonaHardwareState()
+    assert status == t.TAMSEL_STATUS_NETWORKERROR and state.Resolutions == [t.TAMSEL_RES_INVALID] * 4
+    assert session.Take(1) == t.TAMSEL_STATUS_NETWORKERROR
+    sim.SetOnline(guid, True)
+    assert session.Reconnect() is True and session.Connected()
+    assert session.GetPresetStates()[0] == OK
+
+
 @pytest.mark.parametrize("call", [
     lambda s, pk: s.SeekTo(pk, -1),
     lambda s, pk: s.GetBMDResolution(-1),
