@@ -124,13 +124,13 @@ void EventDispatcher::Run() {
 }
 
 void EventDispatcher::Deliver(const Event& E, std::unique_lock<std::mutex>& Lock) {
+    if (!E.IsPlayback && (E.State <= TAMSEL_STATE_INVALID || E.State >= TAMSEL_STATE_MAX))
+        return;
+    const int Slot = E.IsPlayback ? PlaybackSlot : static_cast<int>(E.State);
     std::vector<ListenerId> Targets;
     for (const auto& [Id, L] : Listeners)
         if (L.Binding && *L.Binding == E.Unit)
             Targets.push_back(Id);
-    const int Slot = E.IsPlayback ? PlaybackSlot : static_cast<int>(E.State);
-    if (!E.IsPlayback && (E.State <= TAMSEL_STATE_INVALID || E.State >= TAMSEL_STATE_MAX))
-        return;
     for (ListenerId Id : Targets) {
         auto It = Listeners.find(Id); // may have gone while a callback ran
         if (It == Listeners.end() || !(It->second.Binding && *It->second.Binding == E.Unit))

@@ -78,7 +78,9 @@ bool Network::LoadJsonFile(const std::string& Path, std::string& Error) {
     }
     std::ostringstream Text;
     Text << In.rdbuf();
-    return LoadJsonText(Text.str(), fs::absolute(Path).parent_path().string(), Error);
+    std::error_code Ec;
+    const fs::path Folder = fs::absolute(Path, Ec).parent_path();
+    return LoadJsonText(Text.str(), Folder.string(), Error);
 }
 
 void Network::LoadDemo() {

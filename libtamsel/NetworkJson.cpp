@@ -199,6 +199,10 @@ std::unique_ptr<Unit> ParseUnit(const json& J, const fs::path& BaseDir, const fs
         U->Kona.EOTFSetting = static_cast<EOTFMode>(Get<uint32_t>(K, "eotf", 0));
         U->Kona.AudioConfig = static_cast<KonaAudioConfig>(Get<uint32_t>(K, "audio", 0));
         U->Kona.ConstLumin = Get<bool>(K, "constLumin", false);
+    } else if (U->HasSink("kona")) {
+        // A Kona card always has a mode on every output.
+        U->Kona.Resolutions.fill(TAMSEL_RES_1080P);
+        U->Kona.RefreshRate = TAMSEL_REFRESH_25;
     }
     for (const json& B : Get<json>(J, "bmd", json::array()))
         U->BMDOutputs.emplace_back(ParseMode(B.at("resolution")), ParseRate(B.at("refresh")));
@@ -211,8 +215,12 @@ std::unique_ptr<Unit> ParseUnit(const json& J, const fs::path& BaseDir, const fs
     U->Genlock.Genlocked = Get<bool>(Genlock, "locked", false);
     ParseDrives(*U, Get<json>(J, "drives", json::array()), BaseDir, UnitFolder);
     const json Metadata = Get<json>(J, "metadata", json::object());
-    for (const auto& [Path, Meta] : Metadata.items())
-        U->MetadataOverrides[Path] = ParseMetadata(Path, Meta);
+    for (const auto& [Path, Meta] : Metadata.items()) {
+        // Keyed by the path's own spelling on the unit, so any spelling finds it.
+        auto Where = U->Paths().Resolve(U->Drives, Path);
+        const std::string Key = Where ? U->Paths().UnitPath(U->Drives[Where->Drive], Where->Parts) : Path;
+        U->MetadataOverrides[Key] = ParseMetadata(Key, Meta);
+    }
     for (const std::string& Path : Get<std::vector<std::string>>(J, "watchPaths", {}))
         if (U->AddWatchPath(Path) != TAMSEL_STATUS_OK)
             throw BadDocument("watch path \"" + Path + "\" is not a folder on a drive of " + U->GUID);

@@ -1,11 +1,13 @@
 // Tamsel::Session over the simulated network: every command checks the
 // connection, applies the test controls and runs on the bound unit under the
 // network lock.
+#include "LogsArchive.h"
 #include "Network.h"
 #include "StateCodec.h"
 #include "TamselSession.h"
 
 #include <atomic>
+#include <exception>
 #include <fstream>
 
 namespace Tamsel {
@@ -39,7 +41,12 @@ struct Session::Impl {
         Unit* U = Net.BoundLocked(Binding);
         if (!U)
             return TAMSEL_STATUS_NETWORKERROR;
-        const StatusCode Status = Run(Net, *U);
+        StatusCode Status = TAMSEL_STATUS_INTERNALERROR;
+        try {
+            Status = Run(Net, *U);
+        } catch (const std::exception&) {
+            // A failing file operation on a simulated drive; the unit reports an internal error.
+        }
         Net.FlushOutboxesLocked();
         return Status;
     }
@@ -138,14 +145,14 @@ StatusCode Session::ReadLog(const std::string& Name, int32_t A, int32_t B, int32
 
 StatusCode Session::GetLogsZip(std::vector<uint8_t>& Zip) {
     return P->Call("GetLogsZip", [&](Network&, Unit& U) {
-        Zip = Standin::StateCodec::LogsZip(U.Logs);
+        Zip = Standin::LogsArchive::Zip(U.Logs);
         return TAMSEL_STATUS_OK;
     });
 }
 
 StatusCode Session::ExportLogsZip(const std::string& Path) {
     return P->Call("ExportLogsZip", [&](Network&, Unit& U) {
-        const std::vector<uint8_t> Zip = Standin::StateCodec::LogsZip(U.Logs);
+        const std::vector<uint8_t> Zip = Standin::LogsArchive::Zip(U.Logs);
         std::ofstream Out(Path, std::ios::binary | std::ios::trunc);
         if (!Out || Path.empty())
             return TAMSEL_STATUS_FAILED;

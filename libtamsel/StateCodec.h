@@ -8,8 +8,6 @@
 
 #include "Unit.h"
 
-#include <cstdint>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -20,8 +18,5 @@ std::string EncodeConfiguration(const Unit& U);
 // Restores both texts onto the unit; false (and the unit unchanged) when
 // either text is malformed.
 bool Restore(Unit& U, const std::string& Presets, const std::string& Configuration);
-
-// A zip archive (stored, uncompressed) with one "<name>.log" file per log.
-std::vector<uint8_t> LogsZip(const std::map<std::string, std::vector<std::string>>& Logs);
 
 } // namespace Tamsel::Standin::StateCodec

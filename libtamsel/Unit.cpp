@@ -58,19 +58,29 @@ StatusCode Unit::GetPresets(std::vector<Preset>& Out) const {
     return TAMSEL_STATUS_OK;
 }
 
-StatusCode Unit::GetPresetStates(std::vector<PresetState>& Out) {
+PresetState Unit::StateOf(const Preset& P) const {
+    PresetState S{};
+    S.PK = P.PK;
+    S.TRT = TRT(P);
+    auto It = Runs.find(P.PK);
+    S.IsPlaying = It != Runs.end();
+    S.IsPaused = S.IsPlaying && It->second.Paused;
+    S.CurrentLoop = S.IsPlaying ? It->second.Loop : 0;
+    S.IsSelected = Selected.count(P.PK) > 0;
+    return S;
+}
+
+void Unit::QueueIfChanged(const PresetState& Before, const Preset& P) {
+    const PresetState After = StateOf(P);
+    if (Before.TRT != After.TRT || Before.IsPlaying != After.IsPlaying || Before.IsPaused != After.IsPaused ||
+        Before.CurrentLoop != After.CurrentLoop || Before.IsSelected != After.IsSelected)
+        QueueState(TAMSEL_STATE_PRESETSTATES);
+}
+
+StatusCode Unit::GetPresetStates(std::vector<PresetState>& Out) const {
     Out.clear();
-    for (const Preset& P : Presets) {
-        PresetState S{};
-        S.PK = P.PK;
-        S.TRT = TRT(P);
-        auto It = Runs.find(P.PK);
-        S.IsPlaying = It != Runs.end();
-        S.IsPaused = S.IsPlaying && It->second.Paused;
-        S.CurrentLoop = S.IsPlaying ? It->second.Loop : 0;
-        S.IsSelected = Selected.count(P.PK) > 0;
-        Out.push_back(S);
-    }
+    for (const Preset& P : Presets)
+        Out.push_back(StateOf(P));
     return TAMSEL_STATUS_OK;
 }
 
@@ -96,6 +106,7 @@ StatusCode Unit::UpdatePreset(const Preset& P) {
     Preset* Stored = Find(P.PK);
     if (!Stored)
         return TAMSEL_STATUS_FAILED;
+    const PresetState Before = StateOf(*Stored);
     *Stored = P;
     QueueState(TAMSEL_STATE_PRESETS);
     auto It = Runs.find(P.PK);
@@ -110,7 +121,7 @@ StatusCode Unit::UpdatePreset(const Preset& P) {
             R.Position = std::clamp(R.Position, R.Out, R.In);
         }
     }
-    QueueState(TAMSEL_STATE_PRESETSTATES);
+    QueueIfChanged(Before, *Stored);
     return TAMSEL_STATUS_OK;
 }
 
@@ -237,6 +248,9 @@ std::optional<AssetMetadata> Unit::LookupMetadata(const std::string& UnitPath) c
     if (Override != MetadataOverrides.end()) {
         AssetMetadata M = Override->second;
         M.FilePath = UnitPath;
+        std::error_code Ec;
+        if (M.TotalSize == 0 && File && std::filesystem::is_regular_file(*File, Ec))
+            M.TotalSize = std::filesystem::file_size(*File, Ec);
         return M;
     }
     if (!File)
@@ -266,10 +280,11 @@ StatusCode Unit::Take(int32_t PK) {
     Run R;
     if (!P || !PlayRange(*P, R.In, R.Out))
         return TAMSEL_STATUS_FAILED;
+    const PresetState Before = StateOf(*P);
     R.Position = R.In;
     Runs[PK] = R;
     QueuePlayback(TAMSEL_PBEVENT_TAKE, PK, R.Position);
-    QueueState(TAMSEL_STATE_PRESETSTATES);
+    QueueIfChanged(Before, *P);
     QueueState(TAMSEL_STATE_TIMECODE);
     return TAMSEL_STATUS_OK;
 }
@@ -313,11 +328,10 @@ StatusCode Unit::SeekTo(int32_t PK, uint32_t Position) {
     const int64_t Wanted = std::clamp<int64_t>(Position, R.Out, R.In);
     R.Position = static_cast<int32_t>(Wanted);
     QueuePlayback(TAMSEL_PBEVENT_SEEK, PK, R.Position);
-    QueueState(TAMSEL_STATE_TIMECODE);
     return TAMSEL_STATUS_OK;
 }
 
-StatusCode Unit::GetTimeCode(int32_t PK, TimeCode& Code) {
+StatusCode Unit::GetTimeCode(int32_t PK, TimeCode& Code) const {
     auto It = Runs.find(PK);
     if (It == Runs.end())
         return TAMSEL_STATUS_FAILED;

@@ -71,7 +71,7 @@ public:
 
     // --- Presets ---
     StatusCode GetPresets(std::vector<Preset>& Out) const;
-    StatusCode GetPresetStates(std::vector<PresetState>& Out);
+    StatusCode GetPresetStates(std::vector<PresetState>& Out) const;
     StatusCode CreatePreset(const Preset& P);
     StatusCode UpdatePreset(const Preset& P);
     StatusCode DeletePreset(int32_t PK);
@@ -90,7 +90,7 @@ public:
     StatusCode TogglePause(int32_t PK);
     StatusCode SetPaused(int32_t PK, bool Paused);
     StatusCode SeekTo(int32_t PK, uint32_t Position);
-    StatusCode GetTimeCode(int32_t PK, TimeCode& Code);
+    StatusCode GetTimeCode(int32_t PK, TimeCode& Code) const;
     void StopAll();
     // Moves the unit's time on: playback, loops, links, ingest.
     void Tick(int32_t ElapsedMs);
@@ -151,6 +151,9 @@ private:
     Preset* Find(int32_t PK);
     const Preset* Find(int32_t PK) const;
     std::optional<AssetMetadata> LookupMetadata(const std::string& UnitPath) const;
+    PresetState StateOf(const Preset& P) const;
+    // Queues PRESETSTATES when the preset's state differs from Before.
+    void QueueIfChanged(const PresetState& Before, const Preset& P);
     int32_t TRT(const Preset& P) const;
     // In and out point of a preset; false when it cannot play.
     bool PlayRange(const Preset& P, int32_t& In, int32_t& Out) const;

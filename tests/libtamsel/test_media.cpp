@@ -1,0 +1,202 @@
+// Drives backed by real folders, folder listings, ingest, metadata and
+// watch paths.
+#include "SimFixture.h"
+
+#include <algorithm>
+#include <set>
+
+using namespace Tamsel;
+
+class Media : public SimFixture {
+protected:
+    std::set<std::string> Names(Session& S, const std::string& Drive, const std::string& Sub) {
+        std::vector<ExternalAsset> Entries;
+        EXPECT_EQ(S.GetDiskAssets(Entries, Drive, Sub), TAMSEL_STATUS_OK) << Drive << " " << Sub;
+        std::set<std::string> Out;
+        for (const auto& E : Entries)
+            Out.insert(E.Filename + (E.IsDirectory ? "/" : ""));
+        return Out;
+    }
+    Asset AssetAt(const std::string& Path) {
+        std::vector<Asset> Assets;
+        EXPECT_EQ(Unit->GetAssets(Assets), TAMSEL_STATUS_OK);
+        for (const auto& A : Assets)
+            if (A.FullPath == Path)
+                return A;
+        ADD_FAILURE() << "no asset " << Path;
+        return {};
+    }
+};
+
+TEST_F(Media, DrivesOfBothKindsOfUnit) {
+    std::vector<Drive> Drives;
+    ASSERT_EQ(Unit->GetDisks(Drives), TAMSEL_STATUS_OK);
+    ASSERT_EQ(Drives.size(), 2u);
+    EXPECT_EQ(Drives[0].Mountpoint, "/mnt/Assets");
+    EXPECT_FALSE(Drives[0].IsExternal);
+    EXPECT_EQ(Drives[1].Mountpoint, "/media/USB1");
+    EXPECT_TRUE(Drives[1].IsExternal);
+    EXPECT_GT(Drives[0].Used, 0);
+    EXPECT_EQ(Drives[0].Used + Drives[0].Free, Drives[0].Total);
+    EXPECT_EQ(Unit->GetHostOS(), "LINUX");
+
+    Session Windows("127.0.0.2");
+    EXPECT_EQ(Windows.GetHostOS(), "WINDOWS");
+    ASSERT_EQ(Windows.GetDisks(Drives), TAMSEL_STATUS_OK);
+    ASSERT_EQ(Drives.size(), 2u);
+    EXPECT_EQ(Drives[0].Mountpoint, "D:\\");
+    EXPECT_EQ(Drives[1].Mountpoint, "E:\\");
+    std::vector<ExternalAsset> Entries;
+    ASSERT_EQ(Windows.GetDiskAssets(Entries, "D:\\", "Media"), TAMSEL_STATUS_OK);
+    ASSERT_EQ(Entries.size(), 2u);
+    EXPECT_EQ(Entries[1].FullPath, "D:\\Media\\Welcome.mp4");
+    std::vector<std::string> Watch;
+    ASSERT_EQ(Windows.GetWatchPaths(Watch), TAMSEL_STATUS_OK);
+    EXPECT_EQ(Watch, std::vector<std::string>{"D:\\Media"});
+    EXPECT_NE(Windows.GetDiskAssets(Entries, "D:\\", "Media\\..\\.."), TAMSEL_STATUS_OK);
+
+    ASSERT_EQ(Windows.InstallAsset("E:\\Import\\Sponsor.mp4", "D:\\Media\\"), TAMSEL_STATUS_OK);
+    TamselSim::Advance(500);
+    std::vector<Asset> Assets;
+    ASSERT_EQ(Windows.GetAssets(Assets), TAMSEL_STATUS_OK);
+    ASSERT_EQ(Assets.size(), 3u);
+    EXPECT_EQ(Assets.back().FullPath, "D:\\Media\\Sponsor.mp4");
+    EXPECT_EQ(Assets.back().Status, TAMSEL_ASSETSTATE_READY);
+}
+
+TEST_F(Media, FolderListingsAcceptAnySpellingAndNeverLeaveTheDrive) {
+    const std::set<std::string> Incoming = {"Ident.mov", "Trailer.mp4"};
+    for (const std::string Sub : {"Incoming", "/Incoming", "//Incoming/", "Incoming//", "./Incoming", "x/../Incoming"})
+        EXPECT_EQ(Names(*Unit, "/media/USB1", Sub), Incoming) << Sub;
+    EXPECT_EQ(Names(*Unit, "/media/USB1", ""), (std::set<std::string>{"Incoming/", "Readme.txt"}));
+    EXPECT_EQ(Names(*Unit, "/media/USB1/", "/"), (std::set<std::string>{"Incoming/", "Readme.txt"}));
+
+    std::vector<ExternalAsset> Entries;
+    ExternalAsset Marker{};
+    Marker.Filename = "untouched";
+    for (const std::string Sub : {"..", "../..", "Incoming/../..", "Missing", "Readme.txt"}) {
+        Entries = {Marker};
+        EXPECT_NE(Unit->GetDiskAssets(Entries, "/media/USB1", Sub), TAMSEL_STATUS_OK) << Sub;
+        ASSERT_EQ(Entries.size(), 1u);
+        EXPECT_EQ(Entries[0].Filename, "untouched");
+    }
+    EXPECT_NE(Unit->GetDiskAssets(Entries, "/media/USB2", ""), TAMSEL_STATUS_OK);
+    EXPECT_NE(Unit->GetDiskAssets(Entries, "/media/USB1/Incoming", ""), TAMSEL_STATUS_OK); // not a mount point
+
+    ASSERT_EQ(Unit->GetDiskAssets(Entries, "/media/USB1", "Incoming"), TAMSEL_STATUS_OK);
+    for (const auto& E : Entries) {
+        EXPECT_EQ(E.FullPath, "/media/USB1/Incoming/" + E.Filename);
+        EXPECT_GT(E.FileSize, 0);
+    }
+}
+
+TEST_F(Media, IngestGrowsOverTicksThenIsReadyWithAChecksum) {
+    const std::string Target = "/mnt/Assets/Trailer.mp4";
+    ASSERT_EQ(Unit->InstallAsset("/media/USB1/Incoming/Trailer.mp4", "/mnt/Assets"), TAMSEL_STATUS_OK);
+    Asset A = AssetAt(Target);
+    EXPECT_EQ(A.Status, TAMSEL_ASSETSTATE_INGESTING);
+    EXPECT_EQ(A.CurrentSize, 0);
+    EXPECT_EQ(A.TotalSize, 16 * 1024);
+    int64_t Last = 0;
+    for (int Tick = 0; Tick < 4; ++Tick) {
+        TamselSim::Advance(100);
+        A = AssetAt(Target);
+        EXPECT_EQ(A.Status, TAMSEL_ASSETSTATE_INGESTING);
+        EXPECT_GT(A.CurrentSize, Last);
+        EXPECT_LT(A.CurrentSize, A.TotalSize);
+        Last = A.CurrentSize;
+    }
+    TamselSim::Advance(100);
+    A = AssetAt(Target);
+    EXPECT_EQ(A.Status, TAMSEL_ASSETSTATE_READY);
+    EXPECT_EQ(A.CurrentSize, A.TotalSize);
+    EXPECT_FALSE(A.Checksum.empty());
+    EXPECT_NE(A.Checksum, AssetAt("/mnt/Assets/Opening.mp4").Checksum);
+
+    // The file and its metadata arrived on the internal drive.
+    AssetMetadata M{};
+    ASSERT_EQ(Unit->ReadAssetMetadata(Target, M), TAMSEL_STATUS_OK);
+    EXPECT_EQ(M.Resolution.Width, 3840);
+    EXPECT_EQ(M.Duration, 45000);
+    EXPECT_EQ(Names(*Unit, "/mnt/Assets", "").count("Trailer.mp4"), 1u);
+
+    EXPECT_NE(Unit->InstallAsset("/media/USB1/Incoming/Missing.mp4", "/mnt/Assets"), TAMSEL_STATUS_OK);
+    EXPECT_NE(Unit->InstallAsset("/media/USB1/Incoming/Ident.mov", "/mnt/Nowhere"), TAMSEL_STATUS_OK);
+}
+
+TEST_F(Media, MetadataFromSidecarsDefaultsAndDriveFiles) {
+    AssetMetadata M{};
+    ASSERT_EQ(Unit->ReadAssetMetadata("/mnt/Assets/Silent.mp4", M), TAMSEL_STATUS_OK);
+    EXPECT_EQ(M.AChannels, 0u);
+    EXPECT_EQ(M.FilePath, "/mnt/Assets/Silent.mp4");
+    ASSERT_EQ(Unit->ReadAssetMetadata("/mnt/Assets/Square.mov", M), TAMSEL_STATUS_OK);
+    EXPECT_EQ(M.Resolution.Width, 1080);
+    EXPECT_EQ(M.Resolution.Height, 1080);
+
+    AssetMetadata D{};
+    ASSERT_EQ(Unit->ReadAssetMetadata("/media/USB1/Incoming/Ident.mov", D), TAMSEL_STATUS_OK); // not installed
+    EXPECT_EQ(D.Resolution.Width, 1920);
+    EXPECT_EQ(D.Resolution.Height, 1080);
+    EXPECT_EQ(D.FPS, 25u);
+    EXPECT_EQ(D.AChannels, 2u);
+    EXPECT_EQ(D.Duration, 30000);
+    EXPECT_EQ(D.TotalSize, 3u * 1024);
+
+    AssetMetadata Untouched{};
+    Untouched.FPS = 99;
+    EXPECT_NE(Unit->ReadAssetMetadata("/mnt/Assets/Nothing.mp4", Untouched), TAMSEL_STATUS_OK);
+    EXPECT_NE(Unit->ReadAssetMetadata("/mnt/Assets/../../etc/passwd", Untouched), TAMSEL_STATUS_OK);
+    EXPECT_EQ(Untouched.FPS, 99u);
+}
+
+TEST_F(Media, WatchPathsAddAndForgetTheirFiles) {
+    std::vector<Asset> Assets;
+    ASSERT_EQ(Unit->GetAssets(Assets), TAMSEL_STATUS_OK);
+    EXPECT_EQ(Assets.size(), 4u);
+    ASSERT_EQ(Unit->DeleteWatchPath("/mnt/Assets"), TAMSEL_STATUS_OK);
+    ASSERT_EQ(Unit->GetAssets(Assets), TAMSEL_STATUS_OK);
+    EXPECT_TRUE(Assets.empty());
+    EXPECT_NE(Unit->DeleteWatchPath("/mnt/Assets"), TAMSEL_STATUS_OK);
+
+    ASSERT_EQ(Unit->AddWatchPath("/media/USB1/Incoming/"), TAMSEL_STATUS_OK);
+    std::vector<std::string> Watch;
+    ASSERT_EQ(Unit->GetWatchPaths(Watch), TAMSEL_STATUS_OK);
+    EXPECT_EQ(Watch, std::vector<std::string>{"/media/USB1/Incoming"});
+    ASSERT_EQ(Unit->GetAssets(Assets), TAMSEL_STATUS_OK);
+    ASSERT_EQ(Assets.size(), 2u);
+    EXPECT_EQ(Assets[0].FullPath, "/media/USB1/Incoming/Ident.mov");
+    EXPECT_EQ(Assets[0].Status, TAMSEL_ASSETSTATE_READY);
+    EXPECT_NE(Unit->AddWatchPath("/media/USB1/Incoming"), TAMSEL_STATUS_OK); // already watched
+    EXPECT_NE(Unit->AddWatchPath("/media/USB1/Readme.txt"), TAMSEL_STATUS_OK);
+
+    Session NDI("127.0.0.3");
+    ASSERT_EQ(NDI.GetWatchPaths(Watch), TAMSEL_STATUS_OK);
+    EXPECT_TRUE(Watch.empty());
+}
+
+TEST_F(Media, DeleteRenameManualAssetsAndEject) {
+    ASSERT_EQ(Unit->RenameAsset("/mnt/Assets/Loop.mov", "/mnt/Assets/Loop2.mov"), TAMSEL_STATUS_OK);
+    EXPECT_EQ(AssetAt("/mnt/Assets/Loop2.mov").Status, TAMSEL_ASSETSTATE_READY);
+    AssetMetadata M{};
+    ASSERT_EQ(Unit->ReadAssetMetadata("/mnt/Assets/Loop2.mov", M), TAMSEL_STATUS_OK);
+    EXPECT_EQ(M.Duration, 10000); // the sidecar moved along
+    EXPECT_NE(Unit->RenameAsset("/mnt/Assets/Loop2.mov", "/mnt/Assets/Opening.mp4"), TAMSEL_STATUS_OK);
+    EXPECT_NE(Unit->RenameAsset("/mnt/Assets/Gone.mov", "/mnt/Assets/New.mov"), TAMSEL_STATUS_OK);
+
+    ASSERT_EQ(Unit->DeleteAsset("/mnt/Assets/Loop2.mov"), TAMSEL_STATUS_OK);
+    EXPECT_EQ(Names(*Unit, "/mnt/Assets", "").count("Loop2.mov"), 0u);
+    EXPECT_NE(Unit->DeleteAsset("/mnt/Assets/Loop2.mov"), TAMSEL_STATUS_OK);
+
+    ASSERT_EQ(Unit->ManualForgetAsset("/mnt/Assets/Square.mov"), TAMSEL_STATUS_OK);
+    EXPECT_EQ(Names(*Unit, "/mnt/Assets", "").count("Square.mov"), 1u); // the file stays
+    ASSERT_EQ(Unit->ManualAddAsset("/mnt/Assets/Square.mov"), TAMSEL_STATUS_OK);
+    EXPECT_NE(Unit->ManualAddAsset("/mnt/Assets/Square.mov"), TAMSEL_STATUS_OK);
+
+    EXPECT_NE(Unit->EjectDisk("/mnt/Assets"), TAMSEL_STATUS_OK);
+    ASSERT_EQ(Unit->EjectDisk("/media/USB1"), TAMSEL_STATUS_OK);
+    std::vector<Drive> Drives;
+    ASSERT_EQ(Unit->GetDisks(Drives), TAMSEL_STATUS_OK);
+    ASSERT_EQ(Drives.size(), 1u);
+    std::vector<ExternalAsset> Entries;
+    EXPECT_NE(Unit->GetDiskAssets(Entries, "/media/USB1", ""), TAMSEL_STATUS_OK);
+}

@@ -1,0 +1,115 @@
+// Replacing the network with units described in JSON.
+#include "SimFixture.h"
+
+#include <cstdlib>
+#include <iostream>
+#include <sstream>
+
+using namespace Tamsel;
+
+namespace {
+const char* OneUnit = R"({
+  "units": [ {
+    "guid": "json-unit-1", "os": "WINDOWS", "type": "SERVER_PENTO",
+    "adapters": [ { "ip": "127.0.0.9" }, { "ip": "127.0.0.10" } ],
+    "sinks": ["kona"],
+    "kona": { "resolutions": ["720p", "720p", "1080i", "1080i"], "refresh": "50" },
+    "drives": [ { "mount": "D:\\" } ],
+    "metadata": { "D:\\Clip.mp4": { "durationMs": 1234 } },
+    "presets": [ { "pk": 5, "name": "Five", "tabs": { "": 1 } } ]
+  } ]
+})";
+} // namespace
+
+class NetworkJson : public SimFixture {
+protected:
+    void TearDown() override {
+        SimFixture::TearDown();
+        TamselSim::LoadDemo();
+    }
+};
+
+TEST_F(NetworkJson, ReplacesTheUnits) {
+    std::string Error;
+    ASSERT_TRUE(TamselSim::LoadNetworkJson(OneUnit, Error)) << Error;
+    EXPECT_EQ(TamselSim::UnitGUIDs(), std::vector<std::string>{"json-unit-1"});
+    EXPECT_FALSE(Unit->Connected());
+    Session S("127.0.0.10");
+    ASSERT_TRUE(S.Connected());
+    EXPECT_EQ(S.GetHostOS(), "WINDOWS");
+    std::string GUID, Nick;
+    ASSERT_EQ(S.GetUnitID(GUID, Nick), TAMSEL_STATUS_OK);
+    EXPECT_EQ(Nick, "json-unit-1");
+    KonaHardwareState K{};
+    ASSERT_EQ(S.GetKonaHardwareState(K), TAMSEL_STATUS_OK);
+    EXPECT_EQ(K.Resolutions[2], TAMSEL_RES_1080I);
+    std::vector<Preset> Presets;
+    ASSERT_EQ(S.GetPresets(Presets), TAMSEL_STATUS_OK);
+    ASSERT_EQ(Presets.size(), 1u);
+    EXPECT_EQ(Presets[0].PK, 5);
+    AssetMetadata M{};
+    ASSERT_EQ(S.ReadAssetMetadata("d:/Clip.mp4", M), TAMSEL_STATUS_OK); // described only in the JSON
+    EXPECT_EQ(M.Duration, 1234);
+    std::vector<LANTamsel> Lan = GetLANTamsels();
+    ASSERT_EQ(Lan.size(), 1u);
+    EXPECT_EQ(Lan[0].IP, "127.0.0.9");
+    // A Pento has no UHD modes.
+    EXPECT_NE(S.SetKonaHardwareMode({TAMSEL_RES_2160P, TAMSEL_RES_1080P, TAMSEL_RES_1080P, TAMSEL_RES_1080P},
+                                    TAMSEL_REFRESH_25),
+              TAMSEL_STATUS_OK);
+}
+
+TEST_F(NetworkJson, BadDocumentsGiveAMessageAndAnEmptyNetwork) {
+    const char* Bad[] = {
+        "{ not json",
+        "{}",
+        R"({"units": [ { "guid": "a" } ]})",                              // no adapters
+        R"({"units": [ { "guid": "a", "adapters": [ { "ip": 5 } ] } ]})", // wrong type
+        R"({"units": [ { "guid": "a", "os": "AMIGA", "adapters": [ { "ip": "1.2.3.4" } ] } ]})",
+        R"({"units": [ { "guid": "a", "adapters": [ { "ip": "1.2.3.4" } ], "drives": [ { "mount": "D:\\" } ] } ]})",
+        R"({"units": [ { "guid": "a", "adapters": [ { "ip": "1.2.3.4" } ], "kona": { "resolutions": ["1080p"], "refresh": "25" } } ]})",
+        R"({"units": [ { "guid": "a", "adapters": [ { "ip": "1.2.3.4" } ] }, { "guid": "a", "adapters": [ { "ip": "1.2.3.5" } ] } ]})",
+        R"({"units": [ { "guid": "a", "adapters": [ { "ip": "1.2.3.4" } ], "drives": [ { "mount": "/x", "source": "/nonexistent/folder" } ] } ]})",
+    };
+    for (const char* Text : Bad) {
+        std::string Error;
+        EXPECT_FALSE(TamselSim::LoadNetworkJson(Text, Error)) << Text;
+        EXPECT_FALSE(Error.empty()) << Text;
+        EXPECT_TRUE(TamselSim::UnitGUIDs().empty()) << Text;
+        EXPECT_TRUE(GetLANTamsels().empty());
+        EXPECT_FALSE(Session("1.2.3.4").Connected());
+    }
+}
+
+// The network named by TAMSEL_SIM_NETWORK replaces the demo at start-up; the
+// test is run once with a good file and once with a missing one.
+TEST(NetworkFile, StartsWithTheNamedNetwork) {
+    const char* Expected = std::getenv("TAMSEL_TEST_EXPECTED_UNITS");
+    if (!Expected)
+        GTEST_SKIP() << "run by ctest with a network file";
+    // The network is built on first use, so its start-up message lands here.
+    std::ostringstream Messages;
+    std::streambuf* Saved = std::cerr.rdbuf(Messages.rdbuf());
+    const std::vector<std::string> GUIDs = TamselSim::UnitGUIDs();
+    std::cerr.rdbuf(Saved);
+    if (*Expected) {
+        EXPECT_EQ(GUIDs, std::vector<std::string>{Expected});
+        EXPECT_EQ(Messages.str(), "");
+    } else {
+        EXPECT_TRUE(GUIDs.empty());
+        EXPECT_NE(Messages.str().find("cannot load the simulated network from"), std::string::npos) << Messages.str();
+    }
+}
+
+TEST_F(NetworkJson, AKonaUnitWithoutAStateStartsWithAValidMode) {
+    std::string Error;
+    ASSERT_TRUE(TamselSim::LoadNetworkJson(
+        R"({"units": [ { "guid": "k", "sinks": ["kona"], "adapters": [ { "ip": "127.0.0.1" } ] } ]})", Error))
+        << Error;
+    ASSERT_TRUE(Unit->Reconnect());
+    KonaHardwareState K{};
+    ASSERT_EQ(Unit->GetKonaHardwareState(K), TAMSEL_STATUS_OK);
+    for (ResolutionMode M : K.Resolutions)
+        EXPECT_NE(M, TAMSEL_RES_INVALID);
+    EXPECT_NE(K.RefreshRate, TAMSEL_REFRESH_INVALID);
+}

@@ -1,0 +1,85 @@
+// Downloading and uploading a unit's whole state.
+#include "SimFixture.h"
+
+using namespace Tamsel;
+
+class State : public SimFixture {
+protected:
+    std::pair<std::string, std::string> Download(Session& S) {
+        std::string Presets, Config;
+        EXPECT_EQ(S.DownloadState(Presets, Config), TAMSEL_STATUS_OK);
+        return {Presets, Config};
+    }
+};
+
+TEST_F(State, TextsHoldNoNulAndNoDelimiterLine) {
+    Preset Tricky = PresetWith("/mnt/Assets/Loop.mov");
+    Tricky.Name = std::string("line\n\nTMST_DELIM\n\nafter") + '\0' + "nul";
+    Tricky.Notes = "100% \"quoted\" \t tab";
+    ASSERT_EQ(Unit->CreatePreset(Tricky), TAMSEL_STATUS_OK);
+    const auto [Presets, Config] = Download(*Unit);
+    for (const std::string& Text : {Presets, Config}) {
+        EXPECT_EQ(Text.find('\0'), std::string::npos);
+        EXPECT_EQ(Text.find("\nTMST_DELIM\n"), std::string::npos);
+        EXPECT_NE(Text.rfind("TMST_DELIM\n", 0), 0u);
+    }
+}
+
+TEST_F(State, RoundTripIsByteForByteWithNonAsciiText) {
+    Preset P = PresetWith("/mnt/Assets/Opening.mp4");
+    P.Name = "Ouverture – «Größe» 開幕 🎬";
+    P.Notes = "two\nlines";
+    P.SinkOptions["kona"] = "{\n    \"AudioCfg\": 5\n}\n";
+    P.Canvases[0].Assets[0].Hue = 0.1f;
+    P.Canvases[0].Assets[0].Contrast = -0.37f;
+    P.Volume = {1, 65535};
+    P.Reserved = 77;
+    ASSERT_EQ(Unit->CreatePreset(P), TAMSEL_STATUS_OK);
+    ASSERT_EQ(Unit->CreateCountdown(1, 4000, "Cuenta atrás ñ"), TAMSEL_STATUS_OK);
+    ASSERT_EQ(Unit->SetUnitNickname("Bühne"), TAMSEL_STATUS_OK);
+    const auto Saved = Download(*Unit);
+
+    // Change everything, then restore.
+    std::vector<Preset> Presets;
+    Unit->GetPresets(Presets);
+    for (const Preset& E : Presets)
+        ASSERT_EQ(Unit->DeletePreset(E.PK), TAMSEL_STATUS_OK);
+    ASSERT_EQ(Unit->SetUnitNickname("other"), TAMSEL_STATUS_OK);
+    ASSERT_EQ(Unit->DeleteWatchPath("/mnt/Assets"), TAMSEL_STATUS_OK);
+    ASSERT_EQ(Unit->SetKonaHardwareMode({TAMSEL_RES_720P, TAMSEL_RES_720P, TAMSEL_RES_720P, TAMSEL_RES_720P},
+                                        TAMSEL_REFRESH_50),
+              TAMSEL_STATUS_OK);
+    ASSERT_NE(Download(*Unit), Saved);
+
+    ASSERT_EQ(Unit->UploadState(Saved.first, Saved.second), TAMSEL_STATUS_OK);
+    EXPECT_EQ(Download(*Unit), Saved);
+    std::string GUID, Nick;
+    Unit->GetUnitID(GUID, Nick);
+    EXPECT_EQ(Nick, "Bühne");
+    Unit->GetPresets(Presets);
+    EXPECT_EQ(Presets.back().Name, P.Name);
+    EXPECT_EQ(Presets.back().Canvases[0].Assets[0].Contrast, -0.37f);
+
+    // Another unit of the same kind takes the same presets.
+    Session Other("127.0.0.3");
+    ASSERT_EQ(Other.UploadState(Saved.first, Saved.second), TAMSEL_STATUS_OK);
+    EXPECT_EQ(Download(Other).first, Saved.first);
+}
+
+TEST_F(State, MalformedUploadFailsAndChangesNothing) {
+    const auto Before = Download(*Unit);
+    const std::string Truncated = Before.first.substr(0, Before.first.size() / 2);
+    const std::pair<std::string, std::string> Bad[] = {
+        {Truncated, Before.second},
+        {Before.first, "garbage\n"},
+        {"", ""},
+        {Before.first + "PRESET 1 2\n", Before.second},
+        {Before.first, Before.second + "NICKNAME \"again\"\n"},
+        {Before.first, Before.second + "ASSET \"x\" \"y\" 1 2 3 99\n"},
+        {Before.first + std::string(1, '\0'), Before.second},
+    };
+    for (const auto& [Presets, Config] : Bad) {
+        EXPECT_NE(Unit->UploadState(Presets, Config), TAMSEL_STATUS_OK) << Presets.size() << " " << Config;
+        EXPECT_EQ(Download(*Unit), Before);
+    }
+}
