@@ -45,8 +45,16 @@ CallbackRegistry& PlaybackEventRegistry() {
 // library's own code.
 std::atomic<bool> InterpreterExiting{false};
 
+bool InterpreterFinalizing() {
+#if PY_VERSION_HEX >= 0x030D0000
+    return Py_IsFinalizing();
+#else
+    return _Py_IsFinalizing();
+#endif
+}
+
 bool InterpreterAvailable() {
-    return !InterpreterExiting && Py_IsInitialized() && !_Py_IsFinalizing();
+    return !InterpreterExiting && Py_IsInitialized() && !InterpreterFinalizing();
 }
 
 // Calls the entry's callable with Args and its user data. Needs the lock. An
