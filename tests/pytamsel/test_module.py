@@ -2,6 +2,8 @@
 import subprocess
 import sys
 
+import pytest
+
 import pytamsel
 
 ENUMERATIONS = ["RefreshMode", "ResolutionMode", "HDRMode", "EOTFMode", "KonaAudioConfig", "AssetState",
@@ -52,7 +54,6 @@ def test_imports_under_the_interpreter_it_was_built_for():
 def test_exports_only_its_entry_point():
     result = subprocess.run(["nm", "-D", "--defined-only", pytamsel.__file__], capture_output=True, text=True)
     if result.returncode != 0:
-        import pytest
         pytest.skip("nm is not available")
     functions = [line.split()[-1] for line in result.stdout.splitlines() if line.split()[1] == "T"]
     assert functions == ["PyInit_pytamsel"]
