@@ -1,0 +1,180 @@
+// State and playback event callbacks into Python. Each session has one entry
+// per registry, holding the callable and the user data; the entry's address
+// is the context the library hands back. The registries are only touched with
+// the interpreter lock held; the library calls are made with it released,
+// since the library waits for running callbacks, which need the lock. At
+// interpreter exit every registration is cleared before the interpreter
+// finalises, so no library thread is left inside Python code.
+
+#include "bindings.h"
+
+#include "TamselSession.h"
+
+#include <atomic>
+#include <exception>
+#include <map>
+#include <vector>
+
+namespace PyTamsel {
+
+namespace {
+
+using namespace Tamsel;
+
+struct CallbackEntry {
+    py::object Callable;
+    py::object UserData;
+};
+// Map entries stay where they are while they exist, so their addresses can
+// serve as contexts.
+using CallbackRegistry = std::map<const Session*, CallbackEntry>;
+
+// Made on first use and never freed: callbacks may come until the process ends.
+CallbackRegistry& StateEventRegistry() {
+    static auto* registry = new CallbackRegistry;
+    return *registry;
+}
+CallbackRegistry& PlaybackEventRegistry() {
+    static auto* registry = new CallbackRegistry;
+    return *registry;
+}
+
+// Set at interpreter exit, before the interpreter finalises: from then on no
+// callback runs Python code. A library thread inside Python code during
+// finalisation would be stopped by the interpreter in the middle of the
+// library's own code.
+std::atomic<bool> InterpreterExiting{false};
+
+bool InterpreterFinalizing() {
+#if PY_VERSION_HEX >= 0x030D0000
+    return Py_IsFinalizing();
+#else
+    return _Py_IsFinalizing();
+#endif
+}
+
+bool InterpreterAvailable() {
+    return !InterpreterExiting && Py_IsInitialized() && !InterpreterFinalizing();
+}
+
+// Calls the entry's callable with Args and its user data. Needs the lock. An
+// exception from the callable is reported as unraisable and goes no further.
+template <typename... Args> void Deliver(const CallbackEntry& entry, const char* where, Args&&... args) {
+    // Own references: the entry may be replaced while the callable runs.
+    const py::object callable = entry.Callable;
+    const py::object userData = entry.UserData;
+    if (!callable || !PyCallable_Check(callable.ptr())) {
+        return;
+    }
+    try {
+        callable(std::forward<Args>(args)..., userData);
+    } catch (py::error_already_set& error) {
+        error.discard_as_unraisable(where);
+    } catch (const std::exception& error) {
+        PyErr_SetString(PyExc_RuntimeError, error.what());
+        PyErr_WriteUnraisable(callable.ptr());
+    }
+}
+
+void StateEventFunc(StateEventType type, void* context) {
+    if (context == nullptr || !InterpreterAvailable()) {
+        return;
+    }
+    py::gil_scoped_acquire locked;
+    if (InterpreterExiting) { // set while this thread waited for the lock
+        return;
+    }
+    Deliver(*static_cast<const CallbackEntry*>(context), "state event callback", type);
+}
+
+void PBEventFunc(PlaybackEventType event, int32_t pk, int32_t position, void* context) {
+    if (context == nullptr || !InterpreterAvailable()) {
+        return;
+    }
+    py::gil_scoped_acquire locked;
+    if (InterpreterExiting) {
+        return;
+    }
+    Deliver(*static_cast<const CallbackEntry*>(context), "playback event callback", event, pk, position);
+}
+
+CallbackEntry& StoreEntry(CallbackRegistry& registry, const Session& session, py::object callable,
+                          py::object userData) {
+    CallbackEntry& entry = registry[&session];
+    entry.Callable = std::move(callable);
+    entry.UserData = std::move(userData);
+    return entry;
+}
+
+// At interpreter exit: stops callbacks into Python and clears every
+// registration, which returns once no callback is running any more.
+void StopCallbacksAtExit() {
+    InterpreterExiting = true;
+    std::vector<py::object> keepAlive; // the sessions' Python objects, while the lock is released
+    std::vector<Session*> stateSessions;
+    std::vector<Session*> playbackSessions;
+    auto& instances = py::detail::get_internals().registered_instances;
+    auto collect = [&](const CallbackRegistry& registry, std::vector<Session*>& sessions) {
+        for (const auto& [session, entry] : registry) {
+            const auto range = instances.equal_range(session);
+            for (auto it = range.first; it != range.second; ++it) {
+                keepAlive.push_back(py::reinterpret_borrow<py::object>(reinterpret_cast<PyObject*>(it->second)));
+            }
+            sessions.push_back(const_cast<Session*>(session));
+        }
+    };
+    collect(StateEventRegistry(), stateSessions);
+    collect(PlaybackEventRegistry(), playbackSessions);
+
+    py::gil_scoped_release unlocked;
+    for (Session* session : stateSessions) {
+        for (auto type : {TAMSEL_STATE_PRESETS, TAMSEL_STATE_PRESETSTATES, TAMSEL_STATE_ASSETS, TAMSEL_STATE_HWSTATE,
+                          TAMSEL_STATE_TIMECODE}) {
+            session->SetStateEventCallback(type, nullptr, nullptr);
+        }
+    }
+    for (Session* session : playbackSessions) {
+        session->SetPlaybackEventCallback(nullptr, nullptr);
+    }
+}
+
+} // namespace
+
+void init_callbacks(SessionClass& session) {
+    session.def("SetStateEventCallback", [](Session& s, StateEventType type, py::object callable, py::object userData) {
+        if (callable.is_none()) {
+            // The entry stays: other types may still call it.
+            py::gil_scoped_release unlocked;
+            s.SetStateEventCallback(type, nullptr, nullptr);
+            return;
+        }
+        if (InterpreterExiting) {
+            return;
+        }
+        CallbackEntry& entry = StoreEntry(StateEventRegistry(), s, std::move(callable), std::move(userData));
+        py::gil_scoped_release unlocked;
+        s.SetStateEventCallback(type, &StateEventFunc, &entry);
+    });
+    session.def("SetPlaybackEventCallback", [](Session& s, py::object callable, py::object userData) {
+        if (callable.is_none()) {
+            py::gil_scoped_release unlocked;
+            s.SetPlaybackEventCallback(nullptr, nullptr);
+            return;
+        }
+        if (InterpreterExiting) {
+            return;
+        }
+        CallbackEntry& entry = StoreEntry(PlaybackEventRegistry(), s, std::move(callable), std::move(userData));
+        py::gil_scoped_release unlocked;
+        s.SetPlaybackEventCallback(&PBEventFunc, &entry);
+    });
+
+    py::module_::import("atexit").attr("register")(py::cpp_function(&StopCallbacksAtExit));
+}
+
+void forget_callbacks(const Session* session) {
+    StateEventRegistry().erase(session);
+    PlaybackEventRegistry().erase(session);
+}
+
+} // namespace PyTamsel
