@@ -247,7 +247,7 @@ def test_transport_commands(session):
 def test_commands_release_the_interpreter_lock(session, command, call):
     """Another Python thread runs while a command waits for the unit."""
     pk = playable_pk(session)
-    sim.SetRoundTripDelay(500)
+    sim.SetRoundTripDelay(2000)  # long, so a busy machine cannot starve the watcher that long
     sim.ResetCallCounts()
     returned_at = []
 
