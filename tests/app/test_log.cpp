@@ -32,8 +32,8 @@ TEST(LogLine, DebugGoesToStandardOutputWithPathFunctionAndLine) {
     Capture Err(std::cerr);
     const int Line = __LINE__ + 1;
     TLOG_DEBUG << "value " << 42 << " name " << std::string("x");
-    const std::string Expected = std::string("TamselUI: DEBUG: ") + __FILE__ + " TestBody:" + std::to_string(Line) +
-                                 ": value 42 name x\n";
+    const std::string Expected =
+        std::string("TamselUI: DEBUG: ") + __FILE__ + " TestBody:" + std::to_string(Line) + ": value 42 name x\n";
     EXPECT_EQ(Out.Text(), Expected);
     EXPECT_EQ(Err.Text(), "");
 }

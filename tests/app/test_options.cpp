@@ -25,19 +25,18 @@ TEST_P(StartupArguments, AppliesInOrderAndStopsAtFirstInvalid) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, StartupArguments,
-    ::testing::Values(ArgumentCase{{}, true, true, "127.0.0.1", ""},
-                      ArgumentCase{{"--nocustomstyle"}, true, false, "127.0.0.1", ""},
-                      ArgumentCase{{"--tamselip=10.0.0.7"}, true, true, "10.0.0.7", ""},
-                      ArgumentCase{{"--tamselip=10.0.0.7", "--tamselip="}, true, true, "", ""},
-                      ArgumentCase{{"--tamselip"}, false, true, "127.0.0.1", "--tamselip"},
-                      ArgumentCase{{"--NoCustomStyle"}, false, true, "127.0.0.1", "--NoCustomStyle"},
-                      ArgumentCase{{"--nocustomstyle=1"}, false, true, "127.0.0.1", "--nocustomstyle=1"},
-                      ArgumentCase{{"--TAMSELIP=1.2.3.4"}, false, true, "127.0.0.1", "--TAMSELIP=1.2.3.4"},
-                      ArgumentCase{{"-x"}, false, true, "127.0.0.1", "-x"},
-                      ArgumentCase{{""}, false, true, "127.0.0.1", ""},
-                      // Arguments before the invalid one have had their effect.
-                      ArgumentCase{{"--tamselip=1.2.3.4", "--nocustomstyle", "bad", "--tamselip=9.9.9.9"},
-                                   false, false, "1.2.3.4", "bad"}));
+    ::testing::Values(
+        ArgumentCase{{}, true, true, "127.0.0.1", ""}, ArgumentCase{{"--nocustomstyle"}, true, false, "127.0.0.1", ""},
+        ArgumentCase{{"--tamselip=10.0.0.7"}, true, true, "10.0.0.7", ""},
+        ArgumentCase{{"--tamselip=10.0.0.7", "--tamselip="}, true, true, "", ""},
+        ArgumentCase{{"--tamselip"}, false, true, "127.0.0.1", "--tamselip"},
+        ArgumentCase{{"--NoCustomStyle"}, false, true, "127.0.0.1", "--NoCustomStyle"},
+        ArgumentCase{{"--nocustomstyle=1"}, false, true, "127.0.0.1", "--nocustomstyle=1"},
+        ArgumentCase{{"--TAMSELIP=1.2.3.4"}, false, true, "127.0.0.1", "--TAMSELIP=1.2.3.4"},
+        ArgumentCase{{"-x"}, false, true, "127.0.0.1", "-x"}, ArgumentCase{{""}, false, true, "127.0.0.1", ""},
+        // Arguments before the invalid one have had their effect.
+        ArgumentCase{
+            {"--tamselip=1.2.3.4", "--nocustomstyle", "bad", "--tamselip=9.9.9.9"}, false, false, "1.2.3.4", "bad"}));
 
 TEST(StartupArguments, InvalidMessageQuotesTheArgument) {
     EXPECT_EQ(InvalidArgumentMessage("-x"), "Invalid command line argument \"-x\".\n");

@@ -1,3 +1,4 @@
+#include "QtTestHelpers.h"
 #include "appstyle.h"
 
 #include <QApplication>
@@ -13,23 +14,7 @@
 namespace {
 
 QApplication& App() {
-    static int Argc = 1;
-    static char Name[] = "test";
-    static char* Argv[] = {Name, nullptr};
-    static QApplication* Instance = [] {
-        auto* A = new QApplication(Argc, Argv);
-        InitTamselResources();
-        return A;
-    }();
-    return *Instance;
-}
-
-std::string CaptureStdout(const std::function<void()>& Action) {
-    std::ostringstream Buffer;
-    std::streambuf* Old = std::cout.rdbuf(Buffer.rdbuf());
-    Action();
-    std::cout.rdbuf(Old);
-    return Buffer.str();
+    return *qApp;
 }
 
 } // namespace
@@ -55,9 +40,9 @@ TEST(Style, MissingSheetKeepsToolkitStyleAndSaysSo) {
 
 TEST(Style, ProgramIconsAreCompiledIn) {
     App();
-    for (const char* Name : {"icon", "aboutlogo", "take", "pause", "end", "next", "prev", "goto10", "goto30",
-                             "folder", "playhead", "trim_start", "trim_end", "addpreset", "delpreset", "clonepreset",
-                             "editpreset", "reset", "up"}) {
+    for (const char* Name :
+         {"icon", "aboutlogo", "take", "pause", "end", "next", "prev", "goto10", "goto30", "folder", "playhead",
+          "trim_start", "trim_end", "addpreset", "delpreset", "clonepreset", "editpreset", "reset", "up"}) {
         EXPECT_TRUE(QFile::exists(QString(":icons/%1.png").arg(Name))) << Name;
         EXPECT_TRUE(QFile::exists(QString(":/icons/%1.png").arg(Name))) << Name;
     }

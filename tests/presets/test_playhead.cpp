@@ -1,3 +1,4 @@
+#include "QtTestHelpers.h"
 #include "playheadwidget.h"
 
 #include <QAction>
@@ -32,16 +33,7 @@ struct PlayHead : ::testing::Test {
 
     // Opens the context menu at P and lets Choose act on it while it runs.
     void ContextMenu(QPoint P, const std::function<void(QMenu&)>& Choose) {
-        bool Seen = false;
-        QTimer::singleShot(0, [&] {
-            auto* Menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            ASSERT_NE(Menu, nullptr);
-            Seen = true;
-            Choose(*Menu);
-            Menu->close();
-        });
-        W.OnRightClick(P);
-        EXPECT_TRUE(Seen);
+        WithContextMenu([&] { W.OnRightClick(P); }, Choose);
     }
 };
 
@@ -50,14 +42,6 @@ QAction* ActionNamed(QMenu& Menu, const QString& Text) {
         if (A->text() == Text)
             return A;
     return nullptr;
-}
-
-std::string CaptureStderr(const std::function<void()>& Action) {
-    std::ostringstream Buffer;
-    std::streambuf* Old = std::cerr.rdbuf(Buffer.rdbuf());
-    Action();
-    std::cerr.rdbuf(Old);
-    return Buffer.str();
 }
 
 } // namespace

@@ -20,20 +20,6 @@ using namespace PresetsTest;
 
 namespace {
 
-// Runs Choose on the context menu the view opens from Open.
-void WithContextMenu(const std::function<void()>& Open, const std::function<void(QMenu&)>& Choose) {
-    bool Seen = false;
-    QTimer::singleShot(0, [&] {
-        auto* Menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        ASSERT_NE(Menu, nullptr);
-        Seen = true;
-        Choose(*Menu);
-        Menu->close();
-    });
-    Open();
-    EXPECT_TRUE(Seen);
-}
-
 InputForm* OpenPrompt() {
     for (QWidget* W : QApplication::topLevelWidgets())
         if (auto* Form = qobject_cast<InputForm*>(W); Form && Form->isVisible())

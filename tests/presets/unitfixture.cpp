@@ -60,25 +60,6 @@ std::string NetworkJson(const std::vector<PresetDef>& Presets) {
     return QJsonDocument(QJsonObject{{"units", QJsonArray{Unit}}}).toJson().toStdString();
 }
 
-namespace {
-
-std::string Capture(std::ostream& Stream, const std::function<void()>& Action) {
-    std::ostringstream Buffer;
-    std::streambuf* Old = Stream.rdbuf(Buffer.rdbuf());
-    Action();
-    Stream.rdbuf(Old);
-    return Buffer.str();
-}
-
-} // namespace
-
-std::string CaptureStderr(const std::function<void()>& Action) {
-    return Capture(std::cerr, Action);
-}
-std::string CaptureStdout(const std::function<void()>& Action) {
-    return Capture(std::cout, Action);
-}
-
 UnitView::~UnitView() {
     View.reset(); // unregisters its callbacks first
     Unit.reset();

@@ -3,6 +3,7 @@
 // simulated clock is manual; Pump() delivers the unit's events and runs one
 // update pass of the view, as its 100 ms timer would.
 
+#include "QtTestHelpers.h"
 #include "TamselSession.h"
 #include "TamselSim.h"
 #include "loadingdialog.h"
@@ -71,8 +72,6 @@ private:
 std::string NetworkJson(const std::vector<PresetDef>& Presets);
 
 // Writes everything that goes to std::cerr (and std::cout) during Action.
-std::string CaptureStderr(const std::function<void()>& Action);
-std::string CaptureStdout(const std::function<void()>& Action);
 
 class UnitView : public ::testing::Test {
 protected:
