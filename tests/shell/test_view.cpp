@@ -370,6 +370,25 @@ TEST_F(ViewTest, SelectedPlayingPresetMovesThePlayHeadAndLevels) {
     EXPECT_EQ(View->RChannelVol->value(), 0);
 }
 
+TEST_F(ViewTest, PlayingPresetWhoseTimeCodeFailsIsLeftOutOfThePass) {
+    const Tamsel::Preset Preset = PlayablePreset();
+    ASSERT_EQ(Session()->SelectPreset(Preset.PK), Tamsel::TAMSEL_STATUS_OK);
+    ASSERT_EQ(Session()->Take(Preset.PK), Tamsel::TAMSEL_STATUS_OK);
+    TamselSim::Advance(500);
+    DeliverEvents(View);
+    View->PlayHead->IsPlaying = false;
+    View->LChannelVol->setValue(0);
+
+    TamselSim::FailNextCalls("GetTimeCode", 1, Tamsel::TAMSEL_STATUS_FAILED);
+    EXPECT_EQ(PassCost({Tamsel::TAMSEL_STATE_TIMECODE}).TimeCodes, 1);
+    EXPECT_FALSE(View->PlayHead->IsPlaying);
+    EXPECT_EQ(View->LChannelVol->value(), 0);
+
+    // The next report, read without failure, reaches the play-head.
+    PassCost({Tamsel::TAMSEL_STATE_TIMECODE});
+    EXPECT_TRUE(View->PlayHead->IsPlaying);
+}
+
 TEST_F(ViewTest, UnselectedPlayingPresetLeavesThePlayHeadAlone) {
     const Tamsel::Preset Selected = PlayablePreset(0);
     const Tamsel::Preset Other = PlayablePreset(1);
