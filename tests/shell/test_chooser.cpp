@@ -58,7 +58,16 @@ TEST_F(ChooserTest, FormAndWindow) {
     }
     for (const char* Name : {"ConnectButton", "CreateButton", "CloseButton", "label", "label_2"})
         EXPECT_TRUE(Chooser->findChild<QWidget*>(Name)) << Name;
-    EXPECT_EQ(Chooser->findChild<QPushButton*>("CreateButton")->text(), "Open System Creator");
+    const std::pair<const char*, const char*> Texts[] = {{"label", "Choose existing system"},
+                                                         {"label_2", "Create new system"},
+                                                         {"ConnectButton", "Connect"},
+                                                         {"CreateButton", "Open System Creator"},
+                                                         {"CloseButton", "Close"}};
+    for (const auto& [Name, Text] : Texts)
+        EXPECT_EQ(Chooser->findChild<QWidget*>(Name)->property("text").toString(), Text) << Name;
+    EXPECT_EQ(Chooser->findChild<QWidget*>("label")->font().pointSize(), 12);
+    EXPECT_EQ(Chooser->font().pointSize(), 10);
+    EXPECT_EQ(Chooser->font().styleStrategy() & QFont::PreferAntialias, QFont::PreferAntialias);
 }
 
 TEST_F(ChooserTest, ListsEveryUnitWithItsTextsAndGUIDTip) {
