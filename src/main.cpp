@@ -20,11 +20,12 @@ int main(int argc, char* argv[]) {
     QApplication::setOrganizationName("Orvalis");
     QApplication::setApplicationName("Tamsel Control");
 
-    // The toolkit has already taken the arguments it handles itself.
-    const QStringList Remaining = QApplication::arguments();
+    // The toolkit has already taken the arguments it handles itself out of
+    // argc and argv. The rest are read as the bytes given, so that an invalid
+    // one is reported exactly as typed, whatever its encoding.
     std::vector<std::string> Arguments;
-    for (int i = 1; i < Remaining.size(); ++i)
-        Arguments.push_back(Remaining[i].toStdString());
+    for (int i = 1; i < argc; ++i)
+        Arguments.emplace_back(argv[i]);
     StartupOptions Options;
     std::string Invalid;
     if (!ParseStartupArguments(Arguments, Options, Invalid)) {

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -57,7 +58,16 @@ TEST_F(ChooserTest, FormAndWindow) {
     }
     for (const char* Name : {"ConnectButton", "CreateButton", "CloseButton", "label", "label_2"})
         EXPECT_TRUE(Chooser->findChild<QWidget*>(Name)) << Name;
-    EXPECT_EQ(Chooser->findChild<QPushButton*>("CreateButton")->text(), "Open System Creator");
+    const std::pair<const char*, const char*> Texts[] = {{"label", "Choose existing system"},
+                                                         {"label_2", "Create new system"},
+                                                         {"ConnectButton", "Connect"},
+                                                         {"CreateButton", "Open System Creator"},
+                                                         {"CloseButton", "Close"}};
+    for (const auto& [Name, Text] : Texts)
+        EXPECT_EQ(Chooser->findChild<QWidget*>(Name)->property("text").toString(), Text) << Name;
+    EXPECT_EQ(Chooser->findChild<QWidget*>("label")->font().pointSize(), 12);
+    EXPECT_EQ(Chooser->font().pointSize(), 10);
+    EXPECT_EQ(Chooser->font().styleStrategy() & QFont::PreferAntialias, QFont::PreferAntialias);
 }
 
 TEST_F(ChooserTest, ListsEveryUnitWithItsTextsAndGUIDTip) {
@@ -197,6 +207,42 @@ TEST_F(ChooserTest, TypedAddressAndReturnConnects) {
         EXPECT_FALSE(qobject_cast<LoadingDialog*>(Top));
 }
 
+TEST_F(ChooserTest, LoadingDialogIsShownWhileTheViewLoads) {
+    struct Seen {
+        bool Visible = false, BarHidden = false;
+        QString Title, Label, Format;
+    } Dialog;
+    // Runs in the event processing right after the dialog is shown.
+    QTimer::singleShot(0, qApp, [&] {
+        for (QWidget* Top : QApplication::topLevelWidgets())
+            if (auto* Loading = qobject_cast<LoadingDialog*>(Top)) {
+                Dialog = {Loading->isVisible(), Loading->UI.PBar->isHidden(), Loading->windowTitle(),
+                          Loading->UI.label->text(), Loading->UI.PBar->format()};
+            }
+    });
+    Box->setText("127.0.0.1");
+    QTest::mouseClick(Chooser->findChild<QPushButton*>("ConnectButton"), Qt::LeftButton);
+    EXPECT_TRUE(Dialog.Visible);
+    EXPECT_TRUE(Dialog.BarHidden);
+    EXPECT_EQ(Dialog.Title, "Loading");
+    EXPECT_EQ(Dialog.Label, "Establishing connection, please wait...");
+    EXPECT_EQ(Dialog.Format, "Downloading metadata for asset %v of %m (%p%)");
+}
+
+TEST(LoadingDialog, ProgressShowsCurrentOfTotal) {
+    LoadingDialog Dialog;
+    EXPECT_EQ(Dialog.Total, 0);
+    EXPECT_EQ(Dialog.Current, 0);
+    EXPECT_EQ(Dialog.UI.PBar->value(), 0);
+    EXPECT_TRUE(Dialog.UI.PBar->format().isEmpty());
+    Dialog.Total = 4;
+    Dialog.Current = 3;
+    Dialog.UpdateProgress();
+    EXPECT_EQ(Dialog.UI.PBar->minimum(), 0);
+    EXPECT_EQ(Dialog.UI.PBar->maximum(), 4);
+    EXPECT_EQ(Dialog.UI.PBar->value(), 3);
+}
+
 TEST_F(ChooserTest, NoSecondConnectionWhileTheViewLoads) {
     Box->setText("127.0.0.1");
     auto* Button = Chooser->findChild<QPushButton*>("ConnectButton");
@@ -250,5 +296,28 @@ TEST_F(ChooserTest, FailedConnectionKeepsTheChooserAndRegistersNothing) {
 TEST_F(ChooserTest, CloseButtonDestroysTheChooser) {
     QTest::mouseClick(Chooser->findChild<QPushButton*>("CloseButton"), Qt::LeftButton);
     RunDeferredDeletes();
+    EXPECT_TRUE(Chooser.isNull());
+}
+
+// With the main window still hidden, the chooser is the program's only
+// window: closing it, or its Close button, ends the event loop.
+TEST_F(ChooserTest, ClosingTheOnlyWindowEndsTheEventLoop) {
+    const auto RunLoop = [](const std::function<void()>& Close) {
+        QSignalSpy Quitting(qApp, &QCoreApplication::aboutToQuit);
+        QTimer::singleShot(0, qApp, Close);
+        QTimer Guard;
+        Guard.setSingleShot(true);
+        QObject::connect(&Guard, &QTimer::timeout, [] { QCoreApplication::exit(7); });
+        Guard.start(5000);
+        EXPECT_EQ(QCoreApplication::exec(), 0);
+        EXPECT_EQ(Quitting.count(), 1);
+    };
+    ASSERT_FALSE(Window->isVisible());
+    RunLoop([this] { Chooser->close(); });
+
+    delete Chooser.data();
+    Chooser = new TamselChooser(Window.get());
+    Chooser->show();
+    RunLoop([this] { QTest::mouseClick(Chooser->findChild<QPushButton*>("CloseButton"), Qt::LeftButton); });
     EXPECT_TRUE(Chooser.isNull());
 }

@@ -172,6 +172,54 @@ TEST_F(ViewTest, FormIsBuiltWithItsNamesAndReplacements) {
         EXPECT_TRUE(View->findChild<QAction*>(Action)) << Action;
 }
 
+TEST_F(ViewTest, FormTextsAndToolTips) {
+    struct Text {
+        const char* Name;
+        const char* Text;
+        const char* ToolTip;
+    };
+    const Text Texts[] = {
+        {"AssetImportButton", "Import", "Import one or more assets from an external source"},
+        {"AssetDeleteButton", "Delete", "Delete the selected assets"},
+        {"SetAssetFolderButton", "Set Asset Folder", ""},
+        {"AddPresetTabButton", "", "Add new presets tab"},
+        {"AddPresetButton", "", "Create a new preset"},
+        {"DeletePresetsButton", "", "Delete selected presets"},
+        {"DupPresetsButton", "", "Clone selected presets"},
+        {"EditPresetButton", "", "Edit this preset"},
+        {"GotosNewButton", "New", ""},
+        {"GotosDeleteButton", "Delete", ""},
+        {"CDNewButton", "New", ""},
+        {"CDDeleteButton", "Delete", ""},
+        {"ResetVideoButton", "Reset",
+         "<html><head/><body><p>Reset video balance sliders to default values</p></body></html>"},
+        {"PauseButton", "Pause", ""},
+        {"EndButton", "End", ""},
+        {"OutPointButton", "Set out", ""},
+        {"Goto30Button", "Goto 30", ""},
+        {"Goto10Button", "Goto 10", ""},
+        {"ResetTrimButton", "Reset trim", ""},
+        {"SimulatorCheckBox", "Show layout", ""},
+        {"label_3", "Brightness", ""},
+        {"label_4", "Contrast", ""},
+        {"label_5", "Hue", ""},
+        {"label_6", "Saturation", ""},
+    };
+    for (const auto& T : Texts) {
+        QWidget* Found = View->findChild<QWidget*>(T.Name);
+        ASSERT_TRUE(Found) << T.Name;
+        EXPECT_EQ(Found->property("text").toString(), T.Text) << T.Name;
+        EXPECT_EQ(Found->toolTip(), T.ToolTip) << T.Name;
+    }
+    const QString LevelStyle =
+        "QProgressBar\n{\nbackground-color: qlineargradient(spread:pad, x1:0.494898, y1:1, x2:0.495, y2:0, "
+        "stop:0.316327 rgba(28, 117, 76, 255), stop:0.770408 rgba(157, 132, 69, 255), stop:1 rgba(128, 28, 32, "
+        "255))\n}\nQProgressBar::chunk\n{\n\tbackground-color: rgba(255, 255, 255, 70);\n\theight: "
+        "8px;\n\tmargin: 0.5px;\n}";
+    EXPECT_EQ(View->LChannelVol->styleSheet(), LevelStyle);
+    EXPECT_EQ(View->RChannelVol->styleSheet(), LevelStyle);
+}
+
 TEST_F(ViewTest, ConstructorSettings) {
     EXPECT_FALSE(View->BindAudioChannels->isVisibleTo(View));
     EXPECT_FALSE(View->SetAssetFolderButton->isVisibleTo(View));
@@ -368,6 +416,25 @@ TEST_F(ViewTest, SelectedPlayingPresetMovesThePlayHeadAndLevels) {
     View->AcceptTimeCodes(Short);
     EXPECT_EQ(View->LChannelVol->value(), 77);
     EXPECT_EQ(View->RChannelVol->value(), 0);
+}
+
+TEST_F(ViewTest, PlayingPresetWhoseTimeCodeFailsIsLeftOutOfThePass) {
+    const Tamsel::Preset Preset = PlayablePreset();
+    ASSERT_EQ(Session()->SelectPreset(Preset.PK), Tamsel::TAMSEL_STATUS_OK);
+    ASSERT_EQ(Session()->Take(Preset.PK), Tamsel::TAMSEL_STATUS_OK);
+    TamselSim::Advance(500);
+    DeliverEvents(View);
+    View->PlayHead->IsPlaying = false;
+    View->LChannelVol->setValue(0);
+
+    TamselSim::FailNextCalls("GetTimeCode", 1, Tamsel::TAMSEL_STATUS_FAILED);
+    EXPECT_EQ(PassCost({Tamsel::TAMSEL_STATE_TIMECODE}).TimeCodes, 1);
+    EXPECT_FALSE(View->PlayHead->IsPlaying);
+    EXPECT_EQ(View->LChannelVol->value(), 0);
+
+    // The next report, read without failure, reaches the play-head.
+    PassCost({Tamsel::TAMSEL_STATE_TIMECODE});
+    EXPECT_TRUE(View->PlayHead->IsPlaying);
 }
 
 TEST_F(ViewTest, UnselectedPlayingPresetLeavesThePlayHeadAlone) {
