@@ -121,11 +121,14 @@ void TamselChooser::OnConnectClicked() {
     Dialog->show();
     QCoreApplication::processEvents();
 
-    Window->AddView(Handle->Session, Tamsel::TAMSEL_SINK_INVALID, Dialog.get());
+    const bool Opened = Window->AddView(Handle->Session, Tamsel::TAMSEL_SINK_INVALID, Dialog.get()) != nullptr;
 
-    // The chooser goes once control is back in the event loop; the dialog and
-    // then the handle (releasing the registry) go here.
-    deleteLater();
+    // Without a view the chooser stays, so the operator can try again; going
+    // away with the main window still hidden would end the program.
+    if (Opened)
+        deleteLater(); // once control is back in the event loop
+    else
+        setEnabled(true);
     Dialog.reset();
     Handle.reset();
 }

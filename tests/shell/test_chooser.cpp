@@ -293,6 +293,26 @@ TEST_F(ChooserTest, FailedConnectionKeepsTheChooserAndRegistersNothing) {
     EXPECT_FALSE(Window->isVisible());
 }
 
+TEST_F(ChooserTest, ViewThatCannotOpenKeepsTheChooserForAnotherTry) {
+    // The unit is registered, so only the view's own identity read is asked.
+    ASSERT_TRUE(Registry->CreateSessionByIP("127.0.0.1"));
+    TamselSim::FailNextCalls("GetUnitID", 1, Tamsel::TAMSEL_STATUS_FAILED);
+    Box->setText("127.0.0.1");
+    auto* Button = Chooser->findChild<QPushButton*>("ConnectButton");
+    QTest::mouseClick(Button, Qt::LeftButton);
+    RunDeferredDeletes();
+    ASSERT_FALSE(Chooser.isNull());
+    EXPECT_TRUE(Chooser->isEnabled());
+    EXPECT_EQ(Tabs()->count(), 0);
+    for (QWidget* Top : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<LoadingDialog*>(Top));
+
+    QTest::mouseClick(Button, Qt::LeftButton);
+    RunDeferredDeletes();
+    EXPECT_TRUE(Chooser.isNull());
+    EXPECT_EQ(Tabs()->count(), 1);
+}
+
 TEST_F(ChooserTest, CloseButtonDestroysTheChooser) {
     QTest::mouseClick(Chooser->findChild<QPushButton*>("CloseButton"), Qt::LeftButton);
     RunDeferredDeletes();
