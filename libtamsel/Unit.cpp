@@ -248,11 +248,12 @@ StatusCode Unit::TakeStep(int Direction) {
 }
 
 void Unit::ReplacePresets(const std::vector<Preset>& List) {
-    StopAll();
+    const std::vector<PresetState> Before = AllStates();
+    Runs.clear();
     Presets = List;
     Selected.clear();
     QueueState(TAMSEL_STATE_PRESETS);
-    QueueState(TAMSEL_STATE_PRESETSTATES);
+    QueueIfAnyChanged(Before);
 }
 
 // --- Playback --------------------------------------------------------------

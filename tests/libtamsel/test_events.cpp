@@ -124,6 +124,24 @@ TEST_F(Events, PresetStatesOnlyOnRealChanges) {
     EXPECT_EQ(Seen.Count(TAMSEL_STATE_PRESETSTATES), AfterPause + 1);
 }
 
+TEST_F(Events, UploadingTheSameStateChangesNoPresetState) {
+    std::string Presets, Config;
+    ASSERT_EQ(Unit->DownloadState(Presets, Config), TAMSEL_STATUS_OK);
+    RegisterAll(*Unit, Seen);
+    ASSERT_EQ(Unit->UploadState(Presets, Config), TAMSEL_STATUS_OK);
+    TamselSim::FlushEvents();
+    EXPECT_EQ(Seen.Count(TAMSEL_STATE_PRESETS), 1u);
+    EXPECT_EQ(Seen.Count(TAMSEL_STATE_PRESETSTATES), 0u);
+
+    ASSERT_EQ(Unit->Take(2), TAMSEL_STATUS_OK);
+    TamselSim::FlushEvents();
+    Seen.Clear();
+    ASSERT_EQ(Unit->UploadState(Presets, Config), TAMSEL_STATUS_OK); // stops the playing preset
+    TamselSim::FlushEvents();
+    EXPECT_EQ(Seen.Count(TAMSEL_STATE_PRESETSTATES), 1u);
+    EXPECT_FALSE(StateOf(2).IsPlaying);
+}
+
 TEST_F(Events, PresetStatesWhenADriveFileChangesATrt) {
     Preset Waiting{};
     Waiting.Name = "Waits for its file";
