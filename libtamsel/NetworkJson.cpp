@@ -199,6 +199,9 @@ std::unique_ptr<Unit> ParseUnit(const json& J, const fs::path& BaseDir, const fs
         U->Kona.EOTFSetting = static_cast<EOTFMode>(Get<uint32_t>(K, "eotf", 0));
         U->Kona.AudioConfig = static_cast<KonaAudioConfig>(Get<uint32_t>(K, "audio", 0));
         U->Kona.ConstLumin = Get<bool>(K, "constLumin", false);
+        for (uint32_t Output = 0; Output < 4; ++Output)
+            if (!OutputModes::Accepts(U->Type, Output, U->Kona.Resolutions[Output], U->Kona.RefreshRate))
+                throw BadDocument("kona output " + std::to_string(Output + 1) + " cannot run its mode at that rate");
     } else if (U->HasSink("kona")) {
         // A Kona card always has a mode on every output.
         U->Kona.Resolutions.fill(TAMSEL_RES_1080P);
@@ -208,6 +211,9 @@ std::unique_ptr<Unit> ParseUnit(const json& J, const fs::path& BaseDir, const fs
         U->BMDOutputs.emplace_back(ParseMode(B.at("resolution")), ParseRate(B.at("refresh")));
     if (U->BMDOutputs.size() > 4)
         throw BadDocument("a unit has at most four BMD outputs");
+    for (uint32_t Output = 0; Output < U->BMDOutputs.size(); ++Output)
+        if (!OutputModes::Accepts(U->Type, Output, U->BMDOutputs[Output].first, U->BMDOutputs[Output].second))
+            throw BadDocument("bmd output " + std::to_string(Output + 1) + " cannot run its mode at that rate");
     const json Genlock = Get<json>(J, "genlock", json::object());
     U->Genlock.FormatString = Get<std::string>(Genlock, "format", "1080p25");
     U->Genlock.HorzValue = Get<int32_t>(Genlock, "horz", 0);

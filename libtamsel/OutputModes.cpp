@@ -40,4 +40,8 @@ bool RateFits(ResolutionMode Mode, RefreshMode Rate) {
     return Rate >= Lowest && Rate <= Highest;
 }
 
+bool Accepts(UnitType Type, uint32_t Output, ResolutionMode Mode, RefreshMode Rate) {
+    return ModelOffers(Type, Output, Mode) && RateFits(Mode, Rate);
+}
+
 } // namespace Tamsel::Standin::OutputModes

@@ -14,5 +14,7 @@ bool IsValidRate(RefreshMode Rate);
 bool ModelOffers(UnitType Type, uint32_t Output, ResolutionMode Mode);
 // Whether the mode runs at the rate.
 bool RateFits(ResolutionMode Mode, RefreshMode Rate);
+// Both: the output takes the mode at the rate.
+bool Accepts(UnitType Type, uint32_t Output, ResolutionMode Mode, RefreshMode Rate);
 
 } // namespace Tamsel::Standin::OutputModes

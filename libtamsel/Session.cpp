@@ -95,8 +95,12 @@ bool Session::Reconnect(const std::string& Host) {
     if (Net.BeginCall("Reconnect", P->TimeoutSecs.load()))
         return false;
     std::lock_guard<std::mutex> Guard(Net.Mutex());
-    if (!Host.empty())
+    if (!Host.empty() && Host != P->Host) {
+        // A new host: the session no longer talks to the old unit, whatever happens next.
         P->Host = Host;
+        P->Binding.reset();
+        Net.Events().Bind(P->Listener, P->Binding);
+    }
     if (P->ConnectLocked(Net))
         return true;
     return Net.BoundLocked(P->Binding) != nullptr;

@@ -1,5 +1,7 @@
 #include "StateCodec.h"
 
+#include "OutputModes.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -301,11 +303,16 @@ Configuration ParseConfiguration(const std::string& Text) {
             K.EOTFSetting = EnumBelow<EOTFMode>(R, TAMSEL_EOTF_MAX);
             K.AudioConfig = EnumBelow<KonaAudioConfig>(R, 32);
             K.ConstLumin = R.Flag();
+            for (ResolutionMode Mode : K.Resolutions)
+                if (!OutputModes::RateFits(Mode, K.RefreshRate))
+                    throw Malformed{};
             C.Kona = K;
         } else if (Kind == "BMD") {
             const uint32_t Index = static_cast<uint32_t>(R.Int(0, 3));
             const auto Mode = EnumBelow<ResolutionMode>(R, TAMSEL_RES_MAX);
             const auto Rate = EnumBelow<RefreshMode>(R, TAMSEL_REFRESH_MAX);
+            if (!OutputModes::RateFits(Mode, Rate))
+                throw Malformed{};
             C.BMD[Index] = {Mode, Rate};
         } else if (Kind == "GENLOCK") {
             const int32_t H = R.I32();
@@ -397,11 +404,17 @@ bool Restore(Unit& U, const std::string& PresetsText, const std::string& Configu
     U.ReplaceAssets(C.Assets);
     U.WatchPaths = C.WatchPaths;
     U.Nickname = C.Nickname;
-    // Outputs the unit lacks are left out.
-    if (C.Kona && U.HasSink("kona"))
+    // Outputs the unit lacks, and modes its model does not offer, are left out.
+    const auto KonaOffered = [&](const KonaHardwareState& K) {
+        for (uint32_t Output = 0; Output < 4; ++Output)
+            if (!OutputModes::ModelOffers(U.Type, Output, K.Resolutions[Output]))
+                return false;
+        return true;
+    };
+    if (C.Kona && U.HasSink("kona") && KonaOffered(*C.Kona))
         U.Kona = *C.Kona;
     for (const auto& [Index, Mode] : C.BMD)
-        if (Index < U.BMDOutputs.size())
+        if (Index < U.BMDOutputs.size() && OutputModes::ModelOffers(U.Type, Index, Mode.first))
             U.BMDOutputs[Index] = Mode;
     if (C.Genlock) {
         U.Genlock.HorzValue = C.Genlock->first;

@@ -70,17 +70,33 @@ PresetState Unit::StateOf(const Preset& P) const {
     return S;
 }
 
+namespace {
+bool SameState(const PresetState& A, const PresetState& B) {
+    return A.PK == B.PK && A.TRT == B.TRT && A.IsPlaying == B.IsPlaying && A.IsPaused == B.IsPaused &&
+           A.CurrentLoop == B.CurrentLoop && A.IsSelected == B.IsSelected;
+}
+} // namespace
+
 void Unit::QueueIfChanged(const PresetState& Before, const Preset& P) {
-    const PresetState After = StateOf(P);
-    if (Before.TRT != After.TRT || Before.IsPlaying != After.IsPlaying || Before.IsPaused != After.IsPaused ||
-        Before.CurrentLoop != After.CurrentLoop || Before.IsSelected != After.IsSelected)
+    if (!SameState(Before, StateOf(P)))
+        QueueState(TAMSEL_STATE_PRESETSTATES);
+}
+
+std::vector<PresetState> Unit::AllStates() const {
+    std::vector<PresetState> States;
+    for (const Preset& P : Presets)
+        States.push_back(StateOf(P));
+    return States;
+}
+
+void Unit::QueueIfAnyChanged(const std::vector<PresetState>& Before) {
+    const std::vector<PresetState> After = AllStates();
+    if (!std::equal(Before.begin(), Before.end(), After.begin(), After.end(), SameState))
         QueueState(TAMSEL_STATE_PRESETSTATES);
 }
 
 StatusCode Unit::GetPresetStates(std::vector<PresetState>& Out) const {
-    Out.clear();
-    for (const Preset& P : Presets)
-        Out.push_back(StateOf(P));
+    Out = AllStates();
     return TAMSEL_STATUS_OK;
 }
 
@@ -232,11 +248,12 @@ StatusCode Unit::TakeStep(int Direction) {
 }
 
 void Unit::ReplacePresets(const std::vector<Preset>& List) {
-    StopAll();
+    const std::vector<PresetState> Before = AllStates();
+    Runs.clear();
     Presets = List;
     Selected.clear();
     QueueState(TAMSEL_STATE_PRESETS);
-    QueueState(TAMSEL_STATE_PRESETSTATES);
+    QueueIfAnyChanged(Before);
 }
 
 // --- Playback --------------------------------------------------------------

@@ -154,6 +154,10 @@ private:
     PresetState StateOf(const Preset& P) const;
     // Queues PRESETSTATES when the preset's state differs from Before.
     void QueueIfChanged(const PresetState& Before, const Preset& P);
+    // The same for every preset: a file change on a drive changes the TRT of
+    // the presets that show it.
+    std::vector<PresetState> AllStates() const;
+    void QueueIfAnyChanged(const std::vector<PresetState>& Before);
     int32_t TRT(const Preset& P) const;
     // In and out point of a preset; false when it cannot play.
     bool PlayRange(const Preset& P, int32_t& In, int32_t& Out) const;

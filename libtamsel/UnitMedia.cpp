@@ -87,6 +87,10 @@ StatusCode Unit::InstallAsset(const std::string& Source, const std::string& Watc
 void Unit::StepIngest() {
     if (Ingests.empty())
         return;
+    // A finished copy may be a file that presets show.
+    const bool Finishing =
+        std::any_of(Ingests.begin(), Ingests.end(), [](const Ingest& I) { return I.TicksLeft <= 1; });
+    const std::vector<PresetState> Before = Finishing ? AllStates() : std::vector<PresetState>();
     for (auto It = Ingests.begin(); It != Ingests.end();) {
         auto A =
             std::find_if(Assets.begin(), Assets.end(), [&](const Asset& E) { return E.FullPath == It->AssetPath; });
@@ -121,12 +125,15 @@ void Unit::StepIngest() {
         It = Ingests.erase(It);
     }
     QueueState(TAMSEL_STATE_ASSETS);
+    if (Finishing)
+        QueueIfAnyChanged(Before);
 }
 
 StatusCode Unit::DeleteAsset(const std::string& Path) {
     auto It = std::find_if(Assets.begin(), Assets.end(), [&](const Asset& A) { return A.FullPath == Path; });
     if (It == Assets.end())
         return TAMSEL_STATUS_FAILED;
+    const std::vector<PresetState> Before = AllStates();
     if (auto File = HostFile(Path)) {
         std::error_code Ec;
         fs::remove(*File, Ec);
@@ -134,6 +141,7 @@ StatusCode Unit::DeleteAsset(const std::string& Path) {
     }
     Assets.erase(It);
     QueueState(TAMSEL_STATE_ASSETS);
+    QueueIfAnyChanged(Before);
     return TAMSEL_STATUS_OK;
 }
 
@@ -146,6 +154,7 @@ StatusCode Unit::RenameAsset(const std::string& From, const std::string& To) {
     if (It == Assets.end() || It->Status != TAMSEL_ASSETSTATE_READY || !Old || !New || AssetExists(Target) ||
         fs::exists(*New, Ec) || !fs::is_directory(New->parent_path(), Ec))
         return TAMSEL_STATUS_FAILED;
+    const std::vector<PresetState> Before = AllStates();
     fs::rename(*Old, *New, Ec);
     if (Ec)
         return TAMSEL_STATUS_FAILED;
@@ -154,6 +163,7 @@ StatusCode Unit::RenameAsset(const std::string& From, const std::string& To) {
         fs::rename(MediaFiles::SidecarOf(*Old), MediaFiles::SidecarOf(*New), SidecarEc);
     It->FullPath = Target;
     QueueState(TAMSEL_STATE_ASSETS);
+    QueueIfAnyChanged(Before);
     return TAMSEL_STATUS_OK;
 }
 
@@ -321,7 +331,9 @@ StatusCode Unit::EjectDisk(const std::string& Mountpoint) {
     auto Where = PathRules.Resolve(Drives, Mountpoint);
     if (!Where || !Where->Parts.empty() || !Drives[Where->Drive].External)
         return TAMSEL_STATUS_FAILED;
+    const std::vector<PresetState> Before = AllStates();
     Drives[Where->Drive].Ejected = true;
+    QueueIfAnyChanged(Before);
     return TAMSEL_STATUS_OK;
 }
 

@@ -18,8 +18,7 @@ StatusCode Unit::SetKonaHardwareMode(const std::array<ResolutionMode, 4>& Resolu
     // Every output gets a mode its model offers at that rate; no output is
     // left without a mode, so no valid mode is ever left with an invalid rate.
     for (uint32_t Output = 0; Output < 4; ++Output)
-        if (!OutputModes::ModelOffers(Type, Output, Resolutions[Output]) ||
-            !OutputModes::RateFits(Resolutions[Output], Rate))
+        if (!OutputModes::Accepts(Type, Output, Resolutions[Output], Rate))
             return TAMSEL_STATUS_FAILED;
     if (Hdr >= TAMSEL_HDR_MAX || Eotf >= TAMSEL_EOTF_MAX || static_cast<uint32_t>(Audio) >= 32)
         return TAMSEL_STATUS_FAILED;
@@ -42,8 +41,7 @@ StatusCode Unit::GetBMDResolution(uint32_t Index, ResolutionMode& Mode, RefreshM
 }
 
 StatusCode Unit::SetBMDResolution(uint32_t Index, ResolutionMode Mode, RefreshMode Rate) {
-    if (Index >= BMDOutputs.size() || !OutputModes::ModelOffers(Type, Index, Mode) ||
-        !OutputModes::RateFits(Mode, Rate))
+    if (Index >= BMDOutputs.size() || !OutputModes::Accepts(Type, Index, Mode, Rate))
         return TAMSEL_STATUS_FAILED;
     BMDOutputs[Index] = {Mode, Rate};
     QueueState(TAMSEL_STATE_HWSTATE);

@@ -153,7 +153,6 @@ void init_records(py::module_& m) {
         .def_readwrite("OutPosition", &Preset::OutPosition)
         .def_readwrite("FreezeAtEnd", &Preset::FreezeAtEnd)
         .def("__repr__", [](const Preset& p) { return Text("<Preset \"", p.Name, "\", PK ", p.PK, ">"); });
-    init_preset_operations(preset);
 
     Record_<TimeCode>(m, "TimeCode")
         .def_readwrite("PK", &TimeCode::PK)
@@ -282,6 +281,9 @@ void init_records(py::module_& m) {
     canvas.def_readwrite("CanvasCfg", &CanvasInfo::CanvasCfg);
     ContainerAttribute(canvas, "Assets", &CanvasInfo::Assets);
     canvas.def_readwrite("SinkTypes", &CanvasInfo::SinkTypes).def_readwrite("Index", &CanvasInfo::Index);
+
+    // Once CanvasInfo is known, so that the signatures name it as Python sees it.
+    init_preset_operations(preset);
 }
 
 } // namespace PyTamsel

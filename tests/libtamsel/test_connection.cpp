@@ -1,6 +1,7 @@
 // Connections, the disconnected state, faults, call counts, delay and power.
 #include "SimFixture.h"
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,13 @@
 using namespace Tamsel;
 
 class Connection : public SimFixture {};
+
+namespace {
+struct Recorder {
+    std::atomic<int> Count{0};
+    static void OnState(StateEventType, void* Context) { ++static_cast<Recorder*>(Context)->Count; }
+};
+} // namespace
 
 TEST_F(Connection, LanListsOnlineUnitsInOrderWithRoles) {
     std::vector<LANTamsel> Units = GetLANTamsels();
@@ -68,6 +76,29 @@ TEST_F(Connection, AUnitGoingOfflineDisconnectsUntilReconnect) {
     EXPECT_FALSE(Unit->HasConnectionError());
     ASSERT_EQ(Unit->GetPresets(Presets), TAMSEL_STATUS_OK);
     EXPECT_EQ(Presets.front().Gotos.size(), 2u);
+}
+
+TEST_F(Connection, ReconnectingToAnotherHostLeavesTheOldUnit) {
+    Recorder Seen; // hears nothing from the old unit once the session has moved
+    Unit->SetStateEventCallback(TAMSEL_STATE_PRESETS, &Recorder::OnState, &Seen);
+    EXPECT_FALSE(Unit->Reconnect("192.0.2.77"));
+    EXPECT_EQ(Unit->GetHost(), "192.0.2.77");
+    EXPECT_FALSE(Unit->Connected());
+    EXPECT_TRUE(Unit->HasConnectionError());
+    std::vector<Preset> Presets;
+    EXPECT_EQ(Unit->GetPresets(Presets), TAMSEL_STATUS_NETWORKERROR);
+    TamselSim::FireStateEvent(DemoUnits::Kona, TAMSEL_STATE_PRESETS);
+    TamselSim::FlushEvents();
+    EXPECT_EQ(Seen.Count, 0);
+
+    EXPECT_TRUE(Unit->Reconnect("127.0.0.3"));
+    std::string GUID, Nickname;
+    ASSERT_EQ(Unit->GetUnitID(GUID, Nickname), TAMSEL_STATUS_OK);
+    EXPECT_EQ(GUID, DemoUnits::NDI);
+    TamselSim::FireStateEvent(DemoUnits::NDI, TAMSEL_STATE_PRESETS);
+    TamselSim::FlushEvents();
+    EXPECT_EQ(Seen.Count, 1);
+    Unit->SetStateEventCallback(TAMSEL_STATE_PRESETS, nullptr, nullptr);
 }
 
 TEST_F(Connection, ReplacingTheNetworkDisconnectsOldSessions) {

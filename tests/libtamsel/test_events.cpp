@@ -124,6 +124,65 @@ TEST_F(Events, PresetStatesOnlyOnRealChanges) {
     EXPECT_EQ(Seen.Count(TAMSEL_STATE_PRESETSTATES), AfterPause + 1);
 }
 
+TEST_F(Events, UploadingTheSameStateChangesNoPresetState) {
+    std::string Presets, Config;
+    ASSERT_EQ(Unit->DownloadState(Presets, Config), TAMSEL_STATUS_OK);
+    RegisterAll(*Unit, Seen);
+    ASSERT_EQ(Unit->UploadState(Presets, Config), TAMSEL_STATUS_OK);
+    TamselSim::FlushEvents();
+    EXPECT_EQ(Seen.Count(TAMSEL_STATE_PRESETS), 1u);
+    EXPECT_EQ(Seen.Count(TAMSEL_STATE_PRESETSTATES), 0u);
+
+    ASSERT_EQ(Unit->Take(2), TAMSEL_STATUS_OK);
+    TamselSim::FlushEvents();
+    Seen.Clear();
+    ASSERT_EQ(Unit->UploadState(Presets, Config), TAMSEL_STATUS_OK); // stops the playing preset
+    TamselSim::FlushEvents();
+    EXPECT_EQ(Seen.Count(TAMSEL_STATE_PRESETSTATES), 1u);
+    EXPECT_FALSE(StateOf(2).IsPlaying);
+}
+
+TEST_F(Events, PresetStatesWhenADriveFileChangesATrt) {
+    Preset Waiting{};
+    Waiting.Name = "Waits for its file";
+    CanvasInfo Canvas{};
+    Canvas.CanvasCfg.NumOutputs = 1;
+    PinnedAsset Pin{};
+    Pin.FullPath = "/mnt/Assets/Trailer.mp4"; // not there yet
+    Canvas.Assets.push_back(Pin);
+    Waiting.Canvases.push_back(Canvas);
+    ASSERT_EQ(Unit->CreatePreset(Waiting), TAMSEL_STATUS_OK);
+    std::vector<Preset> Presets;
+    ASSERT_EQ(Unit->GetPresets(Presets), TAMSEL_STATUS_OK);
+    Waiting.PK = Presets.back().PK;
+    TamselSim::FlushEvents();
+    RegisterAll(*Unit, Seen);
+
+    // A file no preset shows changes no state.
+    ASSERT_EQ(Unit->ManualAddAsset("/media/USB1/Incoming/Ident.mov"), TAMSEL_STATUS_OK);
+    ASSERT_EQ(Unit->DeleteAsset("/media/USB1/Incoming/Ident.mov"), TAMSEL_STATUS_OK);
+    TamselSim::FlushEvents();
+    EXPECT_EQ(Seen.Count(TAMSEL_STATE_PRESETSTATES), 0u);
+
+    // The ingest's finished copy gives the waiting preset its TRT.
+    ASSERT_EQ(Unit->InstallAsset("/media/USB1/Incoming/Trailer.mp4", "/mnt/Assets"), TAMSEL_STATUS_OK);
+    TamselSim::Advance(1000);
+    TamselSim::FlushEvents();
+    EXPECT_EQ(Seen.Count(TAMSEL_STATE_PRESETSTATES), 1u);
+
+    // Renaming or deleting a file a preset shows, or ejecting its drive, takes its TRT away.
+    ASSERT_EQ(Unit->RenameAsset("/mnt/Assets/Trailer.mp4", "/mnt/Assets/Trailer2.mp4"), TAMSEL_STATUS_OK);
+    ASSERT_EQ(Unit->DeleteAsset("/mnt/Assets/Opening.mp4"), TAMSEL_STATUS_OK);
+    ASSERT_EQ(StateOf(1).TRT, 0);
+    Waiting.Canvases[0].Assets[0].FullPath = "/media/USB1/Incoming/Trailer.mp4";
+    ASSERT_EQ(Unit->UpdatePreset(Waiting), TAMSEL_STATUS_OK); // a change of TRT itself
+    ASSERT_GT(StateOf(Waiting.PK).TRT, 0);
+    ASSERT_EQ(Unit->EjectDisk("/media/USB1"), TAMSEL_STATUS_OK);
+    ASSERT_EQ(StateOf(Waiting.PK).TRT, 0);
+    TamselSim::FlushEvents();
+    EXPECT_EQ(Seen.Count(TAMSEL_STATE_PRESETSTATES), 5u);
+}
+
 TEST_F(Events, TheLibraryClockTicksByItself) {
     struct Ticks {
         std::mutex Mutex;

@@ -68,6 +68,10 @@ TEST_F(NetworkJson, BadDocumentsGiveAMessageAndAnEmptyNetwork) {
         R"({"units": [ { "guid": "a", "os": "AMIGA", "adapters": [ { "ip": "1.2.3.4" } ] } ]})",
         R"({"units": [ { "guid": "a", "adapters": [ { "ip": "1.2.3.4" } ], "drives": [ { "mount": "D:\\" } ] } ]})",
         R"({"units": [ { "guid": "a", "adapters": [ { "ip": "1.2.3.4" } ], "kona": { "resolutions": ["1080p"], "refresh": "25" } } ]})",
+        // A mode at a rate it does not run at, and a mode the model does not offer.
+        R"({"units": [ { "guid": "a", "adapters": [ { "ip": "1.2.3.4" } ], "kona": { "resolutions": ["720p", "1080p", "1080p", "1080p"], "refresh": "25" } } ]})",
+        R"({"units": [ { "guid": "a", "type": "SERVER_PENTO", "adapters": [ { "ip": "1.2.3.4" } ], "kona": { "resolutions": ["1080p", "1080p", "1080p", "2160p"], "refresh": "25" } } ]})",
+        R"({"units": [ { "guid": "a", "adapters": [ { "ip": "1.2.3.4" } ], "bmd": [ { "resolution": "1080PsF", "refresh": "60" } ] } ]})",
         R"({"units": [ { "guid": "a", "adapters": [ { "ip": "1.2.3.4" } ] }, { "guid": "a", "adapters": [ { "ip": "1.2.3.5" } ] } ]})",
         R"({"units": [ { "guid": "a", "adapters": [ { "ip": "1.2.3.4" } ], "drives": [ { "mount": "/x", "source": "/nonexistent/folder" } ] } ]})",
     };

@@ -76,10 +76,26 @@ TEST_F(State, MalformedUploadFailsAndChangesNothing) {
         {Before.first + "PRESET 1 2\n", Before.second},
         {Before.first, Before.second + "NICKNAME \"again\"\n"},
         {Before.first, Before.second + "ASSET \"x\" \"y\" 1 2 3 99\n"},
+        {Before.first, Before.second + "KONA 1 3 3 3 3 0 0 0 0\n"}, // 720p at 25
+        {Before.first, Before.second + "KONA 0 3 3 3 3 0 0 0 0\n"}, // no mode
+        {Before.first, Before.second + "BMD 0 4 8\n"},              // 1080PsF at 60
         {Before.first + std::string(1, '\0'), Before.second},
     };
     for (const auto& [Presets, Config] : Bad) {
         EXPECT_NE(Unit->UploadState(Presets, Config), TAMSEL_STATUS_OK) << Presets.size() << " " << Config;
         EXPECT_EQ(Download(*Unit), Before);
     }
+}
+
+TEST_F(State, ModesTheModelDoesNotOfferAreLeftOut) {
+    Session Windows("127.0.0.2");
+    const auto Before = Download(Windows);
+    // 2160p at 25 on the first BMD output, which this model keeps to HD; 1080p at 25 on the second.
+    ASSERT_EQ(Windows.UploadState(Before.first, Before.second + "BMD 0 5 3\nBMD 1 3 3\n"), TAMSEL_STATUS_OK);
+    ResolutionMode Mode{};
+    RefreshMode Rate{};
+    ASSERT_EQ(Windows.GetBMDResolution(0, Mode, Rate), TAMSEL_STATUS_OK);
+    EXPECT_EQ(std::make_pair(Mode, Rate), std::make_pair(TAMSEL_RES_1080P, TAMSEL_REFRESH_50));
+    ASSERT_EQ(Windows.GetBMDResolution(1, Mode, Rate), TAMSEL_STATUS_OK);
+    EXPECT_EQ(std::make_pair(Mode, Rate), std::make_pair(TAMSEL_RES_1080P, TAMSEL_REFRESH_25));
 }

@@ -42,6 +42,11 @@ def test_no_docstrings_of_their_own():
     assert pytamsel.GetPlayerRange.__doc__.startswith("GetPlayerRange(")
 
 
+def test_signatures_name_the_python_classes():
+    assert pytamsel.Preset.LookupCanvasByPlayer.__doc__.startswith(
+        "LookupCanvasByPlayer(self: pytamsel.Preset, arg0: pytamsel.Player) -> pytamsel.CanvasInfo")
+
+
 def test_imports_under_the_interpreter_it_was_built_for():
     # The module is built for the running interpreter's minor version; a fresh
     # interpreter loads it without the mismatch error.

@@ -372,3 +372,26 @@ def test_several_threads_use_sessions_at_once(demo):
         thread.join(60)
     assert not any(thread.is_alive() for thread in threads)
     assert errors == []
+
+
+def test_text_that_is_not_utf8_raises_unicode_decode_error(session):
+    status, presets_text, config_text = session.DownloadState()
+    assert status == OK and '"Opening"' in presets_text
+    nickname_line = next(line for line in config_text.splitlines() if line.startswith("NICKNAME "))
+    # The unit stores bytes; 0xFF never occurs in UTF-8.
+    assert session.UploadState(presets_text.replace('"Opening"', '"Open%FFing"', 1),
+                               config_text.replace(nickname_line, 'NICKNAME "Bad%FFname"')) == OK
+
+    sim.ResetCallCounts()
+    with pytest.raises(UnicodeDecodeError):
+        session.GetUnitID()
+    assert sim.CallCount("GetUnitID") == 1  # raised after the library answered
+
+    status, presets = session.GetPresets()  # records hold the bytes as they are
+    assert status == OK
+    broken = next(p for p in presets if p.PK == 1)
+    with pytest.raises(UnicodeDecodeError):
+        broken.Name
+    with pytest.raises(UnicodeDecodeError):
+        repr(broken)
+    assert broken.PK == 1 and repr(next(p for p in presets if p.PK == 2)) == '<Preset "Loop Background", PK 2>'
