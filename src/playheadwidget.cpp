@@ -74,8 +74,9 @@ PlayHeadWidget::ScrubPos PlayHeadWidget::BuildScrubPos() const {
     if (TRT <= 0)
         return {0, 0, 0};
     const double B = BarWidth();
-    const double Start = double(TrimStart) / TRT * B;
-    return {int(Start), int(double(TrimEnd - TrimStart) / TRT * B), int(double(HeadPos) / TRT * B - Start)};
+    // The head is measured from the trim start's whole pixel, as the grabber is drawn.
+    const int Start = int(double(TrimStart) / TRT * B);
+    return {Start, int(double(TrimEnd - TrimStart) / TRT * B), int(double(HeadPos) / TRT * B - Start)};
 }
 
 PlayHeadWidget::GrabberRects PlayHeadWidget::BuildGrabberRects() const {

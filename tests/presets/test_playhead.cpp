@@ -89,6 +89,14 @@ TEST_F(PlayHead, GrabbersAndHeadSitOnTheTrimPoints) {
     EXPECT_EQ(R.TrimStart, QRect(16 + 80 - 16, 22, 16, 16));
     EXPECT_EQ(R.TrimEnd, QRect(16 + 80 + 280, 22, 16, 16));
     EXPECT_EQ(R.Head, QRect(16 + 80 + 120 - 10, 20, 20, 20));
+
+    // A trim start between pixels: the head counts from its whole pixel.
+    W.SetBaseTimes(30000, 15000); // head at 200.0 px
+    W.SetTrim(29000, 0);          // trim start at 13.3 px
+    const auto F = W.BuildScrubPos();
+    EXPECT_EQ(F.TrimStartX, 13);
+    EXPECT_EQ(F.HeadX, 187);
+    EXPECT_EQ(W.BuildGrabberRects().Head.left(), 16 + 200 - 10);
 }
 
 TEST_F(PlayHead, PaintsBarKeptAndPlayedParts) {
