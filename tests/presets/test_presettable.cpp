@@ -116,6 +116,23 @@ TEST_F(PresetTable, SelectedPresetOutsideTheTabStillDrivesThePanels) {
     EXPECT_EQ(Child<QLabel>("GotosPresetLabel")->text(), "<b>Preset:</b> Other");
 }
 
+TEST_F(PresetTable, SeveralSelectedPresetsTheLastVisitedWins) {
+    Start({PresetDef(1, "A", {{"", 1}}).WithVolume({10, 20}), PresetDef(2, "B", {{"", 2}}).WithVolume({30, 40}),
+           PresetDef(3, "C", {{"", 3}})});
+    TamselSim::SelectPresets(UnitGUID, {1, 2});
+    TamselSim::ResetCallCounts();
+    Pump();
+    // One row is selected, the last in table order; the unit keeps both.
+    EXPECT_FALSE(Row(1)->isSelected());
+    EXPECT_TRUE(Row(2)->isSelected());
+    EXPECT_EQ(Table()->selectedItems().size(), 1);
+    EXPECT_EQ(TamselSim::CallCount("SelectPreset"), 0);
+    EXPECT_TRUE(State(1).IsSelected);
+    EXPECT_EQ(Child<QLabel>("VideoPresetLabel")->text(), "<b>Preset:</b> B");
+    EXPECT_EQ(Child<QSlider>("LChannel")->value(), 30);
+    EXPECT_EQ(Child<QSlider>("RChannel")->value(), 40);
+}
+
 TEST_F(PresetTable, DraggingRowsWritesIndexesFromOne) {
     Start({PresetDef(1, "A", {{"", 1}}), PresetDef(2, "B", {{"", 2}, {"X", 5}}), PresetDef(3, "C", {{"", 3}})});
     // The table after the operator dropped C on top: C, A, B.
