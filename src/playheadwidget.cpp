@@ -209,7 +209,9 @@ void PlayHeadWidget::keyPressEvent(QKeyEvent* Event) {
 }
 
 void PlayHeadWidget::OnRightClick(const QPoint& LocalPos) {
-    const int Offset = ClipOffsetAt(LocalPos.x());
+    // A click in the margins stands for the nearer end of the clip: the items
+    // send this place to the unit as a trim point or a mark.
+    const int Offset = std::clamp(ClipOffsetAt(LocalPos.x()), 0, std::max(0, TRT));
     const int Position = TRT - Offset;
     QMenu* Menu = new QMenu;
     Menu->addAction("Abs " + TimePositions::ClockText(Position))->setEnabled(false);
