@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
@@ -131,6 +132,23 @@ TEST_F(PresetTable, SeveralSelectedPresetsTheLastVisitedWins) {
     EXPECT_EQ(Child<QLabel>("VideoPresetLabel")->text(), "<b>Preset:</b> B");
     EXPECT_EQ(Child<QSlider>("LChannel")->value(), 30);
     EXPECT_EQ(Child<QSlider>("RChannel")->value(), 40);
+}
+
+TEST_F(PresetTable, ScrollPositionSurvivesARebuildThatSelectsARow) {
+    std::vector<PresetDef> Many;
+    for (int PK = 1; PK <= 80; ++PK)
+        Many.push_back(PresetDef(PK, "Preset " + std::to_string(PK), {{"", PK}}));
+    Start(Many);
+    Unit->SelectPreset(1); // selecting the first row must not scroll to it
+    View->resize(1200, 700);
+    Activate();
+    QScrollBar* Bar = Table()->verticalScrollBar();
+    ASSERT_GT(Bar->maximum(), 200);
+    Bar->setValue(Bar->maximum() / 2);
+    const int Before = Bar->value();
+    ASSERT_GT(Before, 0);
+    CaptureStdout([&] { View->AcceptPresetStates(); });
+    EXPECT_EQ(Bar->value(), Before);
 }
 
 TEST_F(PresetTable, DraggingRowsWritesIndexesFromOne) {
