@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QChildEvent>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -54,6 +55,9 @@ TEST_F(PresetTable, GroupsPresetsByTabWithMainForTheEmptyKey) {
     EXPECT_TRUE(Walk->flags() & Qt::ItemIsDragEnabled);
     EXPECT_FALSE(Walk->flags() & Qt::ItemIsEditable); // the ID cell is the row's key
     EXPECT_EQ(Table()->headerItem()->text(4), "TRT");
+    EXPECT_EQ(Table()->visualItemRect(Walk).height(), 24);
+    EXPECT_EQ(Table()->header()->sectionResizeMode(3), QHeaderView::Stretch); // Notes
+    EXPECT_EQ(Table()->header()->sectionResizeMode(2), QHeaderView::ResizeToContents);
 
     // A click on the tab shows that tab's presets, in Index order.
     QTabBar* Bar = View->PresetsTabBar;
