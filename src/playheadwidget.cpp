@@ -74,8 +74,9 @@ PlayHeadWidget::ScrubPos PlayHeadWidget::BuildScrubPos() const {
     if (TRT <= 0)
         return {0, 0, 0};
     const double B = BarWidth();
-    const double Start = double(TrimStart) / TRT * B;
-    return {int(Start), int(double(TrimEnd - TrimStart) / TRT * B), int(double(HeadPos) / TRT * B - Start)};
+    // The head is measured from the trim start's whole pixel, as the grabber is drawn.
+    const int Start = int(double(TrimStart) / TRT * B);
+    return {Start, int(double(TrimEnd - TrimStart) / TRT * B), int(double(HeadPos) / TRT * B - Start)};
 }
 
 PlayHeadWidget::GrabberRects PlayHeadWidget::BuildGrabberRects() const {
@@ -208,7 +209,9 @@ void PlayHeadWidget::keyPressEvent(QKeyEvent* Event) {
 }
 
 void PlayHeadWidget::OnRightClick(const QPoint& LocalPos) {
-    const int Offset = ClipOffsetAt(LocalPos.x());
+    // A click in the margins stands for the nearer end of the clip: the items
+    // send this place to the unit as a trim point or a mark.
+    const int Offset = std::clamp(ClipOffsetAt(LocalPos.x()), 0, std::max(0, TRT));
     const int Position = TRT - Offset;
     QMenu* Menu = new QMenu;
     Menu->addAction("Abs " + TimePositions::ClockText(Position))->setEnabled(false);

@@ -115,6 +115,9 @@ void TamselView::AcceptPresets(const std::vector<Tamsel::Preset>& Fetched) {
             ShowSelectedPreset(P, S);
     }
 
+    // Making a row current lays out the rows there were at that moment and
+    // shrinks the scroll range; lay out the full table before restoring.
+    PresetsView->doItemsLayout();
     ScrollBar->setValue(ScrollPosition);
     CacheBuilderPresets(std::move(Presets));
     ScrollBar->setUpdatesEnabled(true);

@@ -200,6 +200,23 @@ TEST_F(NowPlaying, TypedTimeSeeksBeforeTheOutPoint) {
     EXPECT_EQ(Text(0, 3), QTime(0, 0).addMSecs(TimeOf(1) - 5000).toString("hh:mm:ss"));
 }
 
+TEST_F(NowPlaying, TimeCellBeingEditedIsLeftAlone) {
+    Start({PresetDef(1, "A")});
+    Unit->Take(1);
+    Advance(100);
+    QTableWidget* T = Frame();
+    const QPoint Cell = T->visualItemRect(T->item(0, 3)).center();
+    QTest::mouseClick(T->viewport(), Qt::LeftButton, {}, Cell);
+    QTest::mouseDClick(T->viewport(), Qt::LeftButton, {}, Cell);
+    ASSERT_NE(T->indexWidget(T->model()->index(0, 3)), nullptr); // the operator types here
+    const QTableWidgetItem* Edited = T->item(0, 3);
+    const QString Shown = Edited->text();
+    Advance(3000);
+    EXPECT_EQ(T->item(0, 3), Edited);
+    EXPECT_EQ(Text(0, 3), Shown);
+    EXPECT_EQ(Text(0, 1), "1"); // the rest of the row still follows
+}
+
 TEST_F(NowPlaying, TextThatIsNoTimeDoesNotSeek) {
     Start({PresetDef(1, "A").WithTrim(0, 5000)});
     Unit->Take(1);

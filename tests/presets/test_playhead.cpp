@@ -89,6 +89,14 @@ TEST_F(PlayHead, GrabbersAndHeadSitOnTheTrimPoints) {
     EXPECT_EQ(R.TrimStart, QRect(16 + 80 - 16, 22, 16, 16));
     EXPECT_EQ(R.TrimEnd, QRect(16 + 80 + 280, 22, 16, 16));
     EXPECT_EQ(R.Head, QRect(16 + 80 + 120 - 10, 20, 20, 20));
+
+    // A trim start between pixels: the head counts from its whole pixel.
+    W.SetBaseTimes(30000, 15000); // head at 200.0 px
+    W.SetTrim(29000, 0);          // trim start at 13.3 px
+    const auto F = W.BuildScrubPos();
+    EXPECT_EQ(F.TrimStartX, 13);
+    EXPECT_EQ(F.HeadX, 187);
+    EXPECT_EQ(W.BuildGrabberRects().Head.left(), 16 + 200 - 10);
 }
 
 TEST_F(PlayHead, PaintsBarKeptAndPlayedParts) {
@@ -247,7 +255,7 @@ TEST_F(PlayHead, ContextMenuItemsEmitUnitTimePositions) {
     EXPECT_EQ(W.HeadPos, 5000);
     Choose({216, 30}, "Reset trim");
     Choose({136, 30}, "Create goto here");
-    Choose({6, 30}, "Create countdown here"); // in the margin: before the clip start
+    Choose({6, 30}, "Create countdown here"); // in the margin: the clip start
     ASSERT_EQ(Start.count(), 1);
     EXPECT_EQ(Start.at(0).at(0).toInt(), 8000);
     ASSERT_EQ(End.count(), 1);
@@ -258,5 +266,18 @@ TEST_F(PlayHead, ContextMenuItemsEmitUnitTimePositions) {
     ASSERT_EQ(Goto.count(), 1);
     EXPECT_EQ(Goto.at(0).at(0).toInt(), 7000);
     ASSERT_EQ(Countdown.count(), 1);
-    EXPECT_EQ(Countdown.at(0).at(0).toInt(), 10250);
+    EXPECT_EQ(Countdown.at(0).at(0).toInt(), 10000);
+
+    // Trims from the margins stay on the clip: no position beyond either end.
+    Choose({2, 30}, "Set trim start here");
+    EXPECT_EQ(W.TrimStart, 0);
+    Choose({430, 30}, "Set trim end here");
+    EXPECT_EQ(W.TrimEnd, 10000);
+    Choose({430, 30}, "Create goto here");
+    ASSERT_EQ(Start.count(), 2);
+    EXPECT_EQ(Start.at(1).at(0).toInt(), 10000);
+    ASSERT_EQ(End.count(), 2);
+    EXPECT_EQ(End.at(1).at(0).toInt(), 0);
+    ASSERT_EQ(Goto.count(), 2);
+    EXPECT_EQ(Goto.at(1).at(0).toInt(), 0);
 }

@@ -8,10 +8,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QChildEvent>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
@@ -53,6 +55,9 @@ TEST_F(PresetTable, GroupsPresetsByTabWithMainForTheEmptyKey) {
     EXPECT_TRUE(Walk->flags() & Qt::ItemIsDragEnabled);
     EXPECT_FALSE(Walk->flags() & Qt::ItemIsEditable); // the ID cell is the row's key
     EXPECT_EQ(Table()->headerItem()->text(4), "TRT");
+    EXPECT_EQ(Table()->visualItemRect(Walk).height(), 24);
+    EXPECT_EQ(Table()->header()->sectionResizeMode(3), QHeaderView::Stretch); // Notes
+    EXPECT_EQ(Table()->header()->sectionResizeMode(2), QHeaderView::ResizeToContents);
 
     // A click on the tab shows that tab's presets, in Index order.
     QTabBar* Bar = View->PresetsTabBar;
@@ -114,6 +119,40 @@ TEST_F(PresetTable, SelectedPresetOutsideTheTabStillDrivesThePanels) {
     EXPECT_EQ(RowPKs(), std::vector<int>({1}));
     EXPECT_TRUE(Table()->selectedItems().isEmpty());
     EXPECT_EQ(Child<QLabel>("GotosPresetLabel")->text(), "<b>Preset:</b> Other");
+}
+
+TEST_F(PresetTable, SeveralSelectedPresetsTheLastVisitedWins) {
+    Start({PresetDef(1, "A", {{"", 1}}).WithVolume({10, 20}), PresetDef(2, "B", {{"", 2}}).WithVolume({30, 40}),
+           PresetDef(3, "C", {{"", 3}})});
+    TamselSim::SelectPresets(UnitGUID, {1, 2});
+    TamselSim::ResetCallCounts();
+    Pump();
+    // One row is selected, the last in table order; the unit keeps both.
+    EXPECT_FALSE(Row(1)->isSelected());
+    EXPECT_TRUE(Row(2)->isSelected());
+    EXPECT_EQ(Table()->selectedItems().size(), 1);
+    EXPECT_EQ(TamselSim::CallCount("SelectPreset"), 0);
+    EXPECT_TRUE(State(1).IsSelected);
+    EXPECT_EQ(Child<QLabel>("VideoPresetLabel")->text(), "<b>Preset:</b> B");
+    EXPECT_EQ(Child<QSlider>("LChannel")->value(), 30);
+    EXPECT_EQ(Child<QSlider>("RChannel")->value(), 40);
+}
+
+TEST_F(PresetTable, ScrollPositionSurvivesARebuildThatSelectsARow) {
+    std::vector<PresetDef> Many;
+    for (int PK = 1; PK <= 80; ++PK)
+        Many.push_back(PresetDef(PK, "Preset " + std::to_string(PK), {{"", PK}}));
+    Start(Many);
+    Unit->SelectPreset(1); // selecting the first row must not scroll to it
+    View->resize(1200, 700);
+    Activate();
+    QScrollBar* Bar = Table()->verticalScrollBar();
+    ASSERT_GT(Bar->maximum(), 200);
+    Bar->setValue(Bar->maximum() / 2);
+    const int Before = Bar->value();
+    ASSERT_GT(Before, 0);
+    CaptureStdout([&] { View->AcceptPresetStates(); });
+    EXPECT_EQ(Bar->value(), Before);
 }
 
 TEST_F(PresetTable, DraggingRowsWritesIndexesFromOne) {

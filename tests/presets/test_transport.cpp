@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -245,6 +246,21 @@ TEST_F(Transport, TimeCodesMoveThePlayHeadOfTheSelectedPresetOnly) {
     Head->GrabbedHead = false;
     Advance(1000);
     EXPECT_EQ(Head->TRT - Head->HeadPos, TimeOf(1));
+}
+
+TEST_F(Transport, PlayingPresetThatIsNotSelectedLeavesHeadAndMetersAlone) {
+    Start({PresetDef(1, "A", {{"", 1}}), PresetDef(2, "B", {{"", 2}}).WithCanvases({CanvasDef{{Clip90}}})});
+    Table()->setCurrentItem(Row(1));
+    Unit->Take(2);
+    Advance(1000);
+    Advance(1000);
+    PlayHeadWidget* Head = View->PlayHead;
+    EXPECT_FALSE(Head->IsPlaying);
+    EXPECT_EQ(Head->TRT, Clip60MS);
+    EXPECT_EQ(Head->HeadPos, Clip60MS);
+    EXPECT_EQ(Child<QProgressBar>("LChannelVol")->value(), 0);
+    EXPECT_EQ(Child<QProgressBar>("RChannelVol")->value(), 0);
+    EXPECT_EQ(Child<QTableWidget>("PlaybackFrame")->item(0, 1)->text(), "2"); // but it is shown as playing
 }
 
 TEST_F(Transport, FailedCallsChangeNothingOnScreen) {
