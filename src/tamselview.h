@@ -191,6 +191,7 @@ private:
     // Transport: Goto 10 and Goto 30; a change to the selected preset's trim.
     void SeekBeforeOutPoint(int32_t BeforeOutMS);
     void ChangeSelectedTrim(const std::function<void(Tamsel::Preset&)>& Change);
+    int32_t HeadPositionInClip() const;
 
     // The preset builder and the layout simulator as the preset table uses them.
     std::unique_ptr<Tamsel::Preset> NewPresetFromBuilder(const std::string& Name);

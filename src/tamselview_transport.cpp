@@ -112,8 +112,9 @@ void TamselView::OnDirectSeek(int32_t, int32_t RelTime) {
     SessionHandle Handle = GetSessionHandle();
     if (!Handle.Session)
         return;
+    // Below 0 the unsigned target would wrap to the far end of the clip.
     if (const auto Preset = GetSelectedPreset(Handle.Session))
-        Handle.Session->SeekTo(Preset->PK, uint32_t(RelTime + Preset->OutPosition));
+        Handle.Session->SeekTo(Preset->PK, uint32_t(std::max(0, RelTime + Preset->OutPosition)));
 }
 
 void TamselView::OnSeekKey(bool Right) {
@@ -162,13 +163,20 @@ void TamselView::OnTrimEndMoved(int32_t Value) {
     ChangeSelectedTrim([Value](Tamsel::Preset& P) { P.OutPosition = Value; });
 }
 
+// The unit time position under the play-head, inside the clip: a Goto on a
+// clip shorter than the jump shows the head past the clip's start, and a trim
+// point taken from there would lie outside the clip.
+int32_t TamselView::HeadPositionInClip() const {
+    return std::clamp(PlayHead->TRT - PlayHead->HeadPos, 0, std::max(0, PlayHead->TRT));
+}
+
 void TamselView::OnSetInPointClicked() {
-    const int32_t AtHead = PlayHead->TRT - PlayHead->HeadPos;
+    const int32_t AtHead = HeadPositionInClip();
     ChangeSelectedTrim([AtHead](Tamsel::Preset& P) { P.InPosition = AtHead; });
 }
 
 void TamselView::OnSetOutPointClicked() {
-    const int32_t AtHead = PlayHead->TRT - PlayHead->HeadPos;
+    const int32_t AtHead = HeadPositionInClip();
     ChangeSelectedTrim([AtHead](Tamsel::Preset& P) { P.OutPosition = AtHead; });
 }
 

@@ -216,6 +216,27 @@ TEST_F(Transport, TrimButtonsAndPlayHeadSignalsWriteTheSelectedPreset) {
     EXPECT_EQ(TamselSim::CallCount("UpdatePreset"), 0);
 }
 
+TEST_F(Transport, TrimsTakenAfterAGotoPastTheClipStartStayInsideTheClip) {
+    // Out point 40 s into a 60 s clip: Goto 30 shows the head 10 s before the clip.
+    Start({PresetDef(1, "A").WithTrim(0, 40000)});
+    PlaySelected(1);
+    Unit->Pause(1);
+    Pump();
+    Click("Goto30Button");
+    EXPECT_EQ(View->PlayHead->TRT - View->PlayHead->HeadPos, 70000);
+    Click("InPointButton");
+    EXPECT_EQ(Stored(1).InPosition, Clip60MS);
+    Click("OutPointButton");
+    EXPECT_EQ(Stored(1).OutPosition, Clip60MS);
+}
+
+TEST_F(Transport, DirectSeekBeforeTheClipEndGoesToTheEnd) {
+    Start({PresetDef(1, "A")});
+    PlaySelected(1);
+    View->OnDirectSeek(1, -5000);
+    EXPECT_EQ(TimeOf(1), 0);
+}
+
 TEST_F(Transport, ScrubAndDirectSeekMoveTheSelectedPreset) {
     Start({PresetDef(1, "A").WithTrim(0, 4000)});
     PlaySelected(1);
