@@ -192,6 +192,8 @@ private:
     void SeekBeforeOutPoint(int32_t BeforeOutMS);
     void ChangeSelectedTrim(const std::function<void(Tamsel::Preset&)>& Change);
     int32_t HeadPositionInClip() const;
+    // Pause or End for every selected preset.
+    void RunOnSelectedPresets(Tamsel::StatusCode (Tamsel::Session::*Command)(int32_t));
 
     // The preset builder and the layout simulator as the preset table uses them.
     std::unique_ptr<Tamsel::Preset> NewPresetFromBuilder(const std::string& Name);

@@ -43,20 +43,20 @@ void TamselView::OnTakePressed() {
     }
 }
 
-void TamselView::OnPausePressed() {
+void TamselView::RunOnSelectedPresets(Tamsel::StatusCode (Tamsel::Session::*Command)(int32_t)) {
     SessionHandle Handle = GetSessionHandle();
     if (!Handle.Session)
         return;
     for (const auto& Entry : GetSelectedPresets(Handle.Session))
-        Handle.Session->Pause(Entry.first);
+        (Handle.Session->*Command)(Entry.first);
+}
+
+void TamselView::OnPausePressed() {
+    RunOnSelectedPresets(&Tamsel::Session::Pause);
 }
 
 void TamselView::OnEndPressed() {
-    SessionHandle Handle = GetSessionHandle();
-    if (!Handle.Session)
-        return;
-    for (const auto& Entry : GetSelectedPresets(Handle.Session))
-        Handle.Session->End(Entry.first);
+    RunOnSelectedPresets(&Tamsel::Session::End);
 }
 
 void TamselView::OnEnterKeyPressed() {

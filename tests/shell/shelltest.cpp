@@ -1,6 +1,8 @@
 #include "shelltest.h"
 
+#include <QCoreApplication>
 #include <QThread>
+#include <QTimer>
 
 bool WaitFor(const std::function<bool()>& Condition, int TimeoutMs) {
     QElapsedTimer Clock;
@@ -12,6 +14,14 @@ bool WaitFor(const std::function<bool()>& Condition, int TimeoutMs) {
         QThread::msleep(5);
     }
     return true;
+}
+
+int RunEventLoopGuarded() {
+    QTimer Guard;
+    Guard.setSingleShot(true);
+    QObject::connect(&Guard, &QTimer::timeout, [] { QCoreApplication::exit(7); });
+    Guard.start(5000);
+    return QCoreApplication::exec();
 }
 
 void RunDeferredDeletes() {

@@ -25,6 +25,10 @@ bool WaitFor(const std::function<bool()>& Condition, int TimeoutMs = 5000);
 // Runs deletions that windows asked for with deleteLater.
 void RunDeferredDeletes();
 
+// Runs the event loop until it ends (at most 5 s) and returns its exit code;
+// 7 when only the guard ended it.
+int RunEventLoopGuarded();
+
 // The demo unit listed at that address on the simulated network.
 Tamsel::LANTamsel UnitAt(const std::string& IP);
 

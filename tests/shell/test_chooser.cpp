@@ -325,11 +325,7 @@ TEST_F(ChooserTest, ClosingTheOnlyWindowEndsTheEventLoop) {
     const auto RunLoop = [](const std::function<void()>& Close) {
         QSignalSpy Quitting(qApp, &QCoreApplication::aboutToQuit);
         QTimer::singleShot(0, qApp, Close);
-        QTimer Guard;
-        Guard.setSingleShot(true);
-        QObject::connect(&Guard, &QTimer::timeout, [] { QCoreApplication::exit(7); });
-        Guard.start(5000);
-        EXPECT_EQ(QCoreApplication::exec(), 0);
+        EXPECT_EQ(RunEventLoopGuarded(), 0);
         EXPECT_EQ(Quitting.count(), 1);
     };
     ASSERT_FALSE(Window->isVisible());

@@ -225,11 +225,7 @@ TEST_F(MainWindowTest, QuitIsQueued) {
     Action("actionQuit")->trigger();
     // Nothing happens until control is back in the event loop, which then ends.
     EXPECT_EQ(Quitting.count(), 0);
-    QTimer Guard;
-    Guard.setSingleShot(true);
-    QObject::connect(&Guard, &QTimer::timeout, [] { QCoreApplication::exit(7); });
-    Guard.start(5000);
-    EXPECT_EQ(QCoreApplication::exec(), 0);
+    EXPECT_EQ(RunEventLoopGuarded(), 0);
     EXPECT_EQ(Quitting.count(), 1);
 }
 
