@@ -96,17 +96,22 @@ TamselView::TamselView(const std::string& GUID, const std::string& Host, Tamsel:
     PresetsTabBarPlaceholder = nullptr;
 
     connect(AddPresetTabButton, &QPushButton::clicked, this, &TamselView::OpenNewTabPrompt);
-    connect(PresetsTabBar, &QTabBar::tabBarClicked, this, [this](int Index) {
-        auto Handle = HandleFor(this->GUID);
-        if (!Handle)
-            return;
-        std::vector<Tamsel::Preset> Presets;
-        if (Handle->Session->GetPresets(Presets) != Tamsel::TAMSEL_STATUS_OK)
-            return;
-        // The table shows the current tab, so switch before rebuilding.
-        PresetsTabBar->setCurrentIndex(Index);
-        AcceptPresets(Presets);
-    });
+    // Queued: the rebuild processes events, in which the tab may be closed,
+    // and the tab bar must not be deleted while its press handler still runs.
+    connect(
+        PresetsTabBar, &QTabBar::tabBarClicked, this,
+        [this](int Index) {
+            auto Handle = HandleFor(this->GUID);
+            if (!Handle)
+                return;
+            std::vector<Tamsel::Preset> Presets;
+            if (Handle->Session->GetPresets(Presets) != Tamsel::TAMSEL_STATUS_OK)
+                return;
+            // The table shows the current tab, so switch before rebuilding.
+            PresetsTabBar->setCurrentIndex(Index);
+            AcceptPresets(Presets);
+        },
+        Qt::QueuedConnection);
 
     delete TransportGrid->replaceWidget(ScrubBar_, PlayHead);
     delete ScrubBar_;

@@ -63,6 +63,7 @@ TEST_F(PresetTable, GroupsPresetsByTabWithMainForTheEmptyKey) {
     QTabBar* Bar = View->PresetsTabBar;
     Activate();
     QTest::mouseClick(Bar, Qt::LeftButton, {}, Bar->tabRect(1).center());
+    CaptureStdout([] { QCoreApplication::processEvents(); }); // the click's rebuild is queued
     EXPECT_EQ(Bar->currentIndex(), 1);
     EXPECT_EQ(RowPKs(), std::vector<int>({9, 7}));
     const std::string Out = CaptureStdout([&] { View->AcceptPresetStates(); });

@@ -4,10 +4,13 @@
 #include "viewupdateflags.h"
 
 #include <QPointer>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 
 using ViewLifetime = ShellTest;
@@ -59,5 +62,30 @@ TEST_F(ViewLifetime, ClosingTheTabWhileItsOwnPassRedraws) {
     const QPointer<TamselView> Watch(View);
     View->ProcessViewUpdateFlags();
     EXPECT_TRUE(Watch.isNull());
+    EXPECT_EQ(Tabs->count(), 0);
+}
+
+TEST_F(ViewLifetime, ClosingTheTabWhileAPresetTabClickRedraws) {
+    const auto Unit = UnitAt("127.0.0.1");
+    TamselView* View = Connect(Unit.IP);
+    ASSERT_TRUE(View);
+    DeliverEvents(View);
+    auto* Tabs = Window->findChild<QTabWidget*>("TamselTabs");
+    QTabBar* Bar = View->PresetsTabBar;
+    ASSERT_GT(Bar->count(), 0);
+
+    // When the click rebuilds the table, the events it lets run close the tab.
+    auto* Model = View->PresetsView->model();
+    auto Closing = std::make_shared<QMetaObject::Connection>();
+    *Closing = QObject::connect(Model, &QAbstractItemModel::modelReset, Window.get(), [&, Closing] {
+        QObject::disconnect(*Closing);
+        QTimer::singleShot(0, Window.get(), [&] { Window->OnTabCloseClick(Tabs->indexOf(View)); });
+    });
+    const QPointer<TamselView> Watch(View);
+    QTest::mousePress(Bar, Qt::LeftButton, {}, Bar->tabRect(0).center());
+    // The tab bar is still running its press handler when the signal returns:
+    // the view, and with it the bar, must outlive that.
+    ASSERT_FALSE(Watch.isNull());
+    EXPECT_TRUE(WaitFor([&] { return Watch.isNull(); }));
     EXPECT_EQ(Tabs->count(), 0);
 }
