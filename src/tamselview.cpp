@@ -9,11 +9,13 @@
 #include <QHeaderView>
 #include <QKeySequence>
 #include <QPointer>
+#include <QProgressBar>
 #include <QShortcut>
 #include <QStringList>
 #include <QTabBar>
 #include <QTimer>
 
+#include <algorithm>
 #include <utility>
 
 const std::unordered_map<TamselView::PresetColumn, QString> TamselView::PresetFieldNames = {
@@ -60,6 +62,13 @@ template <typename Column> QStringList HeaderTexts(const std::unordered_map<Colu
     for (int Value = 1; Value <= Count; ++Value)
         Texts << Names.at(static_cast<Column>(Value));
     return Texts;
+}
+
+// A level meter ignores a value outside its range and would go on showing
+// its last level: such values show as full or empty. A missing value is 0.
+void ShowLevel(QProgressBar* Meter, const std::vector<int32_t>& Levels, size_t Channel) {
+    const int32_t Level = Channel < Levels.size() ? Levels[Channel] : 0;
+    Meter->setValue(std::clamp(Level, Meter->minimum(), Meter->maximum()));
 }
 
 void FitColumnsToContents(QTreeWidget* Tree) {
@@ -381,8 +390,8 @@ void TamselView::AcceptTimeCodes(const std::unordered_map<int, Tamsel::TimeCode>
             PlayHead->IsPlaying = true;
             PlayHead->SetBaseTimes(State->second.TRT, Code.Time);
         }
-        LChannelVol->setValue(Code.VUData.size() > 0 ? Code.VUData[0] : 0);
-        RChannelVol->setValue(Code.VUData.size() > 1 ? Code.VUData[1] : 0);
+        ShowLevel(LChannelVol, Code.VUData, 0);
+        ShowLevel(RChannelVol, Code.VUData, 1);
     }
     PBFrame->SetTimeCodes(TimeCodes, Presets, States);
 }

@@ -416,6 +416,14 @@ TEST_F(ViewTest, SelectedPlayingPresetMovesThePlayHeadAndLevels) {
     View->AcceptTimeCodes(Short);
     EXPECT_EQ(View->LChannelVol->value(), 77);
     EXPECT_EQ(View->RChannelVol->value(), 0);
+
+    // Levels beyond the meters' range show as full or empty, never as a stale level.
+    auto Loud = TimeCodesOf({Preset.PK});
+    Loud.at(Preset.PK).VUData = {300, -5};
+    View->RChannelVol->setValue(100);
+    View->AcceptTimeCodes(Loud);
+    EXPECT_EQ(View->LChannelVol->value(), 255);
+    EXPECT_EQ(View->RChannelVol->value(), 0);
 }
 
 TEST_F(ViewTest, PlayingPresetWhoseTimeCodeFailsIsLeftOutOfThePass) {
