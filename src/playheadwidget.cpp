@@ -137,9 +137,7 @@ void PlayHeadWidget::DrawHoverTimeCode() {
     Painter.setBackgroundMode(Qt::OpaqueMode);
     Painter.setPen(TextColor);
     Painter.setBrush(QBrush(TextColor, Qt::SolidPattern));
-    const int Offset = ClipOffsetAt(HoverX);
-    const QString Text = (Offset < TrimStart || Offset > TrimEnd) ? "Abs " + TimePositions::ClockText(TRT - Offset)
-                                                                  : TimePositions::ClockText(TrimEnd - Offset);
+    const QString Text = HoverText();
     const QRect Box = Painter.fontMetrics().boundingRect(Text);
     const QRect Target(HoverX - Box.width() / 2, BarTop - Box.height() - 6, Box.width(), Box.height());
     Painter.drawText(Target, Qt::AlignLeft | Qt::AlignTop, Text);
