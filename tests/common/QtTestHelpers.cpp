@@ -11,7 +11,10 @@
 
 void WithContextMenu(const std::function<void()>& Open, const std::function<void(QMenu&)>& Choose) {
     bool Seen = false;
-    QTimer::singleShot(0, [&] {
+    // When Open shows no menu, the check must not outlive this call and run
+    // later, in another test, on these locals.
+    QObject Scope;
+    QTimer::singleShot(0, &Scope, [&] {
         auto* Menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         ASSERT_NE(Menu, nullptr);
         Seen = true;
