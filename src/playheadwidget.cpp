@@ -174,6 +174,11 @@ void PlayHeadWidget::ProcessDirectSeek(const QPoint& P) {
 }
 
 void PlayHeadWidget::mouseMoveEvent(QMouseEvent* Event) {
+    // A move without the left button means its release went elsewhere (a
+    // context menu takes the mouse): the drag is over, or every hover would
+    // seek the unit and time codes would never move the head again.
+    if (!(Event->buttons() & Qt::LeftButton))
+        GrabbedStart = GrabbedEnd = GrabbedHead = false;
     const QPoint P = Event->localPos().toPoint();
     if (TRT <= 0 || !BuildBarDimensions().contains(P)) {
         HoverTime = 0;

@@ -162,6 +162,21 @@ TEST_F(PlayHead, DraggedHeadStaysInsideTheTrimAndStopsOnRelease) {
     EXPECT_EQ(Moved.count(), 3);
 }
 
+TEST_F(PlayHead, DragWhoseReleaseWentElsewhereEndsAtTheNextMove) {
+    W.SetBaseTimes(10000, 8000); // head square from x 86 to 105
+    W.SetTrim(8000, 1000);
+    QSignalSpy Moved(&W, &PlayHeadWidget::ScrubBarMoved);
+    Press({100, 30});
+    ASSERT_TRUE(W.GrabbedHead);
+    // A context menu took the mouse and with it the release: merely hovering
+    // over the bar afterwards must not seek, and time codes move the head again.
+    Move({216, 30});
+    Move({300, 30});
+    EXPECT_EQ(Moved.count(), 0);
+    EXPECT_FALSE(W.GrabbedHead);
+    EXPECT_EQ(W.HoverX, 300);
+}
+
 TEST_F(PlayHead, GrabbersStartNoSeekAndDoNotMove) {
     W.SetBaseTimes(10000, 5000);
     W.SetTrim(8000, 1000);
