@@ -23,10 +23,14 @@ bool ApplyStyleSheet(QApplication& App, const QString& ResourcePath) {
     return true;
 }
 
-void ApplyApplicationFont(QApplication& App) {
+QFont ProgramFont(int PointSize) {
     QFont Font;
     Font.setFamily(Font.defaultFamily());
-    Font.setPointSize(10);
+    Font.setPointSize(PointSize);
     Font.setStyleStrategy(QFont::PreferAntialias);
-    App.setFont(Font);
+    return Font;
+}
+
+void ApplyApplicationFont(QApplication& App) {
+    App.setFont(ProgramFont(10));
 }

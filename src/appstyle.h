@@ -1,6 +1,7 @@
 #pragma once
 
 class QApplication;
+class QFont;
 class QString;
 
 // The compiled-in resources of the program (icons and dark style sheet).
@@ -12,5 +13,8 @@ void InitTamselResources();
 // output and leaves the toolkit's own style; returns whether it was applied.
 bool ApplyStyleSheet(QApplication& App, const QString& ResourcePath);
 
-// The application font: default family, 10 points, antialiased.
+// The program's font of that size: default family, antialiasing preferred.
+QFont ProgramFont(int PointSize);
+
+// The application font: ProgramFont(10).
 void ApplyApplicationFont(QApplication& App);

@@ -1,11 +1,13 @@
 #include "playbackframe.h"
 
 #include "TamselSession.h"
+#include "appstyle.h"
 #include "log.h"
 #include "sessionmanager.h"
 #include "timepositions.h"
 
 #include <QApplication>
+#include <QFont>
 #include <QHeaderView>
 #include <QLinearGradient>
 #include <QStringList>
@@ -18,14 +20,6 @@ namespace {
 
 enum Column { IconColumn = 0, PKColumn = 1, NameColumn = 2, TimeColumn = 3, OutputsColumn = 4 };
 constexpr int PlayerRows = 4;
-
-QFont FontOfSize(int Points) {
-    QFont Font;
-    Font.setFamily(Font.defaultFamily());
-    Font.setPointSize(Points);
-    Font.setStyleStrategy(QFont::PreferAntialias);
-    return Font;
-}
 
 QColor TimeColour(int64_t TimeLeft) {
     if (TimeLeft > 20999)
@@ -46,7 +40,7 @@ QTableWidgetItem* ItemAt(QTableWidget* Table, int Row, int Column) {
 
 PlaybackFrame::PlaybackFrame(QWidget* Parent, const std::string& FrameGUID)
     : QWidget(Parent), GUID(FrameGUID), Layout(new QVBoxLayout), Table(new QTableWidget(PlayerRows, 5)) {
-    setFont(FontOfSize(12));
+    setFont(ProgramFont(12));
     setLayout(Layout);
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
 
@@ -76,7 +70,7 @@ PlaybackFrame::PlaybackFrame(QWidget* Parent, const std::string& FrameGUID)
     Side->setSectionsClickable(false);
     Side->setSectionsMovable(false);
     Side->setSectionResizeMode(QHeaderView::Fixed);
-    Side->setFont(FontOfSize(16));
+    Side->setFont(ProgramFont(16));
 
     Table->resizeColumnToContents(IconColumn);
     Table->resizeColumnToContents(OutputsColumn);
@@ -153,7 +147,7 @@ void PlaybackFrame::SetTimeCodes(const TimeCodeMap& TimeCodes, const std::vector
                 const int64_t TimeLeft = int64_t(Code->second.Time) - P.OutPosition;
                 auto* TimeItem = new QTableWidgetItem(TimePositions::StrictClockText(TimeLeft));
                 TimeItem->setForeground(TimeColour(TimeLeft));
-                TimeItem->setFont(FontOfSize(14));
+                TimeItem->setFont(ProgramFont(14));
                 Table->setItem(A, TimeColumn, TimeItem);
             }
 

@@ -1,7 +1,9 @@
 #include "playheadwidget.h"
 
+#include "appstyle.h"
 #include "timepositions.h"
 
+#include <QFont>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -129,11 +131,7 @@ void PlayHeadWidget::DrawGrabbers() {
 void PlayHeadWidget::DrawHoverTimeCode() {
     QPainter Painter(this);
     Painter.setRenderHint(QPainter::Antialiasing);
-    QFont Font;
-    Font.setFamily(Font.defaultFamily());
-    Font.setPointSize(7);
-    Font.setStyleStrategy(QFont::PreferAntialias);
-    Painter.setFont(Font);
+    Painter.setFont(ProgramFont(7));
     Painter.setBackgroundMode(Qt::OpaqueMode);
     Painter.setPen(TextColor);
     Painter.setBrush(QBrush(TextColor, Qt::SolidPattern));

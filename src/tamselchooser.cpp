@@ -1,5 +1,6 @@
 #include "tamselchooser.h"
 
+#include "appstyle.h"
 #include "loadingdialog.h"
 #include "mainwindow.h"
 #include "sessionmanager.h"
@@ -48,11 +49,7 @@ QString Latin1(const std::string& Text) {
 
 TamselChooser::TamselChooser(MainWindow* Window) : QWidget(nullptr), Window(Window) {
     UI.setupUi(this);
-    QFont Font;
-    Font.setFamily(Font.defaultFamily());
-    Font.setPointSize(10);
-    Font.setStyleStrategy(QFont::PreferAntialias);
-    setFont(Font);
+    setFont(ProgramFont(10));
     setWindowIcon(QIcon(":icons/icon.png"));
     UI.TamselFinderList->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
 
