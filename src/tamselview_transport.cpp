@@ -65,11 +65,16 @@ void TamselView::OnEnterKeyPressed() {
     SessionHandle Handle = GetSessionHandle();
     if (!Handle.Session)
         return;
-    for (const auto& Entry : GetSelectedPresets(Handle.Session)) {
-        const auto State = LookupPresetState(Handle.Session, Entry.first);
-        if (!State)
+    const auto Selected = GetSelectedPresets(Handle.Session);
+    if (Selected.empty())
+        return;
+    // One read of the states for all of them, not one round trip per preset.
+    const auto States = GetPresetStates(Handle.Session);
+    for (const auto& Entry : Selected) {
+        const auto State = States.find(Entry.first);
+        if (State == States.end())
             continue;
-        if (State->IsPlaying)
+        if (State->second.IsPlaying)
             Handle.Session->Pause(Entry.first);
         else
             Handle.Session->Take(Entry.first);

@@ -80,6 +80,7 @@ TEST_F(Transport, KeypadEnterPausesPlayingAndTakesOthers) {
     Key(View.get(), Qt::Key_Return); // the main Return key is no transport key
     EXPECT_EQ(TamselSim::CallCount("Take") + TamselSim::CallCount("Pause"), 0);
     Key(View.get(), Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(TamselSim::CallCount("GetPresetStates"), 1); // one round trip, however many are selected
     EXPECT_EQ(TamselSim::CallCount("Pause"), 1);
     EXPECT_EQ(TamselSim::CallCount("Take"), 1);
     EXPECT_EQ(TamselSim::CallCount("UpdatePreset"), 0);
