@@ -29,10 +29,17 @@ QColor TimeColour(int64_t TimeLeft) {
     return QColor("yellow");
 }
 
+// A cell the operator cannot type into: only the Time cell takes typing, and
+// the ID text is the row's key for clicks and typed seeks.
+QTableWidgetItem* ReadOnly(QTableWidgetItem* Item) {
+    Item->setFlags(Item->flags() & ~Qt::ItemIsEditable);
+    return Item;
+}
+
 // The item at (Row, Column), made empty first when the cell has none.
 QTableWidgetItem* ItemAt(QTableWidget* Table, int Row, int Column) {
     if (!Table->item(Row, Column))
-        Table->setItem(Row, Column, new QTableWidgetItem);
+        Table->setItem(Row, Column, ReadOnly(new QTableWidgetItem));
     return Table->item(Row, Column);
 }
 
@@ -132,9 +139,9 @@ void PlaybackFrame::SetTimeCodes(const TimeCodeMap& TimeCodes, const std::vector
             const int A = ActiveIndexes.front();
 
             for (int32_t U : Players) {
-                Table->setItem(U, PKColumn, new QTableWidgetItem(PKText));
-                Table->setItem(U, IconColumn, U == A ? new QTableWidgetItem(Icon, "") : new QTableWidgetItem);
-                auto* NameItem = new QTableWidgetItem(Name);
+                Table->setItem(U, PKColumn, ReadOnly(new QTableWidgetItem(PKText)));
+                Table->setItem(U, IconColumn, ReadOnly(U == A ? new QTableWidgetItem(Icon, "") : new QTableWidgetItem));
+                auto* NameItem = ReadOnly(new QTableWidgetItem(Name));
                 NameItem->setForeground(QColor(U == A ? "#FFFFFF" : "#7F7F7F"));
                 Table->setItem(U, NameColumn, NameItem);
             }
@@ -154,7 +161,7 @@ void PlaybackFrame::SetTimeCodes(const TimeCodeMap& TimeCodes, const std::vector
             QStringList Outputs;
             for (int32_t U : Players)
                 Outputs << QString::number(U + 1);
-            Table->setItem(A, OutputsColumn, new QTableWidgetItem(Outputs.join(' ')));
+            Table->setItem(A, OutputsColumn, ReadOnly(new QTableWidgetItem(Outputs.join(' '))));
 
             for (int32_t V : Players) {
                 ItemAt(Table, V, IconColumn)->setBackground(SolidSelection);

@@ -252,3 +252,27 @@ TEST_F(NowPlaying, FailuresOfATypedSeekAreLogged) {
     EXPECT_NE(Err.find("Unable to seek to Abs 26000 for PK 1"), std::string::npos) << Err;
     EXPECT_EQ(TimeOf(1), Before);
 }
+
+TEST_F(NowPlaying, OnlyTheTimeCellTakesTyping) {
+    Start({PresetDef(4, "Wide").WithCanvases({CanvasDef{{Clip60}, 2}})});
+    Unit->Take(4);
+    Advance(1000);
+    QTableWidget* T = Frame();
+    for (int Row : {0, 1}) {
+        for (int Column : {0, 1, 2, 4}) {
+            if (const QTableWidgetItem* Item = T->item(Row, Column)) {
+                EXPECT_FALSE(Item->flags() & Qt::ItemIsEditable) << Row << "," << Column;
+            }
+        }
+    }
+    EXPECT_TRUE(T->item(0, 3)->flags() & Qt::ItemIsEditable);
+
+    // The ID text is the row's key for clicks and typed seeks: a double click
+    // there opens no editor.
+    const QPoint Id = T->visualItemRect(T->item(0, 1)).center();
+    CaptureStdout([&] {
+        QTest::mouseClick(T->viewport(), Qt::LeftButton, {}, Id);
+        QTest::mouseDClick(T->viewport(), Qt::LeftButton, {}, Id);
+    });
+    EXPECT_EQ(T->indexWidget(T->model()->index(0, 1)), nullptr);
+}
