@@ -337,6 +337,8 @@ TEST_F(PresetTable, RunStateIconsAndFailedFetchKeepTheScreen) {
     SelectRows({1});
     QTest::mouseClick(Child<QPushButton>("TakeButton"), Qt::LeftButton);
     TamselSim::SetOnline(UnitGUID, true);
+    ASSERT_TRUE(Unit->Reconnect());
+    EXPECT_FALSE(State(1).IsPlaying); // the take never reached the unit
 }
 
 TEST_F(PresetTable, TabWhoseLastPresetLeavesDisappears) {
