@@ -305,3 +305,18 @@ TEST_F(Transport, FailedCallsChangeNothingOnScreen) {
     EXPECT_TRUE(State(1).IsPlaying);
     EXPECT_EQ(Row(1)->text(1), "1");
 }
+
+TEST_F(Transport, EscapeWhileATimeIsTypedOnlyCancelsTheTyping) {
+    Start({PresetDef(1, "A")});
+    PlaySelected(1);
+    Activate();
+    QTableWidget* NowPlaying = Child<QTableWidget>("PlaybackFrame");
+    ASSERT_NE(NowPlaying->item(0, 3), nullptr);
+    NowPlaying->editItem(NowPlaying->item(0, 3));
+    QWidget* Editor = NowPlaying->indexWidget(NowPlaying->model()->index(0, 3));
+    ASSERT_NE(Editor, nullptr);
+    TamselSim::ResetCallCounts();
+    QTest::keyClick(Editor, Qt::Key_Escape);
+    EXPECT_EQ(TamselSim::CallCount("End"), 0);
+    EXPECT_TRUE(State(1).IsPlaying);
+}
