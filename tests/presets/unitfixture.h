@@ -71,8 +71,6 @@ private:
 // The simulated network as the unit holding these presets.
 std::string NetworkJson(const std::vector<PresetDef>& Presets);
 
-// Writes everything that goes to std::cerr (and std::cout) during Action.
-
 class UnitView : public ::testing::Test {
 protected:
     ~UnitView() override;
