@@ -2,6 +2,10 @@
 
 #include <vector>
 
+#if defined(__GLIBCXX__)
+#include <cxxabi.h>
+#endif
+
 namespace Tamsel::Standin {
 
 EventDispatcher::EventDispatcher() : Worker([this] { Run(); }) {}
@@ -93,7 +97,7 @@ void EventDispatcher::PostPlayback(const UnitBinding& Unit, PlaybackEventType Ev
 void EventDispatcher::Post(Event E) {
     {
         std::lock_guard<std::mutex> Lock(Mutex);
-        if (Stopping)
+        if (Stopping || WorkerGone)
             return;
         Queue.push_back(std::move(E));
         ++Posted;
@@ -106,7 +110,7 @@ void EventDispatcher::Flush() {
     if (Worker.get_id() == std::this_thread::get_id())
         return; // from inside a callback: the queue cannot drain while we wait
     const uint64_t Target = Posted;
-    Progress.wait(Lock, [&] { return Stopping || Delivered >= Target; });
+    Progress.wait(Lock, [&] { return Stopping || WorkerGone || Delivered >= Target; });
 }
 
 void EventDispatcher::Run() {
@@ -145,7 +149,21 @@ void EventDispatcher::Deliver(const Event& E, std::unique_lock<std::mutex>& Lock
                 Reg.Playback(E.Playback, E.PK, E.Position, Reg.Context);
             else
                 Reg.State(E.State, Reg.Context);
-        } catch (...) {
+        }
+#if defined(__GLIBCXX__)
+        catch (abi::__forced_unwind&) {
+            // The thread is being ended under the callback (pthread_exit, or an
+            // interpreter ending foreign threads at its exit). The unwinding
+            // must go on, or the runtime aborts; waiters must not wait for it.
+            Lock.lock();
+            Current.reset();
+            WorkerGone = true;
+            Queue.clear();
+            Progress.notify_all();
+            throw;
+        }
+#endif
+        catch (...) {
             // A throwing callback must not end event delivery for everyone.
         }
         Lock.lock();

@@ -94,6 +94,7 @@ private:
     uint64_t Posted = 0;
     uint64_t Delivered = 0;
     bool Stopping = false;
+    bool WorkerGone = false; // the delivery thread was ended inside a callback
     std::thread Worker;
 };
 
