@@ -224,12 +224,8 @@ void Network::FlushOutboxesLocked() {
         if (U->Outbox.empty())
             continue;
         const UnitBinding Binding = BindingOfLocked(*U);
-        for (const PendingEvent& E : U->Outbox) {
-            if (E.IsPlayback)
-                Dispatcher->PostPlayback(Binding, E.Playback, E.PK, E.Position);
-            else
-                Dispatcher->PostState(Binding, E.State);
-        }
+        for (const PendingEvent& E : U->Outbox)
+            Dispatcher->Post(Binding, E);
         U->Outbox.clear();
     }
 }
