@@ -10,6 +10,8 @@
 #include <sstream>
 #include <thread>
 
+#include <unistd.h>
+
 #ifndef TAMSEL_SIM_DEMO_DIR
 #define TAMSEL_SIM_DEMO_DIR "."
 #endif
@@ -47,6 +49,8 @@ Network::Network()
 }
 
 void Network::Shutdown() {
+    if (::getpid() != Owner)
+        return; // a forked child: the threads and the drive folders are its parent's
     Ticker->Stop();
     Dispatcher->Stop();
     std::lock_guard<std::mutex> Guard(Lock);
