@@ -27,6 +27,16 @@ void Clock::SetManual(bool IsManual) {
         Manual = IsManual;
     }
     Changed.notify_all();
+    if (IsManual && Worker.get_id() != std::this_thread::get_id()) {
+        // A tick of the thread may be under way; once it is done, the thread
+        // sees the manual mode before it steps again.
+        std::lock_guard<std::mutex> Step(StepMutex);
+    }
+}
+
+bool Clock::Ticking() {
+    std::lock_guard<std::mutex> Lock(Mutex);
+    return !Manual && !Stopping;
 }
 
 bool Clock::IsManual() {
@@ -60,7 +70,8 @@ void Clock::Run() {
         Lock.unlock();
         {
             std::lock_guard<std::mutex> Step(StepMutex);
-            OnTick(TickMs);
+            if (Ticking())
+                OnTick(TickMs);
         }
         Lock.lock();
         Next += milliseconds(TickMs);

@@ -28,6 +28,8 @@ public:
 
 private:
     void Run();
+    // Whether the thread may take its next tick (checked once it holds StepMutex).
+    bool Ticking();
 
     TickFunc OnTick;
     std::mutex Mutex;

@@ -2,6 +2,10 @@
 
 #include <vector>
 
+#if defined(__GLIBCXX__)
+#include <cxxabi.h>
+#endif
+
 namespace Tamsel::Standin {
 
 EventDispatcher::EventDispatcher() : Worker([this] { Run(); }) {}
@@ -73,29 +77,12 @@ void EventDispatcher::WaitForCallback(std::unique_lock<std::mutex>& Lock, Listen
     });
 }
 
-void EventDispatcher::PostState(const UnitBinding& Unit, StateEventType Type) {
-    Event E;
-    E.Unit = Unit;
-    E.State = Type;
-    Post(std::move(E));
-}
-
-void EventDispatcher::PostPlayback(const UnitBinding& Unit, PlaybackEventType Event, int32_t PK, int32_t Position) {
-    EventDispatcher::Event E;
-    E.Unit = Unit;
-    E.IsPlayback = true;
-    E.Playback = Event;
-    E.PK = PK;
-    E.Position = Position;
-    Post(std::move(E));
-}
-
-void EventDispatcher::Post(Event E) {
+void EventDispatcher::Post(const UnitBinding& Unit, const PendingEvent& What) {
     {
         std::lock_guard<std::mutex> Lock(Mutex);
-        if (Stopping)
+        if (Stopping || WorkerGone)
             return;
-        Queue.push_back(std::move(E));
+        Queue.push_back(Event{Unit, What});
         ++Posted;
     }
     WorkReady.notify_one();
@@ -106,7 +93,7 @@ void EventDispatcher::Flush() {
     if (Worker.get_id() == std::this_thread::get_id())
         return; // from inside a callback: the queue cannot drain while we wait
     const uint64_t Target = Posted;
-    Progress.wait(Lock, [&] { return Stopping || Delivered >= Target; });
+    Progress.wait(Lock, [&] { return Stopping || WorkerGone || Delivered >= Target; });
 }
 
 void EventDispatcher::Run() {
@@ -123,17 +110,18 @@ void EventDispatcher::Run() {
     }
 }
 
-void EventDispatcher::Deliver(const Event& E, std::unique_lock<std::mutex>& Lock) {
+void EventDispatcher::Deliver(const Event& Item, std::unique_lock<std::mutex>& Lock) {
+    const PendingEvent& E = Item.What;
     if (!E.IsPlayback && (E.State <= TAMSEL_STATE_INVALID || E.State >= TAMSEL_STATE_MAX))
         return;
     const int Slot = E.IsPlayback ? PlaybackSlot : static_cast<int>(E.State);
     std::vector<ListenerId> Targets;
     for (const auto& [Id, L] : Listeners)
-        if (L.Binding && *L.Binding == E.Unit)
+        if (L.Binding && *L.Binding == Item.Unit)
             Targets.push_back(Id);
     for (ListenerId Id : Targets) {
         auto It = Listeners.find(Id); // may have gone while a callback ran
-        if (It == Listeners.end() || !(It->second.Binding && *It->second.Binding == E.Unit))
+        if (It == Listeners.end() || !(It->second.Binding && *It->second.Binding == Item.Unit))
             continue;
         const Registration Reg = It->second.Slots[Slot];
         if (!Reg.State && !Reg.Playback)
@@ -145,7 +133,21 @@ void EventDispatcher::Deliver(const Event& E, std::unique_lock<std::mutex>& Lock
                 Reg.Playback(E.Playback, E.PK, E.Position, Reg.Context);
             else
                 Reg.State(E.State, Reg.Context);
-        } catch (...) {
+        }
+#if defined(__GLIBCXX__)
+        catch (abi::__forced_unwind&) {
+            // The thread is being ended under the callback (pthread_exit, or an
+            // interpreter ending foreign threads at its exit). The unwinding
+            // must go on, or the runtime aborts; waiters must not wait for it.
+            Lock.lock();
+            Current.reset();
+            WorkerGone = true;
+            Queue.clear();
+            Progress.notify_all();
+            throw;
+        }
+#endif
+        catch (...) {
             // A throwing callback must not end event delivery for everyone.
         }
         Lock.lock();

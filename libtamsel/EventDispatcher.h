@@ -3,6 +3,7 @@
 // the library's own. Callbacks never run while this class's lock is held, and
 // clearing a registration waits for a running callback of it to return.
 
+#include "PendingEvent.h"
 #include "TamselSession.h"
 
 #include <condition_variable>
@@ -44,8 +45,7 @@ public:
     void SetStateCallback(ListenerId Id, StateEventType Type, StateEventFunc Func, void* Context);
     void SetPlaybackCallback(ListenerId Id, PlaybackEventFunc Func, void* Context);
 
-    void PostState(const UnitBinding& Unit, StateEventType Type);
-    void PostPlayback(const UnitBinding& Unit, PlaybackEventType Event, int32_t PK, int32_t Position);
+    void Post(const UnitBinding& Unit, const PendingEvent& What);
     // Waits until every event posted before the call has been delivered.
     void Flush();
     // Ends the delivery thread; later events are dropped.
@@ -56,11 +56,7 @@ private:
 
     struct Event {
         UnitBinding Unit;
-        bool IsPlayback = false;
-        StateEventType State = TAMSEL_STATE_INVALID;
-        PlaybackEventType Playback = TAMSEL_PBEVENT_END;
-        int32_t PK = 0;
-        int32_t Position = 0;
+        PendingEvent What;
     };
     struct Registration {
         StateEventFunc State = nullptr;
@@ -77,9 +73,8 @@ private:
         std::thread::id Thread;
     };
 
-    void Post(Event E);
     void Run();
-    void Deliver(const Event& E, std::unique_lock<std::mutex>& Lock);
+    void Deliver(const Event& Item, std::unique_lock<std::mutex>& Lock);
     // Waits while a callback of the listener (and slot, when given) runs on
     // another thread.
     void WaitForCallback(std::unique_lock<std::mutex>& Lock, ListenerId Id, std::optional<int> Slot);
@@ -94,6 +89,7 @@ private:
     uint64_t Posted = 0;
     uint64_t Delivered = 0;
     bool Stopping = false;
+    bool WorkerGone = false; // the delivery thread was ended inside a callback
     std::thread Worker;
 };
 

@@ -48,16 +48,11 @@ fs::path SidecarOf(const fs::path& File) {
     return fs::path(File.string() + SidecarSuffix);
 }
 
-std::optional<AssetMetadata> Read(const fs::path& File, const std::string& UnitPath) {
-    std::error_code Ec;
-    if (!fs::is_regular_file(File, Ec))
-        return std::nullopt;
+AssetMetadata Defaults(const std::string& UnitPath) {
     AssetMetadata M{};
     M.FilePath = UnitPath;
     M.VideoFormat = "h264";
     M.AudioFormat = "aac";
-    const std::string Ext = Extension(File.filename().string());
-    M.ContainerFormat = Ext.empty() ? "unknown" : Ext;
     M.Resolution = Size2D{1920, 1080};
     M.VBitrate = 8000000;
     M.ABitrate = 192000;
@@ -65,26 +60,47 @@ std::optional<AssetMetadata> Read(const fs::path& File, const std::string& UnitP
     M.AChannels = 2;
     M.FPS = 25;
     M.Duration = 30000;
+    return M;
+}
+
+namespace {
+template <class T> void Take(const nlohmann::json& J, const char* Key, T& Field) {
+    if (J.contains(Key))
+        Field = J.at(Key).get<T>();
+}
+} // namespace
+
+AssetMetadata WithFields(AssetMetadata M, const nlohmann::json& J) {
+    Take(J, "videoFormat", M.VideoFormat);
+    Take(J, "audioFormat", M.AudioFormat);
+    Take(J, "containerFormat", M.ContainerFormat);
+    Take(J, "width", M.Resolution.Width);
+    Take(J, "height", M.Resolution.Height);
+    Take(J, "videoBitrate", M.VBitrate);
+    Take(J, "audioBitrate", M.ABitrate);
+    Take(J, "audioSampleRate", M.ASampleRate);
+    Take(J, "audioChannels", M.AChannels);
+    Take(J, "fps", M.FPS);
+    Take(J, "durationMs", M.Duration);
+    return M;
+}
+
+std::optional<AssetMetadata> Read(const fs::path& File, const std::string& UnitPath) {
+    std::error_code Ec;
+    if (!fs::is_regular_file(File, Ec))
+        return std::nullopt;
+    AssetMetadata M = Defaults(UnitPath);
+    const std::string Ext = Extension(File.filename().string());
+    M.ContainerFormat = Ext.empty() ? "unknown" : Ext;
     const auto Size = fs::file_size(File, Ec);
     M.TotalSize = Ec ? 0 : Size;
 
     std::ifstream In(SidecarOf(File));
     if (In) {
         try {
-            const nlohmann::json J = nlohmann::json::parse(In);
-            M.VideoFormat = J.value("videoFormat", M.VideoFormat);
-            M.AudioFormat = J.value("audioFormat", M.AudioFormat);
-            M.ContainerFormat = J.value("containerFormat", M.ContainerFormat);
-            M.Resolution.Width = J.value("width", M.Resolution.Width);
-            M.Resolution.Height = J.value("height", M.Resolution.Height);
-            M.VBitrate = J.value("videoBitrate", M.VBitrate);
-            M.ABitrate = J.value("audioBitrate", M.ABitrate);
-            M.ASampleRate = J.value("audioSampleRate", M.ASampleRate);
-            M.AChannels = J.value("audioChannels", M.AChannels);
-            M.FPS = J.value("fps", M.FPS);
-            M.Duration = J.value("durationMs", M.Duration);
+            M = WithFields(M, nlohmann::json::parse(In));
         } catch (const nlohmann::json::exception&) {
-            // A broken sidecar leaves the defaults.
+            // A broken sidecar leaves the defaults, all of them.
         }
     }
     return M;

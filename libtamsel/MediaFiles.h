@@ -4,6 +4,8 @@
 
 #include "TamselRecords.h"
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -17,6 +19,12 @@ constexpr const char* SidecarSuffix = ".meta.json";
 bool IsMedia(const std::string& FileName);
 bool IsSidecar(const std::string& FileName);
 std::filesystem::path SidecarOf(const std::filesystem::path& File);
+// What a file reports without a sidecar (1920x1080, 25 fps, stereo, 30 s); no
+// container format or size.
+AssetMetadata Defaults(const std::string& UnitPath);
+// Base with the metadata fields of a sidecar or unit description; throws
+// nlohmann::json::exception for a field of the wrong type.
+AssetMetadata WithFields(AssetMetadata Base, const nlohmann::json& Fields);
 // Metadata of a file on this machine reported under UnitPath; null when the
 // file does not exist. A malformed sidecar counts as absent.
 std::optional<AssetMetadata> Read(const std::filesystem::path& File, const std::string& UnitPath);

@@ -10,6 +10,8 @@
 #include <sstream>
 #include <thread>
 
+#include <unistd.h>
+
 #ifndef TAMSEL_SIM_DEMO_DIR
 #define TAMSEL_SIM_DEMO_DIR "."
 #endif
@@ -47,6 +49,8 @@ Network::Network()
 }
 
 void Network::Shutdown() {
+    if (::getpid() != Owner)
+        return; // a forked child: the threads and the drive folders are its parent's
     Ticker->Stop();
     Dispatcher->Stop();
     std::lock_guard<std::mutex> Guard(Lock);
@@ -224,12 +228,8 @@ void Network::FlushOutboxesLocked() {
         if (U->Outbox.empty())
             continue;
         const UnitBinding Binding = BindingOfLocked(*U);
-        for (const PendingEvent& E : U->Outbox) {
-            if (E.IsPlayback)
-                Dispatcher->PostPlayback(Binding, E.Playback, E.PK, E.Position);
-            else
-                Dispatcher->PostState(Binding, E.State);
-        }
+        for (const PendingEvent& E : U->Outbox)
+            Dispatcher->Post(Binding, E);
         U->Outbox.clear();
     }
 }

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace Tamsel::Standin {
 
 class Network {
@@ -71,6 +73,7 @@ private:
     void Shutdown();
     Mirror RecordOf(const Unit& U) const;
 
+    const pid_t Owner = ::getpid(); // the process whose exit ends the threads
     std::mutex Lock;
     std::vector<std::unique_ptr<Unit>> Units;
     uint64_t Generation = 0;

@@ -1,5 +1,6 @@
 #include "NetworkJson.h"
 
+#include "MediaFiles.h"
 #include "OutputModes.h"
 #include "TamselSession.h"
 
@@ -113,20 +114,10 @@ Preset ParsePreset(const json& J) {
 }
 
 AssetMetadata ParseMetadata(const std::string& Path, const json& J) {
-    AssetMetadata M{};
-    M.FilePath = Path;
-    M.VideoFormat = Get<std::string>(J, "videoFormat", "h264");
-    M.AudioFormat = Get<std::string>(J, "audioFormat", "aac");
-    M.ContainerFormat = Get<std::string>(J, "containerFormat", "mp4");
-    M.Resolution = Size2D{Get<int32_t>(J, "width", 1920), Get<int32_t>(J, "height", 1080)};
+    AssetMetadata M = MediaFiles::Defaults(Path);
+    M.ContainerFormat = "mp4";
     M.TotalSize = Get<uint64_t>(J, "totalSize", 0);
-    M.VBitrate = Get<uint32_t>(J, "videoBitrate", 8000000);
-    M.ABitrate = Get<uint32_t>(J, "audioBitrate", 192000);
-    M.ASampleRate = Get<uint32_t>(J, "audioSampleRate", 48000);
-    M.AChannels = Get<uint32_t>(J, "audioChannels", 2);
-    M.FPS = Get<uint32_t>(J, "fps", 25);
-    M.Duration = Get<int32_t>(J, "durationMs", 30000);
-    return M;
+    return MediaFiles::WithFields(M, J);
 }
 
 void ParseDrives(Unit& U, const json& List, const fs::path& BaseDir, const fs::path& UnitFolder) {

@@ -6,6 +6,7 @@
 
 #include "DrivePaths.h"
 #include "MediaFiles.h"
+#include "PendingEvent.h"
 #include "TamselRecords.h"
 
 #include <cstdint>
@@ -16,14 +17,6 @@
 #include <vector>
 
 namespace Tamsel::Standin {
-
-struct PendingEvent {
-    bool IsPlayback = false;
-    StateEventType State = TAMSEL_STATE_INVALID;
-    PlaybackEventType Playback = TAMSEL_PBEVENT_END;
-    int32_t PK = 0;
-    int32_t Position = 0;
-};
 
 class Unit {
 public:

@@ -76,7 +76,9 @@ template <typename... Args> void Deliver(const CallbackEntry& entry, const char*
     }
 }
 
-void StateEventFunc(StateEventType type, void* context) {
+// Takes the lock for the library's thread and delivers, unless the
+// interpreter is going away.
+template <typename... Args> void EnterPython(void* context, const char* where, Args... args) {
     if (context == nullptr || !InterpreterAvailable()) {
         return;
     }
@@ -84,18 +86,15 @@ void StateEventFunc(StateEventType type, void* context) {
     if (InterpreterExiting) { // set while this thread waited for the lock
         return;
     }
-    Deliver(*static_cast<const CallbackEntry*>(context), "state event callback", type);
+    Deliver(*static_cast<const CallbackEntry*>(context), where, args...);
+}
+
+void StateEventFunc(StateEventType type, void* context) {
+    EnterPython(context, "state event callback", type);
 }
 
 void PBEventFunc(PlaybackEventType event, int32_t pk, int32_t position, void* context) {
-    if (context == nullptr || !InterpreterAvailable()) {
-        return;
-    }
-    py::gil_scoped_acquire locked;
-    if (InterpreterExiting) {
-        return;
-    }
-    Deliver(*static_cast<const CallbackEntry*>(context), "playback event callback", event, pk, position);
+    EnterPython(context, "playback event callback", event, pk, position);
 }
 
 CallbackEntry& StoreEntry(CallbackRegistry& registry, const Session& session, py::object callable,

@@ -44,6 +44,17 @@ template <typename... Out> auto TupleCommand(StatusCode (Session::*member)(Out&.
     };
 }
 
+// A directly bound command whose record argument the library reads: it gets a
+// copy made while the lock is held, since another Python thread may change or
+// replace the record's parts while the library works without the lock.
+template <typename Record> auto RecordCommand(StatusCode (Session::*member)(const Record&)) {
+    return [member](Session& session, const Record& record) {
+        const Record copy = record;
+        py::gil_scoped_release unlocked;
+        return (session.*member)(copy);
+    };
+}
+
 // The library's new[] array of first and last player, or None for null.
 py::object PlayerRange(uint32_t* range) {
     const std::unique_ptr<uint32_t[]> owned(range);
@@ -150,17 +161,28 @@ void init_session(py::module_& m) {
         .def("InstallAsset", &Session::InstallAsset, Unlocked())
         .def("DeleteAsset", &Session::DeleteAsset, Unlocked())
         .def("RenameAsset", &Session::RenameAsset, Unlocked())
-        .def("ReadAssetMetadata", &Session::ReadAssetMetadata, Unlocked())
+        .def("ReadAssetMetadata",
+             [](Session& s, const std::string& path, AssetMetadata& metadata) {
+                 // Filled in a copy, so the object changes only while the lock is held.
+                 AssetMetadata filled = metadata;
+                 StatusCode status;
+                 {
+                     py::gil_scoped_release unlocked;
+                     status = s.ReadAssetMetadata(path, filled);
+                 }
+                 metadata = std::move(filled);
+                 return status;
+             })
         .def("ReorderPresets", &Session::ReorderPresets, Unlocked())
         .def("DeletePreset", &Session::DeletePreset, Unlocked())
-        .def("CreatePreset", &Session::CreatePreset, Unlocked())
-        .def("UpdatePreset", &Session::UpdatePreset, Unlocked())
+        .def("CreatePreset", RecordCommand(&Session::CreatePreset))
+        .def("UpdatePreset", RecordCommand(&Session::UpdatePreset))
         .def("MovePreset", &Session::MovePreset, Unlocked())
         .def("BeginUpdate", &Session::BeginUpdate, Unlocked())
         // The library writes into copies of the arguments; only the status returns.
         .def("DetectUpdate", &Session::DetectUpdate, Unlocked())
         .def("EjectDisk", &Session::EjectDisk, Unlocked())
-        .def("SetIP", &Session::SetIP, Unlocked())
+        .def("SetIP", RecordCommand(&Session::SetIP))
         .def("SelectPreset", &Session::SelectPreset, Unlocked())
         .def("AddMirror", &Session::AddMirror, Unlocked())
         .def("DeconfigureSync", &Session::DeconfigureSync, Unlocked())

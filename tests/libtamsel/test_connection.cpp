@@ -3,10 +3,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace Tamsel;
@@ -253,4 +256,31 @@ TEST_F(Connection, ServicesAnswerConsistently) {
     ASSERT_EQ(Unit->SetVertGenlock(-4), TAMSEL_STATUS_OK);
     ASSERT_EQ(Unit->GetGenlockSettings(G), TAMSEL_STATUS_OK);
     EXPECT_EQ(G.VertValue, -4);
+}
+
+// A forked child that exits normally runs the exit handlers it inherited; the
+// library's threads and drive folders belong to the parent and stay as they are.
+TEST_F(Connection, AForkedChildExitsWithoutTouchingTheParentsNetwork) {
+    ASSERT_EQ(Unit->Take(2), TAMSEL_STATUS_OK);
+    const pid_t Child = ::fork();
+    ASSERT_NE(Child, -1);
+    if (Child == 0)
+        std::exit(0);
+    int Status = 0;
+    pid_t Ended = 0;
+    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while ((Ended = ::waitpid(Child, &Status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < Deadline)
+        std::this_thread::yield();
+    if (Ended == 0) {
+        ::kill(Child, SIGKILL);
+        ::waitpid(Child, &Status, 0);
+    }
+    EXPECT_EQ(Ended, Child) << "the child hung at exit";
+    EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0);
+
+    std::vector<ExternalAsset> Entries;
+    EXPECT_EQ(Unit->GetDiskAssets(Entries, "/mnt/Assets", ""), TAMSEL_STATUS_OK);
+    EXPECT_FALSE(Entries.empty());
+    TamselSim::Advance(100);
+    EXPECT_EQ(StateOf(2).IsPlaying, true);
 }

@@ -10,6 +10,8 @@
 #include <thread>
 #include <tuple>
 
+#include <pthread.h>
+
 using namespace Tamsel;
 using namespace std::chrono_literals;
 
@@ -394,4 +396,26 @@ TEST_F(Events, DeletingASessionWaitsForItsRunningCallback) {
     Deleter.join();
     std::lock_guard<std::mutex> Lock(G.Mutex);
     EXPECT_TRUE(G.Exited);
+}
+
+// An interpreter that shuts down ends foreign threads that reach for it, by
+// unwinding them from inside the callback. That must neither abort the process
+// nor leave clearing, deleting or flushing waiting for the ended callback.
+TEST(EventsThreadEnded, ACallbackWhoseThreadIsEndedDoesNotAbortOrHang) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            TamselSim::SetManualClock(true);
+            auto S = std::make_unique<Session>("127.0.0.1");
+            S->SetStateEventCallback(
+                TAMSEL_STATE_HWSTATE, [](StateEventType, void*) { pthread_exit(nullptr); }, nullptr);
+            TamselSim::FireStateEvent(DemoUnits::Kona, TAMSEL_STATE_HWSTATE);
+            TamselSim::FlushEvents();
+            S->SetStateEventCallback(TAMSEL_STATE_HWSTATE, nullptr, nullptr);
+            S.reset();
+            TamselSim::FireStateEvent(DemoUnits::Kona, TAMSEL_STATE_HWSTATE); // dropped, not queued
+            TamselSim::FlushEvents();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }

@@ -200,3 +200,45 @@ TEST_F(Media, DeleteRenameManualAssetsAndEject) {
     std::vector<ExternalAsset> Entries;
     EXPECT_NE(Unit->GetDiskAssets(Entries, "/media/USB1", ""), TAMSEL_STATUS_OK);
 }
+
+// No command that takes a unit path reaches a file outside the drive it names,
+// whatever the separators.
+TEST_F(Media, PathsThatLeaveTheDrivesAreRefusedByEveryCommand) {
+    // The drives lie side by side in one scratch folder ("drive-0", "drive-1" of
+    // "unit-0", "unit-1"): each of these would name an existing file there if
+    // ".." were simply passed on. (On a Linux unit "\\" is part of a name.)
+    Session Windows("127.0.0.2");
+    std::vector<std::pair<Session*, std::string>> Escapes;
+    for (const char* P :
+         {"/mnt/Assets/../drive-1/Incoming/Trailer.mp4", "/mnt/Assets/../../unit-1/drive-0/Media/Welcome.mp4",
+          "/media/USB1/Incoming/../../drive-0/Loop.mov", "/mnt/Assets/../drive-1/Incoming", "/mnt/Assets/../drive-1",
+          "mnt/Assets/Opening.mp4"})
+        Escapes.emplace_back(Unit.get(), P);
+    for (const char* P : {"D:\\..\\drive-1\\Import\\Sponsor.mp4", "D:/Media/../../drive-1/Import/Sponsor.mp4",
+                          "E:\\..\\..\\unit-0\\drive-0\\Loop.mov", "D:\\..\\drive-1\\Import", "D:\\..\\drive-1",
+                          "C:\\Media\\Welcome.mp4", "\\Media\\Welcome.mp4"})
+        Escapes.emplace_back(&Windows, P);
+
+    std::vector<Asset> AssetsBefore, WindowsAssetsBefore, After;
+    ASSERT_EQ(Unit->GetAssets(AssetsBefore), TAMSEL_STATUS_OK);
+    ASSERT_EQ(Windows.GetAssets(WindowsAssetsBefore), TAMSEL_STATUS_OK);
+    for (const auto& [S, Path] : Escapes) {
+        const bool IsWindows = S == &Windows;
+        const std::string Media = IsWindows ? "E:\\Import\\Sponsor.mp4" : "/media/USB1/Incoming/Trailer.mp4";
+        const std::string Watched = IsWindows ? "D:\\Media" : "/mnt/Assets";
+        const std::string Ready = IsWindows ? "D:\\Media\\Welcome.mp4" : "/mnt/Assets/Loop.mov";
+        AssetMetadata M{};
+        EXPECT_NE(S->ReadAssetMetadata(Path, M), TAMSEL_STATUS_OK) << Path;
+        EXPECT_NE(S->InstallAsset(Path, Watched), TAMSEL_STATUS_OK) << Path;
+        EXPECT_NE(S->InstallAsset(Media, Path), TAMSEL_STATUS_OK) << Path;
+        EXPECT_NE(S->RenameAsset(Ready, Path), TAMSEL_STATUS_OK) << Path;
+        EXPECT_NE(S->ManualAddAsset(Path), TAMSEL_STATUS_OK) << Path;
+        EXPECT_NE(S->AddWatchPath(Path), TAMSEL_STATUS_OK) << Path;
+        EXPECT_NE(S->EjectDisk(Path), TAMSEL_STATUS_OK) << Path;
+    }
+    TamselSim::Advance(1000); // any ingest that was wrongly started would finish now
+    ASSERT_EQ(Unit->GetAssets(After), TAMSEL_STATUS_OK);
+    EXPECT_EQ(After.size(), AssetsBefore.size());
+    ASSERT_EQ(Windows.GetAssets(After), TAMSEL_STATUS_OK);
+    EXPECT_EQ(After.size(), WindowsAssetsBefore.size());
+}

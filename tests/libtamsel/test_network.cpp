@@ -2,8 +2,12 @@
 #include "SimFixture.h"
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <sstream>
+
+#include <unistd.h>
 
 using namespace Tamsel;
 
@@ -116,4 +120,29 @@ TEST_F(NetworkJson, AKonaUnitWithoutAStateStartsWithAValidMode) {
     for (ResolutionMode M : K.Resolutions)
         EXPECT_NE(M, TAMSEL_RES_INVALID);
     EXPECT_NE(K.RefreshRate, TAMSEL_REFRESH_INVALID);
+}
+
+TEST_F(NetworkJson, AMalformedSidecarCountsAsAbsent) {
+    namespace fs = std::filesystem;
+    const fs::path Source = fs::temp_directory_path() / ("tamsel-sidecar-" + std::to_string(::getpid()));
+    fs::create_directories(Source);
+    std::ofstream(Source / "Good.mp4") << "frames";
+    std::ofstream(Source / "Good.mp4.meta.json") << R"({"videoFormat": "prores", "durationMs": 4000})";
+    std::ofstream(Source / "Bad.mp4") << "frames";
+    // A valid field before a wrongly typed one must not leak into the answer.
+    std::ofstream(Source / "Bad.mp4.meta.json") << R"({"videoFormat": "prores", "durationMs": "long"})";
+    std::string Error;
+    const bool Loaded = TamselSim::LoadNetworkJson(R"({"units": [ { "guid": "s", "adapters": [ { "ip": "127.0.0.1" } ],
+        "drives": [ { "mount": "/mnt/A", "source": ")" +
+                                                       Source.string() + R"(" } ] } ]})",
+                                                   Error);
+    fs::remove_all(Source);
+    ASSERT_TRUE(Loaded) << Error;
+    ASSERT_TRUE(Unit->Reconnect());
+    AssetMetadata Good{}, Bad{};
+    ASSERT_EQ(Unit->ReadAssetMetadata("/mnt/A/Good.mp4", Good), TAMSEL_STATUS_OK);
+    EXPECT_EQ(std::make_pair(Good.VideoFormat, Good.Duration), std::make_pair(std::string("prores"), 4000));
+    ASSERT_EQ(Unit->ReadAssetMetadata("/mnt/A/Bad.mp4", Bad), TAMSEL_STATUS_OK);
+    EXPECT_EQ(std::make_pair(Bad.VideoFormat, Bad.Duration), std::make_pair(std::string("h264"), 30000));
+    EXPECT_EQ(Bad.Resolution.Width, 1920);
 }

@@ -189,7 +189,8 @@ TEST_F(Playback, SeekClampsIntoTheTrimsAndKeepsPause) {
         uint32_t Wanted;
         int32_t Expected;
     };
-    for (Case C : {Case{5000, 5000}, Case{9500, 8000}, Case{100, 2000}, Case{8000, 8000}, Case{2000, 2000}}) {
+    for (Case C : {Case{5000, 5000}, Case{9500, 8000}, Case{100, 2000}, Case{8000, 8000}, Case{2000, 2000},
+                   Case{UINT32_MAX, 8000}, Case{0x80000000u, 8000}}) {
         ASSERT_EQ(Unit->SeekTo(PK, C.Wanted), TAMSEL_STATUS_OK);
         EXPECT_EQ(TimeOf(PK), C.Expected) << "seek to " << C.Wanted;
     }

@@ -99,3 +99,22 @@ TEST_F(State, ModesTheModelDoesNotOfferAreLeftOut) {
     ASSERT_EQ(Windows.GetBMDResolution(1, Mode, Rate), TAMSEL_STATUS_OK);
     EXPECT_EQ(std::make_pair(Mode, Rate), std::make_pair(TAMSEL_RES_1080P, TAMSEL_REFRESH_25));
 }
+
+TEST_F(State, QuotedStringsAreReadWithinTheirQuotes) {
+    const auto Before = Download(*Unit);
+    const auto PresetsNamed = [](const std::string& Quoted) {
+        return "TAMSEL-PRESETS 1\nPRESET 9 0 0 0 0 0 0 0 0 0 0 " + Quoted + " \"\" \"\"\nEND\n";
+    };
+    ASSERT_EQ(Unit->UploadState(PresetsNamed("\"a%25b%0A\""), Before.second), TAMSEL_STATUS_OK);
+    std::vector<Preset> Presets;
+    ASSERT_EQ(Unit->GetPresets(Presets), TAMSEL_STATUS_OK);
+    ASSERT_EQ(Presets.size(), 1u);
+    EXPECT_EQ(Presets[0].Name, "a%b\n");
+
+    // Escapes cut short by the closing quote or the line end, bad digits, no closing quote.
+    for (const char* Quoted : {"\"a%4\"", "\"a%\"", "\"%zz\"", "\"%0a\"", "\"abc", "\"", "x\"", "\"a\"b\""}) {
+        const auto Current = Download(*Unit);
+        EXPECT_NE(Unit->UploadState(PresetsNamed(Quoted), Before.second), TAMSEL_STATUS_OK) << Quoted;
+        EXPECT_EQ(Download(*Unit), Current) << Quoted;
+    }
+}

@@ -267,6 +267,48 @@ def test_commands_release_the_interpreter_lock(session, command, call):
     assert returned_at and returned_at[0] - seen_at > 0.3
 
 
+def changed_while_the_unit_answers(command, call, change):
+    """Runs call on a thread with a slow unit and, once the library has the
+    command, runs change on this thread (the interpreter lock is free then)."""
+    sim.SetRoundTripDelay(2000)
+    sim.ResetCallCounts()
+    worker = threading.Thread(target=call)
+    worker.start()
+    deadline = time.monotonic() + 10
+    while sim.CallCount(command) == 0 and time.monotonic() < deadline:
+        pass
+    change()
+    worker.join(30)
+    sim.SetRoundTripDelay(0)
+    assert not worker.is_alive()
+
+
+def test_record_arguments_are_taken_as_they_were_at_the_call(session):
+    """Another thread may change or replace a record's parts while the library
+    works with the interpreter lock released; the library never sees that."""
+    status, presets = session.GetPresets()
+    preset = presets[0]
+    name, canvases = preset.Name, len(preset.Canvases)
+
+    def change():
+        preset.Name = "changed meanwhile"
+        preset.Canvases = []
+
+    changed_while_the_unit_answers("UpdatePreset", lambda: session.UpdatePreset(preset), change)
+    status, after = session.GetPresets()
+    stored = next(p for p in after if p.PK == preset.PK)
+    assert (stored.Name, len(stored.Canvases)) == (name, canvases)
+
+    # The second form of ReadAssetMetadata still fills the object it was given.
+    status, assets = session.GetAssets()
+    metadata = t.AssetMetadata()
+    results = []
+    changed_while_the_unit_answers("ReadAssetMetadata",
+                                   lambda: results.append(session.ReadAssetMetadata(assets[0].FullPath, metadata)),
+                                   lambda: setattr(metadata, "VideoFormat", "mine"))
+    assert results == [OK] and metadata.FilePath == assets[0].FullPath and metadata.VideoFormat != "mine"
+
+
 # --- Preset operations and module functions ---------------------------------------------
 
 def two_canvas_preset():
