@@ -23,6 +23,17 @@ protected:
     void Key(QWidget* Target, int Key, Qt::KeyboardModifiers Modifiers = Qt::NoModifier) {
         QTest::keyClick(Target, Qt::Key(Key), Modifiers);
     }
+    // Plays preset 1 and opens the editor of its Time cell in the now-playing table.
+    QTableWidget* TypeIntoTimeOfPlayingPreset() {
+        Start({PresetDef(1, "A")});
+        PlaySelected(1);
+        Activate();
+        auto* NowPlaying = Child<QTableWidget>("PlaybackFrame");
+        EXPECT_NE(NowPlaying->item(0, 3), nullptr);
+        if (NowPlaying->item(0, 3))
+            NowPlaying->editItem(NowPlaying->item(0, 3));
+        return NowPlaying;
+    }
     // Plays the preset and makes it the selected row.
     void PlaySelected(int PK) {
         Unit->Take(PK);
@@ -89,12 +100,7 @@ TEST_F(Transport, KeypadEnterPausesPlayingAndTakesOthers) {
 }
 
 TEST_F(Transport, KeypadEnterDoesNothingWhileATimeIsTyped) {
-    Start({PresetDef(1, "A")});
-    PlaySelected(1);
-    Activate();
-    QTableWidget* NowPlaying = Child<QTableWidget>("PlaybackFrame");
-    ASSERT_NE(NowPlaying->item(0, 3), nullptr);
-    NowPlaying->editItem(NowPlaying->item(0, 3));
+    TypeIntoTimeOfPlayingPreset();
     ASSERT_TRUE(View->PBFrame->HasFocus());
     TamselSim::ResetCallCounts();
     View->OnEnterKeyPressed();
@@ -307,12 +313,8 @@ TEST_F(Transport, FailedCallsChangeNothingOnScreen) {
 }
 
 TEST_F(Transport, EscapeWhileATimeIsTypedOnlyCancelsTheTyping) {
-    Start({PresetDef(1, "A")});
-    PlaySelected(1);
-    Activate();
-    QTableWidget* NowPlaying = Child<QTableWidget>("PlaybackFrame");
-    ASSERT_NE(NowPlaying->item(0, 3), nullptr);
-    NowPlaying->editItem(NowPlaying->item(0, 3));
+    QTableWidget* NowPlaying = nullptr;
+    ASSERT_NO_FATAL_FAILURE(NowPlaying = TypeIntoTimeOfPlayingPreset());
     QWidget* Editor = NowPlaying->indexWidget(NowPlaying->model()->index(0, 3));
     ASSERT_NE(Editor, nullptr);
     TamselSim::ResetCallCounts();
