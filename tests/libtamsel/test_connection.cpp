@@ -1,5 +1,5 @@
 // Connections, the disconnected state, faults, call counts, delay and power.
-#include "SimFixture.h"
+#include "simfixture.h"
 
 #include <atomic>
 #include <chrono>
