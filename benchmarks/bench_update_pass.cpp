@@ -1,7 +1,9 @@
 // One update pass of a unit view with preset states and time codes reported,
 // on a simulated unit at zero latency with 4 presets playing: 1,000 presets in
-// 5 tabs, then 100.
-// Goal at 1,000 presets: the whole pass under 16 ms (one frame at 60 Hz).
+// 5 tabs, then 100. Each pass is split into the time spent inside the client
+// library's calls and the program's own time (the rest).
+// Goals at 1,000 presets: the whole pass under 16 ms (one frame at 60 Hz), of
+// which library calls under 1 ms and the program's own time under 8 ms.
 
 #include "TamselSim.h"
 #include "mainwindow.h"
@@ -28,9 +30,10 @@ constexpr const char* Host = "127.0.0.1";
 constexpr int TabCount = 5;
 constexpr int Passes = 200;
 
-// Milliseconds of each pass.
+// Milliseconds of each pass, whole and inside library calls.
 struct PassTimes {
     std::vector<double> Whole;
+    std::vector<double> Library;
 };
 
 SimNetwork::UnitDef BenchUnit(int PresetCount) {
@@ -80,10 +83,12 @@ bool Measure(int PresetCount, PassTimes& Times) {
         TamselSim::FlushEvents();
         View->SetViewUpdateFlag(Tamsel::TAMSEL_STATE_PRESETSTATES);
         View->SetViewUpdateFlag(Tamsel::TAMSEL_STATE_TIMECODE);
+        TamselSim::ResetCallCounts();
         const auto Start = std::chrono::steady_clock::now();
         View->ProcessViewUpdateFlags();
         const auto End = std::chrono::steady_clock::now();
         Times.Whole.push_back(std::chrono::duration<double, std::milli>(End - Start).count());
+        Times.Library.push_back(TamselSim::TimeInCalls() / 1e6);
     }
     return true;
 }
@@ -99,10 +104,15 @@ void PrintRow(const char* Name, std::vector<double> Millis, const char* Goal) {
 }
 
 void Print(int PresetCount, const PassTimes& Times, bool WithGoals) {
+    std::vector<double> Own;
+    for (size_t I = 0; I < Times.Whole.size(); ++I)
+        Own.push_back(Times.Whole[I] - Times.Library[I]);
     std::printf("update pass, %d presets in %d tabs, 4 playing, %d passes, %u cores:\n", PresetCount, TabCount, Passes,
                 std::thread::hardware_concurrency());
     std::printf("  %-14s %8s %8s %8s %8s\n", "", "mean", "median", "95th pct", "max");
     PrintRow("whole pass", Times.Whole, WithGoals ? "(goal: under 16 ms)" : "");
+    PrintRow("library calls", Times.Library, WithGoals ? "(goal: under 1 ms)" : "");
+    PrintRow("own time", Own, WithGoals ? "(goal: under 8 ms)" : "");
 }
 
 } // namespace
