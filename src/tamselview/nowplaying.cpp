@@ -2,7 +2,7 @@
 
 #include "tamselview.h"
 
-#include "timepositions.h"
+#include "core/timepositions.h"
 
 int TamselView::StringToMSecs(const std::string& Text) {
     return TimePositions::ReadTypedTime(Text).MSecs;

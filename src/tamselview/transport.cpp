@@ -2,8 +2,8 @@
 
 #include "tamselview.h"
 
-#include "playbackframe.h"
 #include "playheadwidget.h"
+#include "tamselview/playbackframe.h"
 
 #include <algorithm>
 

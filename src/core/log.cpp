@@ -1,4 +1,4 @@
-#include "log.h"
+#include "core/log.h"
 
 #include <iostream>
 
@@ -21,6 +21,8 @@ Line::Line(Level L, const char* File, const char* Function, int LineNumber)
     Out << Prefix(L) << File << ' ' << Function << ':' << LineNumber << ": ";
 }
 
-Line::~Line() { Out << '\n' << std::flush; }
+Line::~Line() {
+    Out << '\n' << std::flush;
+}
 
 } // namespace Log

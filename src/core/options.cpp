@@ -1,4 +1,4 @@
-#include "options.h"
+#include "core/options.h"
 
 std::string VARNDefaultIP = "127.0.0.1";
 

@@ -1,5 +1,5 @@
-#include "QtTestHelpers.h"
 #include "playheadwidget.h"
+#include "qt_test_helpers.h"
 
 #include <QAction>
 #include <QApplication>

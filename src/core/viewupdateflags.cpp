@@ -1,4 +1,4 @@
-#include "viewupdateflags.h"
+#include "core/viewupdateflags.h"
 
 namespace ViewUpdate {
 

@@ -2,8 +2,8 @@
 
 #include "unitfixture.h"
 
-#include "playbackframe.h"
 #include "playheadwidget.h"
+#include "tamselview/playbackframe.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -13,7 +13,7 @@
 #include <QTableWidget>
 #include <QTest>
 
-using namespace PresetsTest;
+using namespace UnitViewTest;
 
 namespace {
 
@@ -88,9 +88,9 @@ TEST_F(Transport, KeypadEnterPausesPlayingAndTakesOthers) {
     Activate();
     SelectRows({1, 2});
     TamselSim::ResetCallCounts();
-    Key(View.get(), Qt::Key_Return); // the main Return key is no transport key
+    Key(View, Qt::Key_Return); // the main Return key is no transport key
     EXPECT_EQ(TamselSim::CallCount("Take") + TamselSim::CallCount("Pause"), 0);
-    Key(View.get(), Qt::Key_Enter, Qt::KeypadModifier);
+    Key(View, Qt::Key_Enter, Qt::KeypadModifier);
     EXPECT_EQ(TamselSim::CallCount("GetPresetStates"), 1); // one round trip, however many are selected
     EXPECT_EQ(TamselSim::CallCount("Pause"), 1);
     EXPECT_EQ(TamselSim::CallCount("Take"), 1);
@@ -115,7 +115,7 @@ TEST_F(Transport, EscapeAndEndStopTheSelectedPresets) {
     Pump();
     Activate();
     SelectRows({1, 2});
-    Key(View.get(), Qt::Key_Escape);
+    Key(View, Qt::Key_Escape);
     EXPECT_FALSE(State(1).IsPlaying);
     EXPECT_FALSE(State(2).IsPlaying);
     EXPECT_TRUE(State(3).IsPlaying);
@@ -141,7 +141,6 @@ TEST_F(Transport, GotoButtonsSeekBeforeTheOutPoint) {
         Click(C.Button);
         EXPECT_EQ(TimeOf(1), C.Expected) << C.Button << " out " << C.OutPosition;
         EXPECT_EQ(View->PlayHead->TRT - View->PlayHead->HeadPos, C.Expected);
-        View.reset();
     }
 }
 

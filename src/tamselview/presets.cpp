@@ -2,11 +2,11 @@
 
 #include "tamselview.h"
 
-#include "inputform.h"
-#include "log.h"
-#include "playbackframe.h"
+#include "core/log.h"
+#include "core/timepositions.h"
 #include "playheadwidget.h"
-#include "timepositions.h"
+#include "tamselview/inputform.h"
+#include "tamselview/playbackframe.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -42,10 +42,6 @@ QString TabText(const std::string& Key) {
 }
 
 } // namespace
-
-QSize PresetTreeDelegate::sizeHint(const QStyleOptionViewItem& Option, const QModelIndex& Index) const {
-    return QSize(QItemDelegate::sizeHint(Option, Index).width(), 24);
-}
 
 QPixmap TamselView::GetIconForPreset(const Tamsel::PresetState& State) {
     if (State.IsPlaying)
@@ -332,6 +328,7 @@ void TamselView::RebuildTabOrderings() {
         const int PK = RowPK(Rows[Row]);
         const auto Found = ByPK.find(PK);
         if (Found == ByPK.end()) {
+            // A plain line, not a log line: its exact text is part of the program's output.
             std::cerr << "No preset " << PK << " in Items" << std::endl;
             continue;
         }
@@ -400,6 +397,7 @@ void TamselView::OnCreatorDone() {
         return;
     const Tamsel::StatusCode Result = N->PK != 0 ? Handle.Session->UpdatePreset(*N) : Handle.Session->CreatePreset(*N);
     if (Result != 0)
+        // A plain line, not a log line: its exact text is part of the program's output.
         std::cerr << "Failed to create preset with Name " << N->Name << std::endl;
     LoadIntoBuilder(Tamsel::Preset{}, true);
 }

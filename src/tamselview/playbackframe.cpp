@@ -1,10 +1,10 @@
-#include "playbackframe.h"
+#include "tamselview/playbackframe.h"
 
 #include "TamselSession.h"
-#include "appstyle.h"
-#include "log.h"
+#include "core/log.h"
+#include "core/timepositions.h"
 #include "sessionmanager.h"
-#include "timepositions.h"
+#include "shell/appstyle.h"
 
 #include <QApplication>
 #include <QFont>

@@ -1,4 +1,4 @@
-#include "timepositions.h"
+#include "core/timepositions.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,9 +1,9 @@
-#include "tamselchooser.h"
+#include "shell/tamselchooser.h"
 
-#include "appstyle.h"
-#include "loadingdialog.h"
 #include "mainwindow.h"
 #include "sessionmanager.h"
+#include "shell/appstyle.h"
+#include "shell/loadingdialog.h"
 
 #include "TamselSession.h"
 

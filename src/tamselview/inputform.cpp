@@ -1,4 +1,4 @@
-#include "inputform.h"
+#include "tamselview/inputform.h"
 
 #include <QShortcut>
 

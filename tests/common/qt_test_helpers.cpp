@@ -1,4 +1,4 @@
-#include "QtTestHelpers.h"
+#include "qt_test_helpers.h"
 
 #include <QApplication>
 #include <QMenu>

@@ -2,8 +2,8 @@
 
 #include "unitfixture.h"
 
-#include "inputform.h"
 #include "playheadwidget.h"
+#include "tamselview/inputform.h"
 
 #include <QAction>
 #include <QApplication>
@@ -18,7 +18,7 @@
 #include <QTest>
 #include <QTimer>
 
-using namespace PresetsTest;
+using namespace UnitViewTest;
 
 namespace {
 

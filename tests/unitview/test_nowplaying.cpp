@@ -2,7 +2,7 @@
 
 #include "unitfixture.h"
 
-#include "playbackframe.h"
+#include "tamselview/playbackframe.h"
 
 #include <QAbstractItemDelegate>
 #include <QHeaderView>
@@ -10,7 +10,7 @@
 #include <QTableWidget>
 #include <QTest>
 
-using namespace PresetsTest;
+using namespace UnitViewTest;
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "appstyle.h"
+#include "shell/appstyle.h"
 
 #include <QApplication>
 #include <QFile>
@@ -15,6 +15,7 @@ void InitTamselResources() {
 bool ApplyStyleSheet(QApplication& App, const QString& ResourcePath) {
     QFile Sheet(ResourcePath);
     if (!Sheet.exists() || !Sheet.open(QFile::ReadOnly | QFile::Text)) {
+        // A plain line, not a log line: its exact text is part of the program's output.
         std::cout << "Error opening dark style sheet" << std::endl;
         return false;
     }
