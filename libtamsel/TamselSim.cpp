@@ -3,6 +3,9 @@
 
 #include "Network.h"
 
+#include <mutex>
+#include <tuple>
+
 namespace TamselSim {
 
 using Tamsel::Standin::Network;
@@ -69,6 +72,23 @@ void FlushEvents() {
 
 void SetRebootDuration(int32_t Milliseconds) {
     Network::Instance().SetRebootDuration(Milliseconds);
+}
+
+bool LastUploadState(const std::string& GUID, std::string& Presets, std::string& Configuration) {
+    Network& Net = Network::Instance();
+    std::lock_guard<std::mutex> Guard(Net.Mutex());
+    const Tamsel::Standin::Unit* U = Net.FindByGUIDLocked(GUID);
+    if (!U || !U->LastUpload)
+        return false;
+    std::tie(Presets, Configuration) = *U->LastUpload;
+    return true;
+}
+
+void SetNextDownloadState(const std::string& GUID, const std::string& Presets, const std::string& Configuration) {
+    Network& Net = Network::Instance();
+    std::lock_guard<std::mutex> Guard(Net.Mutex());
+    if (Tamsel::Standin::Unit* U = Net.FindByGUIDLocked(GUID))
+        U->NextDownload.emplace(Presets, Configuration);
 }
 
 } // namespace TamselSim
