@@ -3,6 +3,7 @@
 #include "sessionmanager.h"
 #include "shell/appstyle.h"
 #include "shell/tamselchooser.h"
+#include "systemcreator.h"
 
 #include <QApplication>
 
@@ -42,13 +43,15 @@ int main(int argc, char* argv[]) {
     auto Registry = std::make_unique<SessionManager>();
     SessionManager::Instance = Registry.get();
     auto Window = std::make_unique<MainWindow>();
+    auto Creator = std::make_unique<SystemCreator>(Window.get());
 
     // Deletes itself when it connects or is closed.
     (new TamselChooser(Window.get()))->show();
 
     App.exec();
 
-    // Views go before the sessions they look up.
+    // Windows go before the sessions they look up.
+    Creator.reset();
     Window.reset();
     Registry.reset();
     return 0;
