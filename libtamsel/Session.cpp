@@ -645,6 +645,7 @@ StatusCode Session::KillSpoke(const std::string& Name) {
 
 std::vector<LANTamsel> GetLANTamsels() {
     Network& Net = Network::Instance();
+    Net.CountCall("GetLANTamsels");
     std::lock_guard<std::mutex> Guard(Net.Mutex());
     return Net.LANTamselsLocked();
 }

@@ -65,14 +65,16 @@ bool Save(Tamsel::Session& Session, const QString& Path) {
 
     // Written beside the file and put in its place only when complete; a
     // failure leaves the old file as it was and removes the partial one.
+    // Unbuffered, so that a short write (a full disk) shows in the count
+    // rather than being lost in the flush at commit.
     QSaveFile File(Path);
-    if (!File.open(QIODevice::WriteOnly)) {
+    if (!File.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         TLOG_WARNING << "Failed to write save state to path " << Name << ", unable to open for write.";
         return false;
     }
     const QByteArray Content = Compose(First, Second);
     if (File.write(Content) != Content.size() || !File.commit()) {
-        TLOG_WARNING << "Failed to write save state to path " << Name << ", " << File.errorString().toStdString();
+        TLOG_WARNING << "Failed to write save state to path " << Name << ", unable to write it whole.";
         return false;
     }
     return true;
