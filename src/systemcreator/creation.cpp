@@ -39,15 +39,6 @@ Tamsel::KonaHardwareState CurrentHardwareState(Tamsel::Session& Session) {
     return State;
 }
 
-// The GUID of the listed unit at IP (empty when none is listed there), to
-// tell one unit behind two addresses.
-std::string GUIDAt(const std::vector<Tamsel::LANTamsel>& Units, const std::string& IP) {
-    for (const Tamsel::LANTamsel& Unit : Units)
-        if (Unit.IP == IP)
-            return Unit.GUID;
-    return {};
-}
-
 } // namespace
 
 Tamsel::KonaHardwareState SystemCreator::CompileHWState(Tamsel::KonaHardwareState* Base) {
@@ -95,8 +86,8 @@ void SystemCreator::OnCreateClicked() {
     const std::string Backup = ExtractIP(UI.BackupSelect->currentText().toStdString());
     if (Primary.empty())
         return;
-    const std::string PrimaryGUID = GUIDAt(LANTamsels, Primary);
-    if (Backup == Primary || (!PrimaryGUID.empty() && GUIDAt(LANTamsels, Backup) == PrimaryGUID)) {
+    // Mirroring a unit onto itself would deconfigure its sync and then fail.
+    if (Backup == Primary) {
         TLOG_ERROR << "The backup unit at " << Backup << " is the primary unit at " << Primary
                    << ", nothing was configured.";
         return;
