@@ -39,3 +39,12 @@ std::string CaptureStdout(const std::function<void()>& Action) {
 std::string CaptureStderr(const std::function<void()>& Action) {
     return CaptureStream(std::cerr, Action);
 }
+
+int RunEventLoopGuarded() {
+    QCoreApplication::removePostedEvents(qApp, QEvent::Quit);
+    QTimer Guard;
+    Guard.setSingleShot(true);
+    QObject::connect(&Guard, &QTimer::timeout, [] { QCoreApplication::exit(7); });
+    Guard.start(5000);
+    return QCoreApplication::exec();
+}

@@ -10,14 +10,12 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
-#include <QThread>
 #include <QTimer>
 
 namespace SystemTest {
@@ -27,29 +25,6 @@ const std::string BMDGUID = "bmd-unit";
 const std::string NDIGUID = "ndi-unit";
 const std::string PentoGUID = "pento-unit";
 const std::string UTF8PresetName = "Ouverture – «Größe» 開幕";
-
-bool WaitFor(const std::function<bool()>& Condition, int TimeoutMs) {
-    QElapsedTimer Clock;
-    Clock.start();
-    while (!Condition()) {
-        if (Clock.elapsed() > TimeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
-
-int RunEventLoopGuarded() {
-    // A window closed earlier with no loop running left a quit request that
-    // would end this loop at once.
-    QCoreApplication::removePostedEvents(qApp, QEvent::Quit);
-    QTimer Guard;
-    Guard.setSingleShot(true);
-    QObject::connect(&Guard, &QTimer::timeout, [] { QCoreApplication::exit(7); });
-    Guard.start(5000);
-    return QCoreApplication::exec();
-}
 
 // Polls for the dialog from the event loop the dialog itself runs.
 struct FileDialogAnswer::Pending : QTimer {};

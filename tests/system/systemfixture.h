@@ -32,11 +32,6 @@ namespace SystemTest {
 extern const std::string KonaGUID, BMDGUID, NDIGUID, PentoGUID;
 extern const std::string UTF8PresetName;
 
-// Processes events until Condition holds or TimeoutMs passes.
-bool WaitFor(const std::function<bool()>& Condition, int TimeoutMs = 5000);
-// Runs the event loop until it ends (at most 5 s); 7 when only the guard ended it.
-int RunEventLoopGuarded();
-
 // What the operator does in the next modal file dialog: the file it was
 // given (typed into the name box; empty: the dialog is cancelled), and what
 // the dialog looked like. An overwrite question is answered Yes.
