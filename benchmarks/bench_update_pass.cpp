@@ -11,6 +11,7 @@
 #include "shell/appstyle.h"
 #include "sim_network.h"
 #include "tamselview.h"
+#include "timings.h"
 
 #include <QApplication>
 #include <QString>
@@ -93,16 +94,6 @@ bool Measure(int PresetCount, PassTimes& Times) {
     return true;
 }
 
-// Mean, median, 95th percentile and maximum of one column, then its goal.
-void PrintRow(const char* Name, std::vector<double> Millis, const char* Goal) {
-    double Sum = 0;
-    for (double M : Millis)
-        Sum += M;
-    std::sort(Millis.begin(), Millis.end());
-    std::printf("  %-14s %8.2f %8.2f %8.2f %8.2f ms%s%s\n", Name, Sum / Millis.size(), Millis[Millis.size() / 2],
-                Millis[Millis.size() * 95 / 100], Millis.back(), *Goal ? "  " : "", Goal);
-}
-
 void Print(int PresetCount, const PassTimes& Times, bool WithGoals) {
     std::vector<double> Own;
     for (size_t I = 0; I < Times.Whole.size(); ++I)
@@ -110,9 +101,9 @@ void Print(int PresetCount, const PassTimes& Times, bool WithGoals) {
     std::printf("update pass, %d presets in %d tabs, 4 playing, %d passes, %u cores:\n", PresetCount, TabCount, Passes,
                 std::thread::hardware_concurrency());
     std::printf("  %-14s %8s %8s %8s %8s\n", "", "mean", "median", "95th pct", "max");
-    PrintRow("whole pass", Times.Whole, WithGoals ? "(goal: under 16 ms)" : "");
-    PrintRow("library calls", Times.Library, WithGoals ? "(goal: under 1 ms)" : "");
-    PrintRow("own time", Own, WithGoals ? "(goal: under 8 ms)" : "");
+    PrintTimingRow("whole pass", Times.Whole, WithGoals ? "(goal: under 16 ms)" : "");
+    PrintTimingRow("library calls", Times.Library, WithGoals ? "(goal: under 1 ms)" : "");
+    PrintTimingRow("own time", Own, WithGoals ? "(goal: under 8 ms)" : "");
 }
 
 } // namespace
