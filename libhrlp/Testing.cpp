@@ -1,0 +1,15 @@
+#include "ConnectionState.h"
+#include "HRLPTesting.h"
+
+namespace HRLP {
+
+struct ConnectionAccess {
+    static const Connection::State* Of(const Connection& C) { return C.S.get(); }
+};
+
+uint16_t Testing::ListeningPort(const Connection& C) {
+    const auto* St = ConnectionAccess::Of(C);
+    return St ? St->ListeningPort() : 0;
+}
+
+} // namespace HRLP
