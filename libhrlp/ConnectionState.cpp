@@ -236,7 +236,7 @@ void Connection::State::Drop(const std::shared_ptr<Peer>& Gone) {
 
 void Connection::State::Run() {
     std::shared_ptr<Peer> Polled;
-    std::vector<uint8_t> Buffer;
+    ReadBuffer Buffer;
     for (;;) {
         {
             Lock Guard(Mutex);
@@ -244,7 +244,7 @@ void Connection::State::Run() {
                 break;
             if (Current != Polled) {
                 Polled = Current;
-                Buffer.clear();
+                Buffer.Clear();
             }
         }
         if (Polled || Side == Role::Listen) {
@@ -259,7 +259,7 @@ void Connection::State::Run() {
     Listener = Net::UniqueFd();
 }
 
-void Connection::State::ServeOnce(const std::shared_ptr<Peer>& Polled, std::vector<uint8_t>& Buffer) {
+void Connection::State::ServeOnce(const std::shared_ptr<Peer>& Polled, ReadBuffer& Buffer) {
     pollfd Fds[3];
     nfds_t Count = 0;
     Fds[Count++] = {WakeFd.Get(), POLLIN, 0};
@@ -292,19 +292,16 @@ void Connection::State::AcceptOne() {
         Install(std::move(Socket));
 }
 
-bool Connection::State::ReadFrames(Peer& From, std::vector<uint8_t>& Buffer) {
+bool Connection::State::ReadFrames(Peer& From, ReadBuffer& Buffer) {
     for (;;) {
         size_t Want = ReadChunk;
-        if (Buffer.size() >= Frames::HeaderSize) {
-            // Read the rest of a large frame in one go.
-            const Frames::Header H = Frames::ReadHeader(Buffer.data());
+        if (Buffer.Size() >= Frames::HeaderSize) {
+            // Room for the rest of a large frame at once.
+            const Frames::Header H = Frames::ReadHeader(Buffer.Data());
             if (H.Ours && H.Length <= Frames::MaxPayload)
-                Want = std::max(Want, Frames::HeaderSize + H.Length - Buffer.size());
+                Want = std::max(Want, Frames::HeaderSize + H.Length - Buffer.Size());
         }
-        const size_t Used = Buffer.size();
-        Buffer.resize(Used + Want);
-        const ssize_t Got = recv(From.Socket.Get(), Buffer.data() + Used, Want, 0);
-        Buffer.resize(Used + static_cast<size_t>(std::max<ssize_t>(Got, 0)));
+        const ssize_t Got = recv(From.Socket.Get(), Buffer.Space(Want), Want, 0);
         if (Got == 0)
             return false;
         if (Got < 0) {
@@ -312,15 +309,15 @@ bool Connection::State::ReadFrames(Peer& From, std::vector<uint8_t>& Buffer) {
                 continue;
             return errno == EAGAIN || errno == EWOULDBLOCK;
         }
+        Buffer.Commit(static_cast<size_t>(Got));
         if (!TakeFrames(Buffer))
             return false;
     }
 }
 
-bool Connection::State::TakeFrames(std::vector<uint8_t>& Buffer) {
-    size_t At = 0;
-    while (Buffer.size() - At >= Frames::HeaderSize) {
-        const Frames::Header H = Frames::ReadHeader(Buffer.data() + At);
+bool Connection::State::TakeFrames(ReadBuffer& Buffer) {
+    while (Buffer.Size() >= Frames::HeaderSize) {
+        const Frames::Header H = Frames::ReadHeader(Buffer.Data());
         if (!H.Ours) {
             Net::LogLine("closing the peer: it sent something that is not a frame");
             return false;
@@ -330,17 +327,16 @@ bool Connection::State::TakeFrames(std::vector<uint8_t>& Buffer) {
                          " bytes; frames are limited to 16 MiB");
             return false;
         }
-        if (Buffer.size() - At - Frames::HeaderSize < H.Length)
+        if (Buffer.Size() - Frames::HeaderSize < H.Length)
             break;
-        auto R = Frames::Decode(Buffer.data() + At + Frames::HeaderSize, H.Length);
+        auto R = Frames::Decode(Buffer.Data() + Frames::HeaderSize, H.Length);
         if (!R) {
             Net::LogLine("closing the peer: it sent a malformed frame");
             return false;
         }
+        Buffer.Consume(Frames::HeaderSize + H.Length);
         Deliver(std::move(R));
-        At += Frames::HeaderSize + H.Length;
     }
-    Buffer.erase(Buffer.begin(), Buffer.begin() + static_cast<std::ptrdiff_t>(At));
     return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include "HRLP.h"
 #include "MessageRecord.h"
+#include "ReadBuffer.h"
 #include "Socket.h"
 
 #include <atomic>
@@ -45,10 +46,10 @@ private:
 
     // The service thread.
     void Run();
-    void ServeOnce(const std::shared_ptr<Peer>& Polled, std::vector<uint8_t>& Buffer);
+    void ServeOnce(const std::shared_ptr<Peer>& Polled, ReadBuffer& Buffer);
     void AcceptOne();
-    bool ReadFrames(Peer& From, std::vector<uint8_t>& Buffer);
-    bool TakeFrames(std::vector<uint8_t>& Buffer);
+    bool ReadFrames(Peer& From, ReadBuffer& Buffer);
+    bool TakeFrames(ReadBuffer& Buffer);
     void Deliver(std::unique_ptr<MessageRecord> R);
 
     void Install(Net::UniqueFd Fd);
