@@ -55,16 +55,21 @@ private:
 
 Connection::State::State(Role Side, const std::string& Host, uint16_t Port)
     : Side(Side), Host(Host), Port(Port), WakeFd(Net::MakeWakeFd()), TimeoutSecs(DefaultTimeoutSecs) {
-    std::string Error = "no event descriptor";
-    if (WakeFd && Side == Role::Listen)
-        Listener = Net::ListenLoopback(Port, Error);
-    if (!WakeFd || (Side == Role::Listen && !Listener)) {
-        Net::LogLine("cannot listen on 127.0.0.1 port " + std::to_string(Port) + ": " + Error);
+    if (!WakeFd) {
+        Net::LogLine("cannot start a connection: no event descriptor");
         Failed = true;
         return;
     }
-    if (Listener)
+    if (Side == Role::Listen) {
+        std::string Error;
+        Listener = Net::ListenLoopback(Port, Error);
+        if (!Listener) {
+            Net::LogLine("cannot listen on 127.0.0.1 port " + std::to_string(Port) + ": " + Error);
+            Failed = true;
+            return;
+        }
         BoundPort = Net::LocalPort(Listener.Get());
+    }
     Service = std::thread([this] { Run(); });
 }
 

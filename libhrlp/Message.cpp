@@ -2,7 +2,6 @@
 #include "MessageRecord.h"
 
 #include <atomic>
-#include <cstring>
 #include <utility>
 
 namespace HRLP {

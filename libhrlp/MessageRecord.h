@@ -28,6 +28,7 @@ struct Message::Record {
 
 struct MessageAccess {
     using Record = Message::Record;
+    // A new message holding what Taken holds.
     static Message* Adopt(std::unique_ptr<Record> Taken);
     // Null for a message that was moved from.
     static Record* Of(Message& M) { return M.R.get(); }
