@@ -100,6 +100,11 @@ void Connection::State::Shutdown() {
         shutdown(Gone->Socket.Get(), SHUT_RDWR);
 }
 
+int Connection::State::CallsInside() {
+    Lock Guard(Mutex);
+    return ActiveCalls;
+}
+
 bool Connection::State::IsConnected() {
     Lock Guard(Mutex);
     return !Down() && Current;

@@ -37,6 +37,7 @@ struct Connection::State {
     void SetTaskTimeoutSecs(int64_t Seconds);
     void Shutdown();
     uint16_t ListeningPort() const { return BoundPort; }
+    int CallsInside();
 
 private:
     struct Peer;

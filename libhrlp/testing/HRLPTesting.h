@@ -12,4 +12,8 @@ namespace HRLP::Testing {
 // port); 0 for a connecting side or one that could not listen.
 uint16_t ListeningPort(const Connection& C);
 
+// How many calls are inside the connection (waiting ones included); 0 for a
+// connection that was moved from.
+int CallsInside(const Connection& C);
+
 } // namespace HRLP::Testing

@@ -205,9 +205,9 @@ TEST(Task, DestroyingAConnectionReleasesCallsWaitingInIt) {
     MessagePtr Request(Message::NewTask(6));
     auto Task = Start([&] { return Doomed->ExecTask(Request.get()); });
     auto Received = Start([&] { return Doomed->Recv(true); });
+    // Both calls are inside: a call racing the destructor at its very start is the caller's fault.
+    ASSERT_TRUE(WaitUntil([&] { return HRLP::Testing::CallsInside(*Doomed) == 2; }));
     ASSERT_TRUE(WaitUntil([&] { return MessagePtr(P.Listener->PopNextTaskRequest()) != nullptr; }));
-    // Let the receiving call settle into its wait as well.
-    EXPECT_EQ(Received.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
 
     P.Connector.reset(); // returns once both calls have left the connection
     ASSERT_TRUE(EndsWithin(Task));

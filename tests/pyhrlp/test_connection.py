@@ -5,6 +5,7 @@ import time
 
 import pytest
 
+import _hrlptesting
 import _libhrlp
 import libhrlp
 from conftest import Answerer, bool_reply, listening, raises_exactly, receive, wait_until
@@ -182,6 +183,9 @@ def test_deleting_a_connection_a_thread_waits_in(pair):
                threading.Thread(target=lambda: results.append(connector.Recv(True)))]
     for waiter in waiters:
         waiter.start()
+    # Both calls are inside: one racing the delete at its very start is the caller's fault.
+    address = connector.GetPointerAsInteger()
+    assert wait_until(lambda: _hrlptesting.calls_inside(address) == 2)
     assert wait_until(lambda: listener.PopNextTaskRequest() is not None)
     _libhrlp.delete_Connection(connector)  # returns once both have left the connection
     for waiter in waiters:
