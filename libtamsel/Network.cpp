@@ -190,6 +190,7 @@ int32_t Network::CallCount(const std::string& Name) {
 void Network::ResetCallCounts() {
     std::lock_guard<std::mutex> Guard(CallLock);
     Counts.clear();
+    CallNanos = 0;
 }
 
 void Network::SetRoundTripDelay(int32_t Milliseconds) {

@@ -48,6 +48,9 @@ public:
     void FailNextCalls(const std::string& Name, int32_t Count, StatusCode Status);
     int32_t CallCount(const std::string& Name);
     void ResetCallCounts();
+    // Time spent inside Session commands since the last ResetCallCounts.
+    void AddCallTime(int64_t Nanoseconds) { CallNanos += Nanoseconds; }
+    int64_t CallTime() const { return CallNanos.load(); }
     void SetRoundTripDelay(int32_t Milliseconds);
 
     // --- With the lock held ---
@@ -84,6 +87,7 @@ private:
     std::map<std::string, std::pair<int32_t, StatusCode>> Faults;
     std::map<std::string, int32_t> Counts;
     std::atomic<int32_t> DelayMs{0};
+    std::atomic<int64_t> CallNanos{0};
 
     std::unique_ptr<EventDispatcher> Dispatcher;
     std::unique_ptr<Clock> Ticker;

@@ -7,6 +7,7 @@
 #include "TamselSession.h"
 
 #include <atomic>
+#include <chrono>
 #include <exception>
 #include <fstream>
 
@@ -14,6 +15,23 @@ namespace Tamsel {
 
 using Standin::Network;
 using Standin::Unit;
+
+namespace {
+
+// Adds the time from its making to its end to the network's time inside
+// commands (measured for benchmarks).
+class CommandTimer {
+public:
+    ~CommandTimer() {
+        const auto Spent = std::chrono::steady_clock::now() - Start;
+        Network::Instance().AddCallTime(std::chrono::duration_cast<std::chrono::nanoseconds>(Spent).count());
+    }
+
+private:
+    const std::chrono::steady_clock::time_point Start = std::chrono::steady_clock::now();
+};
+
+} // namespace
 
 struct Session::Impl {
     std::string Host;
@@ -34,6 +52,7 @@ struct Session::Impl {
     }
 
     template <class Body> StatusCode Call(const char* Name, Body&& Run) {
+        const CommandTimer Timer;
         Network& Net = Network::Instance();
         if (auto Fault = Net.BeginCall(Name, TimeoutSecs.load()))
             return *Fault;
@@ -65,6 +84,7 @@ Session::~Session() {
 }
 
 bool Session::Connected() {
+    const CommandTimer Timer;
     Network& Net = Network::Instance();
     Net.CountCall("Connected");
     std::lock_guard<std::mutex> Guard(Net.Mutex());
@@ -72,6 +92,7 @@ bool Session::Connected() {
 }
 
 bool Session::HasConnectionError() {
+    const CommandTimer Timer;
     Network& Net = Network::Instance();
     Net.CountCall("HasConnectionError");
     std::lock_guard<std::mutex> Guard(Net.Mutex());
@@ -91,6 +112,7 @@ std::string Session::GetHostOS() {
 }
 
 bool Session::Reconnect(const std::string& Host) {
+    const CommandTimer Timer;
     Network& Net = Network::Instance();
     if (Net.BeginCall("Reconnect", P->TimeoutSecs.load()))
         return false;

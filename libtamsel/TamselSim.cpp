@@ -43,6 +43,10 @@ void ResetCallCounts() {
     Network::Instance().ResetCallCounts();
 }
 
+int64_t TimeInCalls() {
+    return Network::Instance().CallTime();
+}
+
 void SetRoundTripDelay(int32_t Milliseconds) {
     Network::Instance().SetRoundTripDelay(Milliseconds);
 }

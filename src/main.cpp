@@ -1,8 +1,8 @@
-#include "appstyle.h"
+#include "core/options.h"
 #include "mainwindow.h"
-#include "options.h"
 #include "sessionmanager.h"
-#include "tamselchooser.h"
+#include "shell/appstyle.h"
+#include "shell/tamselchooser.h"
 
 #include <QApplication>
 
@@ -29,6 +29,7 @@ int main(int argc, char* argv[]) {
     StartupOptions Options;
     std::string Invalid;
     if (!ParseStartupArguments(Arguments, Options, Invalid)) {
+        // A plain line, not a log line: its exact text is part of the program's output.
         std::cerr << InvalidArgumentMessage(Invalid) << std::flush;
         return 1;
     }

@@ -1,10 +1,10 @@
 #include "mainwindow.h"
 
-#include "aboutdialog.h"
-#include "log.h"
-#include "tamselchooser.h"
+#include "core/log.h"
+#include "core/viewupdateflags.h"
+#include "shell/aboutdialog.h"
+#include "shell/tamselchooser.h"
 #include "tamselview.h"
-#include "viewupdateflags.h"
 
 #include <QApplication>
 #include <QIcon>

@@ -1,7 +1,7 @@
 #include "playheadwidget.h"
 
-#include "appstyle.h"
-#include "timepositions.h"
+#include "core/timepositions.h"
+#include "shell/appstyle.h"
 
 #include <QFont>
 #include <QKeyEvent>
@@ -56,6 +56,7 @@ void PlayHeadWidget::SetBaseTimes(int NewTRT, int Position) {
 
 void PlayHeadWidget::SetTrim(int Start, int End) {
     if (TRT <= 0) {
+        // A plain line, not a log line: its exact text is part of the program's output.
         std::cerr << "WARNING: Calling SetTrim() requires setting a TRT first! Returning." << std::endl;
         return;
     }

@@ -1,9 +1,10 @@
 #include "tamselview.h"
 
-#include "loadingdialog.h"
-#include "playbackframe.h"
+#include "core/viewupdateflags.h"
 #include "playheadwidget.h"
-#include "viewupdateflags.h"
+#include "shell/loadingdialog.h"
+#include "tamselview/playbackframe.h"
+#include "tamselview/presettreedelegate.h"
 
 #include <QCoreApplication>
 #include <QHeaderView>

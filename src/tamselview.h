@@ -3,6 +3,21 @@
 // status line and assets. State events of the client library arrive on its
 // own threads and only set bits in ViewUpdateFlags; the GUI thread turns them
 // into refetches and redraws every 100 ms.
+//
+// Re-entrancy: some calls process events, and in those events the operator
+// (or a timer) may close this tab or open a second view of the unit, which
+// deletes this view under its caller. They are the table rebuild
+// (AcceptPresets, so AcceptPresetStates and every update pass), the
+// construction with its loading dialog and now-playing table, the asset scan
+// (LoadingDialog::UpdateProgress) and the context menus (QMenu::exec); above
+// them, MainWindow::AddView. After such a call, touch no member and no widget
+// of the view before checking a guard taken before it:
+//     const QPointer<TamselView> Alive(this);
+//     AcceptPresets(Presets);
+//     if (!Alive)
+//         return;
+// A signal whose handler rebuilds the table is connected queued, so that the
+// emitting widget is not deleted while its own handler still runs.
 
 #include "sessionmanager.h"
 #include "ui_tamselview.h"
@@ -10,7 +25,6 @@
 #include "TamselRecords.h"
 #include "TamselSession.h"
 
-#include <QItemDelegate>
 #include <QPixmap>
 #include <QPoint>
 #include <QString>
@@ -28,18 +42,10 @@
 class LoadingDialog;
 class PlaybackFrame;
 class PlayHeadWidget;
+class PresetTreeDelegate;
 class QSlider;
 class QTabBar;
 class QTreeWidgetItem;
-
-// Item delegate of the preset table: every row is 24 pixels high.
-class PresetTreeDelegate : public QItemDelegate {
-    Q_OBJECT
-
-public:
-    using QItemDelegate::QItemDelegate;
-    QSize sizeHint(const QStyleOptionViewItem& Option, const QModelIndex& Index) const override;
-};
 
 class TamselView : public QWidget, public Ui::TamselViewUI {
     Q_OBJECT

@@ -37,6 +37,9 @@ void FailNextCalls(const std::string& Command, int32_t Count, Tamsel::StatusCode
 // Calls of the named Session command since the last ResetCallCounts, all units.
 int32_t CallCount(const std::string& Command);
 void ResetCallCounts();
+// Time spent inside Session commands since the last ResetCallCounts, all units
+// and threads, in nanoseconds.
+int64_t TimeInCalls();
 // Round-trip delay applied to every Session command (0 by default).
 void SetRoundTripDelay(int32_t Milliseconds);
 // Marks several presets of a unit selected at once.

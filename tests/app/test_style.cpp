@@ -1,5 +1,5 @@
-#include "QtTestHelpers.h"
-#include "appstyle.h"
+#include "qt_test_helpers.h"
+#include "shell/appstyle.h"
 
 #include <QApplication>
 #include <QFile>

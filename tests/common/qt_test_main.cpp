@@ -1,6 +1,6 @@
 // Runs the area's tests inside one application object with the program's
 // compiled-in resources.
-#include "appstyle.h"
+#include "shell/appstyle.h"
 
 #include <QApplication>
 

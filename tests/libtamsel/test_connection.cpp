@@ -1,5 +1,5 @@
 // Connections, the disconnected state, faults, call counts, delay and power.
-#include "SimFixture.h"
+#include "simfixture.h"
 
 #include <atomic>
 #include <chrono>
@@ -140,9 +140,17 @@ TEST_F(Connection, RoundTripDelayBlocksTheCallerButNeverPastTheTimeout) {
     using Clock = std::chrono::steady_clock;
     TamselSim::SetRoundTripDelay(60);
     std::vector<Asset> Assets;
+    TamselSim::ResetCallCounts();
     auto Start = Clock::now();
     EXPECT_EQ(Unit->GetAssets(Assets), TAMSEL_STATUS_OK);
-    EXPECT_GE(Clock::now() - Start, std::chrono::milliseconds(60));
+    const auto Elapsed = Clock::now() - Start;
+    EXPECT_GE(Elapsed, std::chrono::milliseconds(60));
+    // The time inside commands holds that call, delay included, and nothing
+    // spent outside it; resetting the counts clears it.
+    EXPECT_GE(TamselSim::TimeInCalls(), std::chrono::nanoseconds(std::chrono::milliseconds(60)).count());
+    EXPECT_LE(TamselSim::TimeInCalls(), std::chrono::nanoseconds(Elapsed).count());
+    TamselSim::ResetCallCounts();
+    EXPECT_EQ(TamselSim::TimeInCalls(), 0);
 
     // GetLANTamsels is not delayed; a zero timeout caps the delay.
     TamselSim::SetRoundTripDelay(5000);

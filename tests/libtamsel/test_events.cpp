@@ -1,6 +1,6 @@
 // Events come from the library's own thread, never under its locks, and
 // clearing a registration waits for a running callback.
-#include "SimFixture.h"
+#include "simfixture.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,6 +1,6 @@
 // Drives backed by real folders, folder listings, ingest, metadata and
 // watch paths.
-#include "SimFixture.h"
+#include "simfixture.h"
 
 #include <algorithm>
 #include <functional>

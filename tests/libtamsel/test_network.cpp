@@ -1,5 +1,5 @@
 // Replacing the network with units described in JSON.
-#include "SimFixture.h"
+#include "simfixture.h"
 
 #include <cstdlib>
 #include <filesystem>

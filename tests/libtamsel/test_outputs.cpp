@@ -1,5 +1,5 @@
 // Hardware state, BMD outputs and mirrored pairs.
-#include "SimFixture.h"
+#include "simfixture.h"
 
 using namespace Tamsel;
 

@@ -1,5 +1,5 @@
 // The clock and the preset state machine of a simulated unit.
-#include "SimFixture.h"
+#include "simfixture.h"
 
 using namespace Tamsel;
 

@@ -1,5 +1,5 @@
 // Downloading and uploading a unit's whole state.
-#include "SimFixture.h"
+#include "simfixture.h"
 
 using namespace Tamsel;
 

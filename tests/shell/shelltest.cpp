@@ -40,26 +40,10 @@ void ShellTest::SetUp() {
     TamselSim::LoadDemo();
     TamselSim::SetManualClock(true);
     TamselSim::ResetCallCounts();
-    Registry = std::make_unique<SessionManager>();
-    SessionManager::Instance = Registry.get();
-    MainWindow::Instance = nullptr;
-    Window = std::make_unique<MainWindow>();
 }
 
 void ShellTest::TearDown() {
     RunDeferredDeletes();
-    Window.reset();
-    MainWindow::Instance = nullptr;
-    Registry.reset();
-    SessionManager::Instance = nullptr;
-}
-
-TamselView* ShellTest::Connect(const std::string& IP) {
-    auto Handle = Registry->CreateSessionByIP(IP);
-    if (!Handle)
-        return nullptr;
-    LoadingDialog Dialog;
-    return Window->AddView(Handle->Session, Tamsel::TAMSEL_SINK_INVALID, &Dialog);
 }
 
 void ShellTest::DeliverEvents(TamselView* View) {

@@ -2,9 +2,10 @@
 // Shared set-up of the shell tests: one application object, a fresh simulated
 // network with a manual clock, a registry and a main window per test.
 
-#include "loadingdialog.h"
 #include "mainwindow.h"
+#include "program_shell.h"
 #include "sessionmanager.h"
+#include "shell/loadingdialog.h"
 #include "tamselview.h"
 
 #include "TamselSession.h"
@@ -32,17 +33,11 @@ int RunEventLoopGuarded();
 // The demo unit listed at that address on the simulated network.
 Tamsel::LANTamsel UnitAt(const std::string& IP);
 
-class ShellTest : public ::testing::Test {
+class ShellTest : public ::testing::Test, protected ProgramShell {
 protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Connects the registry to the unit at IP and opens its tab the way the
-    // chooser does; null when either step fails.
-    TamselView* Connect(const std::string& IP);
     // Delivers every event queued so far and runs one update pass of View.
     void DeliverEvents(TamselView* View);
-
-    std::unique_ptr<SessionManager> Registry;
-    std::unique_ptr<MainWindow> Window;
 };

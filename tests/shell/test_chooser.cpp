@@ -1,6 +1,6 @@
 #include "shelltest.h"
 
-#include "tamselchooser.h"
+#include "shell/tamselchooser.h"
 
 #include <QHeaderView>
 #include <QLineEdit>

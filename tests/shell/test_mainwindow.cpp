@@ -1,7 +1,7 @@
 #include "shelltest.h"
 
-#include "aboutdialog.h"
-#include "tamselchooser.h"
+#include "shell/aboutdialog.h"
+#include "shell/tamselchooser.h"
 
 #include <QAction>
 #include <QApplication>
@@ -102,7 +102,7 @@ TEST_F(MainWindowTest, TabTitlesAndShowingTheWindow) {
     const auto Units = Tamsel::GetLANTamsels();
     ASSERT_GE(Units.size(), 3u);
     for (const auto& Unit : Units)
-        ASSERT_TRUE(Connect(Unit.IP)) << Unit.IP;
+        ASSERT_TRUE(OpenUnitView(Unit.IP)) << Unit.IP;
     EXPECT_TRUE(Window->isVisible());
     ASSERT_EQ(Tabs()->count(), int(Units.size()));
     for (int Index = 0; Index < Tabs()->count(); ++Index) {
@@ -115,11 +115,11 @@ TEST_F(MainWindowTest, TabTitlesAndShowingTheWindow) {
 
 TEST_F(MainWindowTest, ReconnectingAUnitReplacesItsView) {
     const auto Units = Tamsel::GetLANTamsels();
-    QPointer<TamselView> Old = Connect(Units[0].IP);
+    QPointer<TamselView> Old = OpenUnitView(Units[0].IP);
     ASSERT_TRUE(Old);
-    ASSERT_TRUE(Connect(Units[1].IP));
+    ASSERT_TRUE(OpenUnitView(Units[1].IP));
 
-    TamselView* New = Connect(Units[0].IP);
+    TamselView* New = OpenUnitView(Units[0].IP);
     ASSERT_TRUE(New);
     EXPECT_TRUE(Old.isNull());
     ASSERT_EQ(Tabs()->count(), 2);
@@ -135,7 +135,7 @@ TEST_F(MainWindowTest, ReconnectingAUnitReplacesItsView) {
 
 TEST_F(MainWindowTest, ClosingTabsAndConnectingAgain) {
     const auto Unit = UnitAt("127.0.0.1");
-    QPointer<TamselView> View = Connect(Unit.IP);
+    QPointer<TamselView> View = OpenUnitView(Unit.IP);
     ASSERT_TRUE(View);
     Tamsel::Session* Session = Registry->GetSessionByGUID(Unit.GUID)->Session;
 
@@ -152,7 +152,7 @@ TEST_F(MainWindowTest, ClosingTabsAndConnectingAgain) {
     ASSERT_TRUE(Handle);
     EXPECT_EQ(Handle->Session, Session);
     Handle.reset();
-    TamselView* Again = Connect(Unit.IP);
+    TamselView* Again = OpenUnitView(Unit.IP);
     ASSERT_TRUE(Again);
     EXPECT_EQ(Registry->Sessions.size(), 1u);
     EXPECT_EQ(Registry->GetSessionByGUID(Unit.GUID)->Session, Session);
@@ -199,8 +199,8 @@ TEST_F(MainWindowTest, PowerCommandsActOnTheCurrentTabOnly) {
               0);
 
     const auto Units = Tamsel::GetLANTamsels();
-    ASSERT_TRUE(Connect(Units[0].IP));
-    ASSERT_TRUE(Connect(Units[1].IP));
+    ASSERT_TRUE(OpenUnitView(Units[0].IP));
+    ASSERT_TRUE(OpenUnitView(Units[1].IP));
     Tabs()->setCurrentIndex(1);
     Action("ShutdownMenuItem")->trigger();
     EXPECT_EQ(TamselSim::CallCount("ShutdownTamsel"), 1);
@@ -256,8 +256,8 @@ TEST_F(MainWindowTest, ConnectingAgainWhileAViewLoadsKeepsOneViewWithEvents) {
     const auto Unit = UnitAt("127.0.0.1");
     TamselView* Nested = nullptr;
     // Runs inside the first view's event processing while it loads.
-    QTimer::singleShot(0, Window.get(), [&] { Nested = Connect(Unit.IP); });
-    QPointer<TamselView> Outer = Connect(Unit.IP);
+    QTimer::singleShot(0, Window.get(), [&] { Nested = OpenUnitView(Unit.IP); });
+    QPointer<TamselView> Outer = OpenUnitView(Unit.IP);
     ASSERT_TRUE(Nested);
     ASSERT_TRUE(Outer);
     EXPECT_EQ(Window->Views.size(), 1u);

@@ -1,6 +1,7 @@
 #include "shelltest.h"
 
 #include "playheadwidget.h"
+#include "tamselview/presettreedelegate.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -44,7 +45,7 @@ protected:
     void SetUp() override {
         ShellTest::SetUp();
         Unit = UnitAt("127.0.0.1");
-        View = Connect(Unit.IP);
+        View = OpenUnitView(Unit.IP);
         ASSERT_TRUE(View);
         DeliverEvents(View); // whatever connecting reported
         TamselSim::ResetCallCounts();

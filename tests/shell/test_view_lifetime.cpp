@@ -1,7 +1,7 @@
 // Closing unit tabs while the library's threads report state events: no
 // callback may reach a view after it is gone. Runs under the sanitizers too.
+#include "core/viewupdateflags.h"
 #include "shelltest.h"
-#include "viewupdateflags.h"
 
 #include <QPointer>
 #include <QTabBar>
@@ -31,7 +31,7 @@ TEST_F(ViewLifetime, ClosingTabsWhileEventsArrive) {
 
     auto* Tabs = Window->findChild<QTabWidget*>("TamselTabs");
     for (int Round = 0; Round < 20; ++Round) {
-        TamselView* View = Connect(Unit.IP);
+        TamselView* View = OpenUnitView(Unit.IP);
         ASSERT_TRUE(View);
         const int Before = Fired;
         ASSERT_TRUE(WaitFor([&] { return Fired > Before + 2; }));
@@ -48,7 +48,7 @@ TEST_F(ViewLifetime, ClosingTabsWhileEventsArrive) {
 
 TEST_F(ViewLifetime, ClosingTheTabWhileItsOwnPassRedraws) {
     const auto Unit = UnitAt("127.0.0.1");
-    TamselView* View = Connect(Unit.IP);
+    TamselView* View = OpenUnitView(Unit.IP);
     ASSERT_TRUE(View);
     DeliverEvents(View);
     auto* Tabs = Window->findChild<QTabWidget*>("TamselTabs");
@@ -67,7 +67,7 @@ TEST_F(ViewLifetime, ClosingTheTabWhileItsOwnPassRedraws) {
 
 TEST_F(ViewLifetime, ClosingTheTabWhileAPresetTabClickRedraws) {
     const auto Unit = UnitAt("127.0.0.1");
-    TamselView* View = Connect(Unit.IP);
+    TamselView* View = OpenUnitView(Unit.IP);
     ASSERT_TRUE(View);
     DeliverEvents(View);
     auto* Tabs = Window->findChild<QTabWidget*>("TamselTabs");

@@ -1,0 +1,20 @@
+#pragma once
+// The GUI thread of the Kelvane module: it owns every Qt object of the module
+// (application, preferences window, poll timer) from start to end.
+
+namespace Kelvane {
+
+// Whether the thread has been started (it may have ended since).
+bool GuiThreadStarted();
+
+// Starts the thread and returns once its application object and font exist.
+// Called with the interpreter lock held: the thread needs the lock only after
+// that point, to build the window from the preferences object.
+void StartGuiThread();
+
+// Makes the thread's event loop return and waits until the thread has deleted
+// its Qt objects and ended. Call without the interpreter lock: the thread may
+// be waiting for it.
+void EndGuiThread();
+
+} // namespace Kelvane

@@ -1,0 +1,44 @@
+#pragma once
+// The preferences window of the Stream Deck add-on: one row per preference of
+// the add-on's preferences object, "Reset" to reload them, "Save" to write
+// them back. Lives on the module's GUI thread, which makes it once, hidden.
+
+#include <QWidget>
+
+#include <cstdint>
+#include <string>
+
+class QCloseEvent;
+class QGridLayout;
+class QLineEdit;
+
+class PrefsDialog : public QWidget {
+    Q_OBJECT
+
+public:
+    // Builds the rows from the preferences object; takes the interpreter lock.
+    PrefsDialog();
+
+    void AddCheckboxItem(const std::string& Key, const std::string& Label);
+    void AddTextItem(const std::string& Key, const std::string& Label);
+    void AddColorItem(const std::string& Key, const std::string& Label);
+
+public Q_SLOTS:
+    void OnColorChooserWanted(QLineEdit* TextBox);
+    // Both take the interpreter lock. A Python error in them is printed with
+    // its traceback and ends only that call.
+    void LoadFromPrefs();
+    void SavePrefs();
+
+protected Q_SLOTS:
+    // Hides instead of closing, and clears ShowDialog.
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // Takes the next row for Input, names Input after the key, makes the
+    // row's label and puts both in the grid; returns the row.
+    int BeginRow(QWidget* Input, const std::string& Key, const std::string& Label);
+
+    QGridLayout* Layout;
+    uint16_t NextRow = 0;
+};

@@ -1,0 +1,82 @@
+#include "core/timepositions.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+
+namespace TimePositions {
+
+namespace {
+
+QString FormatDayTime(int64_t MSecsOfDay) {
+    const int64_t Seconds = MSecsOfDay / 1000;
+    return QString::asprintf("%02d:%02d:%02d", int(Seconds / 3600), int(Seconds / 60 % 60), int(Seconds % 60));
+}
+
+// A run of decimal digits starting at Pos (possibly empty, which reads as 0).
+// Saturates instead of overflowing: any saturated value is out of range anyway.
+int64_t ReadDigits(const std::string& Text, size_t& Pos) {
+    int64_t Value = 0;
+    while (Pos < Text.size() && Text[Pos] >= '0' && Text[Pos] <= '9') {
+        Value = std::min<int64_t>(Value * 10 + (Text[Pos] - '0'), 1000000000);
+        ++Pos;
+    }
+    return Value;
+}
+
+} // namespace
+
+QString ClockText(int64_t MSecs) {
+    int64_t OfDay = MSecs % MSecsPerDay;
+    if (OfDay < 0)
+        OfDay += MSecsPerDay;
+    return FormatDayTime(OfDay);
+}
+
+QString StrictClockText(int64_t MSecs) {
+    if (MSecs < 0 || MSecs >= MSecsPerDay)
+        return QString();
+    return FormatDayTime(MSecs);
+}
+
+TypedTime ReadTypedTime(const std::string& Text) {
+    TypedTime Result;
+    if (Text.empty())
+        return Result;
+    const auto Colons = std::count(Text.begin(), Text.end(), ':');
+    int64_t Hours = 0, Minutes = 0, Seconds = 0;
+    bool Readable = true;
+    if (Colons == 0) {
+        // Decimal integer as strtol reads it: leading blanks, sign, digits.
+        errno = 0;
+        char* End = nullptr;
+        const long Value = std::strtol(Text.c_str(), &End, 10);
+        Readable = End != Text.c_str() && errno == 0;
+        Seconds = Value;
+    } else if (Colons <= 2) {
+        int64_t* Fields[3] = {&Hours, &Minutes, &Seconds};
+        const int First = Colons == 1 ? 1 : 0;
+        size_t Pos = 0;
+        for (int F = First; F < 3; ++F) {
+            *Fields[F] = ReadDigits(Text, Pos);
+            if (F < 2) {
+                // Exactly one character is skipped, whatever it is.
+                if (Pos >= Text.size() || Text[Pos] != ':')
+                    Readable = false;
+                if (Pos < Text.size())
+                    ++Pos;
+            }
+        }
+    } else {
+        return Result;
+    }
+    const bool InRange = Hours >= 0 && Hours <= 23 && Minutes >= 0 && Minutes <= 59 && Seconds >= 0 && Seconds <= 59;
+    if (!InRange)
+        return Result;
+    Result.MSecs = int(Hours * 3600000 + Minutes * 60000 + Seconds * 1000);
+    Result.Valid = Readable;
+    return Result;
+}
+
+} // namespace TimePositions

@@ -1,0 +1,135 @@
+#include "shell/tamselchooser.h"
+
+#include "mainwindow.h"
+#include "sessionmanager.h"
+#include "shell/appstyle.h"
+#include "shell/loadingdialog.h"
+
+#include "TamselSession.h"
+
+#include <QCoreApplication>
+#include <QFont>
+#include <QHeaderView>
+#include <QIcon>
+#include <QKeySequence>
+#include <QShortcut>
+#include <QTimer>
+
+#include <map>
+#include <memory>
+
+namespace {
+
+const std::map<Tamsel::UnitType, QString> UnitNames = {
+    {Tamsel::TAMSEL_UTYPE_INVALID, "<INVALID>"},
+    {Tamsel::TAMSEL_UTYPE_SERVER_PENTO, "Server Pento"},
+    {Tamsel::TAMSEL_UTYPE_SERVER_TORVA, "Server Torva"},
+    {Tamsel::TAMSEL_UTYPE_SERVER_MIRAN, "Server Miran"},
+    {Tamsel::TAMSEL_UTYPE_ZIREL, "Zirel"},
+};
+
+const std::map<Tamsel::UnitRole, QString> RoleNames = {
+    {Tamsel::TAMSEL_ROLE_INVALID, "<INVALID>"},
+    {Tamsel::TAMSEL_ROLE_SINGLE, "Single"},
+    {Tamsel::TAMSEL_ROLE_PRIMARY, "Primary"},
+    {Tamsel::TAMSEL_ROLE_MIRROR, "Mirror"},
+};
+
+// A value newer than the table shows as invalid rather than failing.
+template <typename Key> QString DisplayName(const std::map<Key, QString>& Names, Key Value) {
+    const auto It = Names.find(Value);
+    return It != Names.end() ? It->second : Names.at(Key(0));
+}
+
+QString Latin1(const std::string& Text) {
+    return QString::fromLatin1(Text.data(), int(Text.size()));
+}
+
+} // namespace
+
+TamselChooser::TamselChooser(MainWindow* Window) : QWidget(nullptr), Window(Window) {
+    UI.setupUi(this);
+    setFont(ProgramFont(10));
+    setWindowIcon(QIcon(":icons/icon.png"));
+    UI.TamselFinderList->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+
+    auto* ReturnShortcut = new QShortcut(QKeySequence(Qt::Key_Return), this);
+    connect(ReturnShortcut, &QShortcut::activated, this, &TamselChooser::OnConnectClicked);
+    connect(UI.ConnectButton, &QPushButton::clicked, this, &TamselChooser::OnConnectClicked);
+    connect(UI.TamselIPBox, &QLineEdit::returnPressed, this, &TamselChooser::OnConnectClicked);
+    connect(UI.CreateButton, &QPushButton::clicked, this, &TamselChooser::OnCreateClicked);
+    connect(UI.CloseButton, &QPushButton::clicked, this, &QObject::deleteLater);
+    connect(UI.TamselFinderList, &QTreeWidget::itemPressed, this, &TamselChooser::OnTamselSelected);
+    connect(UI.TamselFinderList, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* Item, int) {
+        UI.TamselIPBox->setText(Item->text(0));
+        OnConnectClicked();
+    });
+
+    auto* RefreshTimer = new QTimer(this);
+    connect(RefreshTimer, &QTimer::timeout, this, &TamselChooser::RefreshLANTamsels);
+    RefreshTimer->start(500);
+    RefreshLANTamsels();
+}
+
+void TamselChooser::RefreshLANTamsels() {
+    if (!isVisible())
+        return;
+    const std::vector<Tamsel::LANTamsel> Units = Tamsel::GetLANTamsels();
+    QTreeWidget* List = UI.TamselFinderList;
+    const QList<QTreeWidgetItem*> Selected = List->selectedItems();
+    const std::string SelectedIP = Selected.isEmpty() ? std::string() : Selected.first()->text(0).toStdString();
+
+    List->clear();
+    for (const auto& Unit : Units) {
+        const QString Nickname = Unit.Nickname == Unit.GUID ? QString("(none)") : Latin1(Unit.Nickname);
+        auto* Row = new QTreeWidgetItem(List, {Latin1(Unit.IP), Nickname, DisplayName(UnitNames, Unit.Type),
+                                               DisplayName(RoleNames, Unit.CurrentRole),
+                                               Latin1(Unit.CommunicatorVersion), Latin1(Unit.APIVersion)});
+        const QString ToolTip = "GUID: " + QString::fromStdString(Unit.GUID);
+        for (int Column = 0; Column < List->columnCount(); ++Column)
+            Row->setToolTip(Column, ToolTip);
+        if (Unit.IP == SelectedIP)
+            List->setCurrentItem(Row);
+    }
+
+    if (!List->currentItem() && List->topLevelItemCount() > 0 && UI.TamselIPBox->text().isEmpty()) {
+        List->setCurrentItem(List->topLevelItem(0));
+        OnTamselSelected(List->topLevelItem(0), 0);
+    }
+}
+
+void TamselChooser::OnTamselSelected(QTreeWidgetItem* Selected, int) {
+    UI.TamselIPBox->setText(Selected->text(0));
+}
+
+void TamselChooser::OnConnectClicked() {
+    const std::string IP = UI.TamselIPBox->text().toStdString();
+    std::unique_ptr<SessionHandle> Handle = SessionManager::Instance->CreateSessionByIP(IP);
+    if (!Handle)
+        return;
+
+    // The dialog and the new view process events while they load; no second
+    // connection may start from this chooser meanwhile.
+    setEnabled(false);
+    auto Dialog = std::make_unique<LoadingDialog>();
+    Dialog->UI.PBar->setFormat("Downloading metadata for asset %v of %m (%p%)");
+    Dialog->UI.PBar->hide();
+    Dialog->repaint();
+    Dialog->show();
+    QCoreApplication::processEvents();
+
+    const bool Opened = Window->AddView(Handle->Session, Tamsel::TAMSEL_SINK_INVALID, Dialog.get()) != nullptr;
+
+    // Without a view the chooser stays, so the operator can try again; going
+    // away with the main window still hidden would end the program.
+    if (Opened)
+        deleteLater(); // once control is back in the event loop
+    else
+        setEnabled(true);
+    Dialog.reset();
+    Handle.reset();
+}
+
+void TamselChooser::OnCreateClicked() {
+    // The system creator is not available in this build.
+}

@@ -1,0 +1,236 @@
+#include "tamselview/playbackframe.h"
+
+#include "TamselSession.h"
+#include "core/log.h"
+#include "core/timepositions.h"
+#include "sessionmanager.h"
+#include "shell/appstyle.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QHeaderView>
+#include <QLinearGradient>
+#include <QStringList>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <unordered_set>
+
+namespace {
+
+enum Column { IconColumn = 0, PKColumn = 1, NameColumn = 2, TimeColumn = 3, OutputsColumn = 4 };
+constexpr int PlayerRows = 4;
+
+QColor TimeColour(int64_t TimeLeft) {
+    if (TimeLeft > 20999)
+        return QColor("white");
+    if (TimeLeft <= 11000)
+        return QColor("red");
+    return QColor("yellow");
+}
+
+// A cell the operator cannot type into: only the Time cell takes typing, and
+// the ID text is the row's key for clicks and typed seeks.
+QTableWidgetItem* ReadOnly(QTableWidgetItem* Item) {
+    Item->setFlags(Item->flags() & ~Qt::ItemIsEditable);
+    return Item;
+}
+
+// The item at (Row, Column), made empty first when the cell has none.
+QTableWidgetItem* ItemAt(QTableWidget* Table, int Row, int Column) {
+    if (!Table->item(Row, Column))
+        Table->setItem(Row, Column, ReadOnly(new QTableWidgetItem));
+    return Table->item(Row, Column);
+}
+
+} // namespace
+
+PlaybackFrame::PlaybackFrame(QWidget* Parent, const std::string& FrameGUID)
+    : QWidget(Parent), GUID(FrameGUID), Layout(new QVBoxLayout), Table(new QTableWidget(PlayerRows, 5)) {
+    setFont(ProgramFont(12));
+    setLayout(Layout);
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+
+    connect(Table, &QTableWidget::itemChanged, this, &PlaybackFrame::OnCellActivated);
+    connect(Table, &QTableWidget::itemClicked, this, &PlaybackFrame::OnCellClicked);
+
+    Table->setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
+    Table->setObjectName("PlaybackFrame");
+    Table->setGridStyle(Qt::DotLine);
+    Table->setSelectionMode(QAbstractItemView::NoSelection);
+    Table->setFocusPolicy(Qt::NoFocus);
+    Table->setHorizontalHeaderLabels({"", "ID", "Preset Name", "Time", "Outputs"});
+    Table->setVerticalHeaderLabels({"P1", "P2", "P3", "P4"});
+    Table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+
+    QHeaderView* Top = Table->horizontalHeader();
+    Top->setSectionsClickable(false);
+    Top->setSectionResizeMode(QHeaderView::Fixed);
+    Top->resizeSection(PKColumn, 24);
+    Top->resizeSection(IconColumn, 24);
+    Top->resizeSection(NameColumn, 220);
+    Top->resizeSection(TimeColumn, 128);
+    Top->setStretchLastSection(false);
+    Top->setObjectName("TopPlaybackFrameHeader");
+    QHeaderView* Side = Table->verticalHeader();
+    Side->setSectionsClickable(false);
+    Side->setSectionsMovable(false);
+    Side->setSectionResizeMode(QHeaderView::Fixed);
+    Side->setFont(ProgramFont(16));
+
+    Table->resizeColumnToContents(IconColumn);
+    Table->resizeColumnToContents(OutputsColumn);
+    Layout->addWidget(Table, 1);
+    Table->repaint();
+    QCoreApplication::processEvents(); // header sizes are final only now
+
+    setFixedSize(Top->length() + 2 * Side->width(), 3 * Top->height() + Side->length());
+}
+
+PlaybackFrame::~PlaybackFrame() = default;
+
+bool PlaybackFrame::HasFocus() {
+    // The table itself takes no focus; a cell editor inside it does.
+    const QWidget* Focused = QApplication::focusWidget();
+    return Table->hasFocus() || (Focused && Table->isAncestorOf(Focused));
+}
+
+void PlaybackFrame::SetTimeCodes(const TimeCodeMap& TimeCodes, const std::vector<Tamsel::Preset>& Presets,
+                                 const PresetStateMap& States) {
+    static const std::unordered_map<int, int> PlayerIndexes = {{Tamsel::TAMSEL_PLAYER_1, 0},
+                                                               {Tamsel::TAMSEL_PLAYER_2, 1},
+                                                               {Tamsel::TAMSEL_PLAYER_3, 2},
+                                                               {Tamsel::TAMSEL_PLAYER_4, 3}};
+    int UsedPlayers = 0;
+    const QColor Transparent(Qt::transparent);
+
+    for (const Tamsel::Preset& P : Presets) {
+        const auto State = States.find(P.PK);
+        if (State == States.end()) {
+            TLOG_WARNING << "No PState for preset PK " << P.PK << ", this shouldn't happen!";
+            continue;
+        }
+        const Tamsel::PresetState& S = State->second;
+        if (!S.IsPlaying)
+            continue;
+        const QColor Selection = S.IsSelected ? QColor("#AE602C") : Transparent;
+        const QBrush SolidSelection(Selection, Qt::SolidPattern);
+        QLinearGradient Gradient(QPointF(0, 0), QPointF(100, 100));
+        Gradient.setColorAt(0, Selection);
+        Gradient.setColorAt(1, Transparent);
+        const QIcon Icon(S.IsPaused ? ":icons/pause.png" : ":icons/take.png");
+        const QString PKText = QString::number(P.PK);
+        const QString Name = QString::fromStdString(P.Name);
+
+        for (uint32_t I = 0; I < P.Canvases.size(); ++I) {
+            const Tamsel::CanvasInfo& Canvas = P.Canvases[I];
+            if (Canvas.Assets.empty() || Canvas.Assets.front().FullPath.empty())
+                continue;
+            const Tamsel::Player CanvasPlayers = P.GetPlayersForCanvas(I);
+            const std::vector<int32_t> Players = Tamsel::PlayersToIntegers(CanvasPlayers);
+            UsedPlayers |= CanvasPlayers;
+            const Tamsel::Player Active = P.GetActivePlayerForCanvas(I);
+            if (Active == 0)
+                continue;
+            const std::vector<int32_t> ActiveIndexes = Tamsel::PlayersToIntegers(Active);
+            if (ActiveIndexes.empty())
+                continue;
+            const int A = ActiveIndexes.front();
+
+            for (int32_t U : Players) {
+                Table->setItem(U, PKColumn, ReadOnly(new QTableWidgetItem(PKText)));
+                Table->setItem(U, IconColumn, ReadOnly(U == A ? new QTableWidgetItem(Icon, "") : new QTableWidgetItem));
+                auto* NameItem = ReadOnly(new QTableWidgetItem(Name));
+                NameItem->setForeground(QColor(U == A ? "#FFFFFF" : "#7F7F7F"));
+                Table->setItem(U, NameColumn, NameItem);
+            }
+
+            // The operator may be typing into the Time cell: leave it alone then.
+            const auto Code = TimeCodes.find(P.PK);
+            const QTableWidgetItem* Shown = Table->item(A, TimeColumn);
+            const bool BeingEdited = Shown && (Shown->isSelected() || Table->currentItem() == Shown);
+            if (Code != TimeCodes.end() && Code->second.Time >= 1 && !BeingEdited) {
+                const int64_t TimeLeft = int64_t(Code->second.Time) - P.OutPosition;
+                auto* TimeItem = new QTableWidgetItem(TimePositions::StrictClockText(TimeLeft));
+                TimeItem->setForeground(TimeColour(TimeLeft));
+                TimeItem->setFont(ProgramFont(14));
+                Table->setItem(A, TimeColumn, TimeItem);
+            }
+
+            QStringList Outputs;
+            for (int32_t U : Players)
+                Outputs << QString::number(U + 1);
+            Table->setItem(A, OutputsColumn, ReadOnly(new QTableWidgetItem(Outputs.join(' '))));
+
+            for (int32_t V : Players) {
+                ItemAt(Table, V, IconColumn)->setBackground(SolidSelection);
+                ItemAt(Table, V, PKColumn)->setBackground(SolidSelection);
+                ItemAt(Table, V, NameColumn)->setBackground(QBrush(Gradient));
+            }
+        }
+    }
+
+    for (const auto& [Bit, Row] : PlayerIndexes) {
+        if (UsedPlayers & Bit)
+            continue;
+        for (int Col = 0; Col < Table->columnCount(); ++Col)
+            delete Table->takeItem(Row, Col);
+    }
+}
+
+void PlaybackFrame::OnCellClicked(QTableWidgetItem* Item) {
+    const int Row = Item->row();
+    const int Col = Item->column();
+    if (Col == TimeColumn)
+        return; // clicks there are for editing
+    TLOG_DEBUG << "Cell at row " << Row << " and col " << Col << " clicked";
+    const QTableWidgetItem* PKItem = Table->item(Row, PKColumn);
+    if (!PKItem) {
+        TLOG_WARNING << "No such PK item at row " << Row;
+        return;
+    }
+    const int PK = PKItem->text().toInt();
+    TLOG_DEBUG << "Got PK " << PK << " with text " << PKItem->text().toStdString();
+    auto Handle = SessionManager::Instance ? SessionManager::Instance->GetSessionByGUID(GUID) : nullptr;
+    if (Handle && Handle->Session)
+        Handle->Session->SelectPreset(PK);
+}
+
+void PlaybackFrame::OnCellActivated(QTableWidgetItem* Item) {
+    // Only a finished edit of a Time cell acts; SetTimeCodes changes items with no editor open.
+    if (Item->column() != TimeColumn || !Table->indexWidget(Table->model()->index(Item->row(), Item->column())))
+        return;
+    TLOG_DEBUG << "Entered";
+    Table->setCurrentCell(0, 0); // lets SetTimeCodes update the Time cell again
+    const std::string Typed = Item->text().toStdString();
+    const TimePositions::TypedTime Time = TimePositions::ReadTypedTime(Typed);
+    const QTableWidgetItem* PKItem = Table->item(Item->row(), PKColumn);
+    if (!PKItem) {
+        TLOG_ERROR << "No PKItem corresponding to Time item!";
+        return;
+    }
+    const int PK = PKItem->text().toInt();
+    // Seeking on a text that is no time would send the preset to its out point.
+    if (!Time.Valid) {
+        TLOG_WARNING << "Not a time: \"" << Typed << "\", not seeking PK " << PK;
+        return;
+    }
+    auto Handle = SessionManager::Instance ? SessionManager::Instance->GetSessionByGUID(GUID) : nullptr;
+    if (!Handle || !Handle->Session)
+        return;
+    std::vector<Tamsel::Preset> Presets;
+    if (Handle->Session->GetPresets(Presets) != 0) {
+        TLOG_ERROR << "Unable to get presets!";
+        return;
+    }
+    const auto Found =
+        std::find_if(Presets.begin(), Presets.end(), [PK](const Tamsel::Preset& P) { return P.PK == PK; });
+    if (Found == Presets.end()) {
+        TLOG_WARNING << "No preset corresponding to PK " << PK;
+        return;
+    }
+    const int64_t Target = int64_t(Time.MSecs) + Found->OutPosition;
+    if (Handle->Session->SeekTo(PK, uint32_t(Target)) != 0)
+        TLOG_WARNING << "Unable to seek to Abs " << Target << " for PK " << PK;
+}

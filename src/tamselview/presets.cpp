@@ -1,0 +1,449 @@
+// The preset table and the preset tabs of the unit view.
+
+#include "tamselview.h"
+
+#include "core/log.h"
+#include "core/timepositions.h"
+#include "playheadwidget.h"
+#include "tamselview/inputform.h"
+#include "tamselview/playbackframe.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QMenu>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QTabBar>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <iostream>
+
+namespace {
+
+const QString MainTabText = "Main";
+
+// What a new row may do: everything but accept drops (rows move between rows,
+// never onto one), and no editing, since the ID cell is the row's key.
+constexpr Qt::ItemFlags RowFlags = Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsUserCheckable |
+                                   Qt::ItemIsEnabled | Qt::ItemIsAutoTristate | Qt::ItemNeverHasChildren |
+                                   Qt::ItemIsUserTristate;
+
+int Column(TamselView::PresetColumn C) {
+    return int(C) - 1;
+}
+
+int RowPK(const QTreeWidgetItem* Item) {
+    return Item->text(Column(TamselView::PC_ID)).toInt();
+}
+
+QString TabText(const std::string& Key) {
+    return Key.empty() ? MainTabText : QString::fromStdString(Key);
+}
+
+} // namespace
+
+QPixmap TamselView::GetIconForPreset(const Tamsel::PresetState& State) {
+    if (State.IsPlaying)
+        return QPixmap(State.IsPaused ? ":icons/pause.png" : ":icons/take.png");
+    return QPixmap();
+}
+
+std::string TamselView::CurrentTabKey() const {
+    if (PresetsTabBar->count() == 0)
+        return std::string();
+    const QString Text = PresetsTabBar->tabText(PresetsTabBar->currentIndex());
+    return Text == MainTabText ? std::string() : Text.toStdString();
+}
+
+void TamselView::AcceptPresets(const std::vector<Tamsel::Preset>& Fetched) {
+    std::vector<Tamsel::Preset> Presets = Fetched;
+    SessionHandle Handle = GetSessionHandle();
+    if (!Handle.Session)
+        return;
+
+    const auto States = GetPresetStates(Handle.Session);
+    std::unordered_map<int, Tamsel::TimeCode> TimeCodes;
+    for (const auto& [PK, State] : States) {
+        if (!State.IsPlaying)
+            continue;
+        Tamsel::TimeCode Code{};
+        if (Handle.Session->GetTimeCode(PK, Code) == 0)
+            TimeCodes[PK] = Code;
+    }
+    PBFrame->SetTimeCodes(TimeCodes, Presets, States);
+
+    const std::string Key = CurrentTabKey();
+    // The current tab's presets first, by their Index there; the others keep their order.
+    auto Rank = [&Key](const Tamsel::Preset& P) {
+        const auto Entry = P.TabDisplayOrder.find(Key);
+        return Entry == P.TabDisplayOrder.end() ? std::make_pair(1, 0) : std::make_pair(0, Entry->second.Index);
+    };
+    std::stable_sort(Presets.begin(), Presets.end(),
+                     [&Rank](const Tamsel::Preset& A, const Tamsel::Preset& B) { return Rank(A) < Rank(B); });
+
+    QScrollBar* ScrollBar = PresetsView->verticalScrollBar();
+    const int ScrollPosition = ScrollBar->value();
+    PresetsView->setUpdatesEnabled(false);
+    ScrollBar->setUpdatesEnabled(false);
+    PresetsView->clear();
+
+    std::set<QString> TabTexts;
+    for (const Tamsel::Preset& P : Presets)
+        for (const auto& Entry : P.TabDisplayOrder)
+            TabTexts.insert(TabText(Entry.first));
+    PresetsTabBar->setUpdatesEnabled(false);
+    UpdatePresetsTabBar(TabTexts);
+    PresetsTabBar->setUpdatesEnabled(true);
+
+    TLOG_DEBUG << "Current tab is \"" << Key << "\".";
+
+    std::unordered_map<int, const Tamsel::Preset*> ByPK;
+    for (const Tamsel::Preset& P : Presets)
+        ByPK.emplace(P.PK, &P);
+
+    for (const Tamsel::Preset& P : Presets) {
+        const auto Found = States.find(P.PK);
+        const Tamsel::PresetState S = Found != States.end() ? Found->second : Tamsel::PresetState{};
+        if (P.TabDisplayOrder.count(Key))
+            AddPresetRow(P, S, ByPK);
+        if (S.IsSelected)
+            ShowSelectedPreset(P, S);
+    }
+
+    // Making a row current lays out the rows there were at that moment and
+    // shrinks the scroll range; lay out the full table before restoring.
+    PresetsView->doItemsLayout();
+    ScrollBar->setValue(ScrollPosition);
+    CacheBuilderPresets(std::move(Presets));
+    ScrollBar->setUpdatesEnabled(true);
+    PresetsView->setUpdatesEnabled(true);
+    PresetsTabBar->update();
+    ScrollBar->update();
+    PresetsView->update();
+    QCoreApplication::processEvents();
+}
+
+void TamselView::AddPresetRow(const Tamsel::Preset& P, const Tamsel::PresetState& S,
+                              const std::unordered_map<int, const Tamsel::Preset*>& ByPK) {
+    auto* Item = new QTreeWidgetItem;
+    Item->setFlags(RowFlags);
+    Item->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicator);
+    Item->setText(Column(PC_ID), QString::number(P.PK));
+    Item->setText(Column(PC_NAME), QString::fromStdString(P.Name));
+    Item->setText(Column(PC_NOTES), QString::fromStdString(P.Notes));
+    Item->setText(Column(PC_TRT),
+                  TimePositions::ClockText(TimePositions::TrimmedRunningTime(P.InPosition, P.OutPosition, S.TRT)));
+    Item->setText(Column(PC_LOOP), P.Loop == -1 ? QString("∞") : QString::number(P.Loop));
+    if (P.Link >= 1) {
+        const auto Linked = ByPK.find(P.Link);
+        if (Linked != ByPK.end())
+            Item->setText(Column(PC_LINK),
+                          QString::number(P.Link) + " - " + QString::fromStdString(Linked->second->Name));
+    }
+    Item->setIcon(Column(PC_STATUS), QIcon(GetIconForPreset(S)));
+    PresetsView->addTopLevelItem(Item);
+    if (S.IsSelected)
+        PresetsView->setCurrentItem(Item);
+}
+
+void TamselView::ShowSelectedPreset(const Tamsel::Preset& P, const Tamsel::PresetState& S) {
+    if (!S.IsPlaying || S.IsPaused) {
+        LChannelVol->setValue(0);
+        RChannelVol->setValue(0);
+    }
+    SetVideoSliderPlayers(P);
+    UpdateVideoSliders(P);
+    if (P.Volume.size() >= 2) {
+        // Showing the preset's levels must not write them back to the unit.
+        const QSignalBlocker BlockLeft(LChannel);
+        const QSignalBlocker BlockRight(RChannel);
+        LChannel->setValue(P.Volume[0]);
+        RChannel->setValue(P.Volume[1]);
+    }
+    UpdateGCs(P, S);
+    UpdatePresetLabels(P);
+    ShowPresetInSimulator(P, S);
+    PlayHead->SetTrim(P.InPosition, P.OutPosition);
+    PlayHead->IsPlaying = S.IsPlaying;
+    TRTLabel->setText(TimePositions::ClockText(S.TRT));
+}
+
+void TamselView::UpdatePresetsTabBar(const std::set<QString>& TabTexts) {
+    std::set<QString> Kept;
+    for (int I = 0; I < PresetsTabBar->count();) {
+        const QString Text = PresetsTabBar->tabText(I);
+        if (!TabTexts.count(Text)) {
+            PresetsTabBar->removeTab(I);
+            Kept.clear();
+            I = 0;
+            continue;
+        }
+        Kept.insert(Text);
+        ++I;
+    }
+    for (const QString& Text : TabTexts)
+        if (!Kept.count(Text))
+            PresetsTabBar->addTab(Text);
+}
+
+void TamselView::SwitchToPresetTab(QString TabName) {
+    for (int I = 0; I < PresetsTabBar->count(); ++I) {
+        if (PresetsTabBar->tabText(I) == TabName) {
+            PresetsTabBar->setCurrentIndex(I);
+            return;
+        }
+    }
+    PresetsTabBar->setCurrentIndex(PresetsTabBar->addTab(TabName));
+}
+
+void TamselView::UpdatePresetLabels(const Tamsel::Preset& Preset) {
+    const QString Text =
+        Preset.Name.empty() ? QString("No preset selected") : "<b>Preset:</b> " + QString::fromStdString(Preset.Name);
+    for (QLabel* Label : {CDPresetLabel, GotosPresetLabel, VideoPresetLabel})
+        Label->setText(Text);
+}
+
+void TamselView::OnPresetSelected() {
+    const QTreeWidgetItem* Item = GetSelectedPresetItem();
+    if (!Item)
+        return;
+    const int PK = RowPK(Item);
+    TLOG_DEBUG << "Selection changed to PK " << PK;
+    SessionHandle Handle = GetSessionHandle();
+    if (!Handle.Session)
+        return;
+    const auto State = LookupPresetState(Handle.Session, PK);
+    if (!State)
+        return;
+    if (!State->IsSelected)
+        Handle.Session->SelectPreset(PK);
+    SetBaseTRT(Handle.Session, PK);
+}
+
+QTreeWidgetItem* TamselView::GetSelectedPresetItem() {
+    const QList<QTreeWidgetItem*> Items = PresetsView->selectedItems();
+    return Items.isEmpty() ? nullptr : Items.first();
+}
+
+QList<QTreeWidgetItem*> TamselView::GetSelectedPresetItems() {
+    return PresetsView->selectedItems();
+}
+
+QTreeWidgetItem* TamselView::LookupPresetItem(int32_t PK) {
+    const QString Text = QString::number(PK);
+    for (int I = 0; I < PresetsView->topLevelItemCount(); ++I) {
+        QTreeWidgetItem* Item = PresetsView->topLevelItem(I);
+        if (Item->text(Column(PC_ID)) == Text)
+            return Item;
+    }
+    return nullptr;
+}
+
+std::unique_ptr<Tamsel::Preset> TamselView::LookupPreset(Tamsel::Session* Session, int32_t PK) {
+    std::vector<Tamsel::Preset> Presets;
+    if (Session->GetPresets(Presets) != 0)
+        return nullptr;
+    for (Tamsel::Preset& P : Presets)
+        if (P.PK == PK)
+            return std::make_unique<Tamsel::Preset>(std::move(P));
+    return nullptr;
+}
+
+std::unique_ptr<Tamsel::PresetState> TamselView::LookupPresetState(Tamsel::Session* Session, int32_t PK) {
+    std::vector<Tamsel::PresetState> States;
+    if (Session->GetPresetStates(States) != 0)
+        return nullptr;
+    for (const Tamsel::PresetState& S : States)
+        if (S.PK == PK)
+            return std::make_unique<Tamsel::PresetState>(S);
+    return nullptr;
+}
+
+std::unique_ptr<Tamsel::Preset> TamselView::GetSelectedPreset(Tamsel::Session* Session) {
+    SessionHandle Own;
+    if (!Session) {
+        Own = GetSessionHandle();
+        if (!Own.Session)
+            return nullptr;
+        Session = Own.Session;
+    }
+    const QTreeWidgetItem* Item = GetSelectedPresetItem();
+    if (!Item)
+        return nullptr;
+    return LookupPreset(Session, RowPK(Item));
+}
+
+std::unordered_map<int, Tamsel::Preset> TamselView::GetSelectedPresets(Tamsel::Session* Session) {
+    std::unordered_map<int, Tamsel::Preset> Selected;
+    SessionHandle Own;
+    if (!Session) {
+        Own = GetSessionHandle();
+        if (!Own.Session)
+            return Selected;
+        Session = Own.Session;
+    }
+    const QList<QTreeWidgetItem*> Items = GetSelectedPresetItems();
+    if (Items.isEmpty())
+        return Selected;
+    std::vector<Tamsel::Preset> Presets;
+    if (Session->GetPresets(Presets) != 0)
+        return Selected;
+    std::unordered_map<int, Tamsel::Preset*> ByPK;
+    for (Tamsel::Preset& P : Presets)
+        ByPK.emplace(P.PK, &P);
+    for (const QTreeWidgetItem* Item : Items) {
+        // A row whose preset the unit no longer has is skipped.
+        const auto Found = ByPK.find(RowPK(Item));
+        if (Found != ByPK.end())
+            Selected.emplace(Found->first, *Found->second);
+    }
+    return Selected;
+}
+
+bool TamselView::eventFilter(QObject* Watched, QEvent* Event) {
+    // The table loses its drag object when an internal move ends.
+    if (Watched == PresetsView && Event->type() == QEvent::ChildRemoved) {
+        RebuildTabOrderings();
+        return true;
+    }
+    return QWidget::eventFilter(Watched, Event);
+}
+
+void TamselView::RebuildTabOrderings() {
+    const QList<QTreeWidgetItem*> Rows = PresetsView->findItems("*", Qt::MatchWildcard, 0);
+    if (Rows.isEmpty())
+        return;
+    SessionHandle Handle = GetSessionHandle();
+    if (!Handle.Session)
+        return;
+    std::vector<Tamsel::Preset> Presets;
+    if (Handle.Session->GetPresets(Presets) != 0)
+        return;
+    std::unordered_map<int, Tamsel::Preset*> ByPK;
+    for (Tamsel::Preset& P : Presets)
+        ByPK.emplace(P.PK, &P);
+    const std::string Key = CurrentTabKey();
+    for (int Row = 0; Row < Rows.size(); ++Row) {
+        const int PK = RowPK(Rows[Row]);
+        const auto Found = ByPK.find(PK);
+        if (Found == ByPK.end()) {
+            // A plain line, not a log line: its exact text is part of the program's output.
+            std::cerr << "No preset " << PK << " in Items" << std::endl;
+            continue;
+        }
+        Tamsel::Preset& P = *Found->second;
+        const auto Entry = P.TabDisplayOrder.find(Key);
+        if (Entry == P.TabDisplayOrder.end())
+            continue;
+        const int32_t Before = Entry->second.Index;
+        Entry->second.Index = Row + 1;
+        if (Entry->second.Index != Before)
+            Handle.Session->UpdatePreset(P);
+    }
+}
+
+void TamselView::OnPresetTabCreated(QString TabName) {
+    TLOG_DEBUG << "Creating dummy preset for new tab " << TabName.toStdString();
+    std::unique_ptr<Tamsel::Preset> N = NewPresetFromBuilder("Untitled preset");
+    SessionHandle Handle = GetSessionHandle();
+    if (!Handle.Session)
+        return;
+    std::vector<Tamsel::Preset> Presets;
+    if (Handle.Session->GetPresets(Presets) != 0) {
+        TLOG_ERROR << "Unable to fetch presets!";
+        return;
+    }
+    int32_t Largest = 0;
+    for (const Tamsel::Preset& P : Presets)
+        Largest = std::max(Largest, P.PK);
+    N->PK = Largest + 1;
+    const std::string Key = TabName.toStdString();
+    N->TabDisplayOrder.clear();
+    Tamsel::TabOrdering Entry{};
+    Entry.TabID = Key;
+    Entry.Index = 0;
+    N->TabDisplayOrder.emplace(Key, Entry);
+    if (Handle.Session->CreatePreset(*N) != 0) {
+        TLOG_ERROR << "Unable to create empty preset for new tab " << Key;
+        return;
+    }
+    ShowBuilder();
+    SwitchToPresetTab(TabName);
+    LoadIntoBuilder(*N, true);
+}
+
+void TamselView::ToggleCreatePreset() {
+    ToggleBuilder();
+    LoadIntoBuilder(Tamsel::Preset{}, true);
+}
+
+void TamselView::EditSelectedPreset() {
+    const std::unique_ptr<Tamsel::Preset> P = GetSelectedPreset();
+    if (!P) {
+        TLOG_WARNING << "No preset selected to edit!";
+        return;
+    }
+    LoadIntoBuilder(*P, false);
+    ShowBuilder();
+}
+
+void TamselView::OnCreatorDone() {
+    SessionHandle Handle = GetSessionHandle();
+    if (!Handle.Session)
+        return;
+    const std::unique_ptr<Tamsel::Preset> N = CompileBuilderPreset();
+    if (!N)
+        return;
+    const Tamsel::StatusCode Result = N->PK != 0 ? Handle.Session->UpdatePreset(*N) : Handle.Session->CreatePreset(*N);
+    if (Result != 0)
+        // A plain line, not a log line: its exact text is part of the program's output.
+        std::cerr << "Failed to create preset with Name " << N->Name << std::endl;
+    LoadIntoBuilder(Tamsel::Preset{}, true);
+}
+
+void TamselView::CloneSelectedPresets() {
+    SessionHandle Handle = GetSessionHandle();
+    if (!Handle.Session)
+        return;
+    for (auto& [PK, P] : GetSelectedPresets(Handle.Session)) {
+        P.PK = 0;
+        P.Name += " - copy";
+        Handle.Session->CreatePreset(P);
+    }
+}
+
+void TamselView::DeleteSelectedPresets() {
+    const QList<QTreeWidgetItem*> Items = GetSelectedPresetItems();
+    if (Items.isEmpty())
+        return;
+    SessionHandle Handle = GetSessionHandle();
+    if (!Handle.Session)
+        return;
+    // PKs first: the unit's events may rebuild the table while we call it.
+    std::vector<int> PKs;
+    for (const QTreeWidgetItem* Item : Items)
+        PKs.push_back(RowPK(Item));
+    for (int PK : PKs)
+        Handle.Session->DeletePreset(PK);
+}
+
+void TamselView::OnPresetRightClick(QPoint Loc) {
+    const QPoint Global = PresetsView->viewport()->mapToGlobal(Loc);
+    QMenu* Menu = new QMenu;
+    QAction* Edit = Menu->addAction("Edit");
+    Edit->setEnabled(GetSelectedPresetItems().size() <= 1);
+    connect(Edit, &QAction::triggered, this, &TamselView::EditSelectedPreset);
+    connect(Menu->addAction("Clone"), &QAction::triggered, this, &TamselView::CloneSelectedPresets);
+    connect(Menu->addAction("Delete"), &QAction::triggered, this, &TamselView::DeleteSelectedPresets);
+    Menu->exec(Global);
+    delete Menu;
+}
+
+void TamselView::OpenNewTabPrompt() {
+    auto* Prompt = new InputForm("Create new preset tab", "Enter a name for your new tab.");
+    connect(Prompt, &InputForm::FormCompleted, this, [this, Prompt](QString Name) {
+        OnPresetTabCreated(Name);
+        Prompt->deleteLater();
+    });
+}

@@ -1,9 +1,0 @@
-// Times typed into the now-playing table.
-
-#include "tamselview.h"
-
-#include "timepositions.h"
-
-int TamselView::StringToMSecs(const std::string& Text) {
-    return TimePositions::ReadTypedTime(Text).MSecs;
-}

@@ -1,0 +1,41 @@
+#include "qt_test_helpers.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <sstream>
+
+void WithContextMenu(const std::function<void()>& Open, const std::function<void(QMenu&)>& Choose) {
+    bool Seen = false;
+    // When Open shows no menu, the check must not outlive this call and run
+    // later, in another test, on these locals.
+    QObject Scope;
+    QTimer::singleShot(0, &Scope, [&] {
+        auto* Menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(Menu, nullptr);
+        Seen = true;
+        Choose(*Menu);
+        Menu->close();
+    });
+    Open();
+    EXPECT_TRUE(Seen);
+}
+
+static std::string CaptureStream(std::ostream& Stream, const std::function<void()>& Action) {
+    std::ostringstream Buffer;
+    std::streambuf* Old = Stream.rdbuf(Buffer.rdbuf());
+    Action();
+    Stream.rdbuf(Old);
+    return Buffer.str();
+}
+
+std::string CaptureStdout(const std::function<void()>& Action) {
+    return CaptureStream(std::cout, Action);
+}
+std::string CaptureStderr(const std::function<void()>& Action) {
+    return CaptureStream(std::cerr, Action);
+}

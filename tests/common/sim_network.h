@@ -1,0 +1,75 @@
+#pragma once
+// The simulated network as tests and benchmarks describe it: units with their
+// presets, written as the JSON document TamselSim::LoadNetworkJson reads.
+
+#include "TamselEnums.h"
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace SimNetwork {
+
+// The shared clips of tests/fixtures/Assets, on each unit's drive /mnt/Assets,
+// and the running times the units report for them.
+constexpr const char* Clip60 = "/mnt/Assets/clip60.mp4";
+constexpr const char* Clip90 = "/mnt/Assets/clip90.mov";
+constexpr int Clip60MS = 60000;
+constexpr int Clip90MS = 90000;
+
+struct CanvasDef {
+    std::vector<std::string> Assets; // empty: a canvas without assets
+    int Outputs = 1;
+    int Sinks = Tamsel::TAMSEL_SINK_KONA;
+};
+
+struct PresetDef {
+    PresetDef(int Key, std::string Title, std::map<std::string, int> TabIndexes = {{"", 1}})
+        : PK(Key), Name(std::move(Title)), Tabs(std::move(TabIndexes)) {}
+    PresetDef& WithCanvases(std::vector<CanvasDef> List) { return Set(Canvases, std::move(List)); }
+    PresetDef& WithNotes(std::string Text) { return Set(Notes, std::move(Text)); }
+    PresetDef& WithLoop(int Count) { return Set(Loop, Count); }
+    PresetDef& WithLink(int Key) { return Set(Link, Key); }
+    PresetDef& WithTrim(int In, int Out) {
+        InPosition = In;
+        return Set(OutPosition, Out);
+    }
+    PresetDef& WithVolume(std::vector<int> Levels) { return Set(Volume, std::move(Levels)); }
+
+    int PK;
+    std::string Name;
+    std::map<std::string, int> Tabs; // tab key to Index
+    std::vector<CanvasDef> Canvases = {CanvasDef{{Clip60}}};
+    std::string Notes;
+    int Loop = 0;
+    int Link = 0;
+    int InPosition = 0;
+    int OutPosition = 0;
+    std::vector<int> Volume;
+
+private:
+    template <typename T, typename V> PresetDef& Set(T& Field, V&& Value) {
+        Field = std::forward<V>(Value);
+        return *this;
+    }
+};
+
+// A Linux server with four 1080p Kona outputs at 25 Hz, whose internal drive
+// /mnt/Assets (watched for assets) holds the shared clips.
+struct UnitDef {
+    std::string GUID;
+    std::string IP = "127.0.0.1";
+    std::string Nickname; // empty: none
+    std::vector<std::string> Sinks = {"kona", "ndi"};
+    // Running time the unit reports for an asset, by its path on the unit.
+    std::map<std::string, int> DurationsMS = {{Clip60, Clip60MS}, {Clip90, Clip90MS}};
+    std::vector<PresetDef> Presets;
+};
+
+std::string NetworkJson(const std::vector<UnitDef>& Units);
+// Replaces the simulated network with these units; on a bad document false
+// with the reason in Error.
+bool Load(const std::vector<UnitDef>& Units, std::string& Error);
+
+} // namespace SimNetwork

@@ -1,0 +1,71 @@
+"""Kelvane as the add-on sees it: the module's two functions, and whole Python
+processes that end while the preferences window lives."""
+import subprocess
+import sys
+
+import pytest
+
+import Kelvane
+
+# What every process below starts with: a preferences object that says when
+# it is released.
+PRELUDE = """
+import sys
+import time
+import Kelvane
+
+class Prefs(dict):
+    DefaultValues = {"TamselIP": "", "IdleKeyText": "#FF8800"}
+
+    def Save(self):
+        pass
+
+    def __del__(self):
+        print("preferences released", flush=True)
+
+def prefs():
+    return Prefs(ShowTimeCodes=True, TamselIP="127.0.0.1", IdleKeyText="#FF8800")
+"""
+
+# The offscreen platform's notes on what it cannot do; anything else on
+# standard error is a fault.
+PLATFORM_NOTE = "This plugin does not support "
+
+
+def run_addon(script):
+    return subprocess.run([sys.executable, "-c", PRELUDE + script], capture_output=True, text=True, timeout=60)
+
+
+def test_defines_init_and_toggle_only():
+    assert [name for name in vars(Kelvane) if not name.startswith("__")] == ["Init", "Toggle"]
+    assert Kelvane.Init.__doc__ == "Init(arg0: object) -> bool\n"
+    assert Kelvane.Toggle.__doc__ == "Toggle() -> bool\n"
+
+
+def test_toggle_before_init_only_flips_the_wish():
+    assert [Kelvane.Toggle() for _ in range(3)] == [True, False, True]
+
+
+@pytest.mark.parametrize("call", [lambda: Kelvane.Init(), lambda: Kelvane.Init(1, 2),
+                                  lambda: Kelvane.Init(prefs=1), lambda: Kelvane.Toggle(1)])
+def test_other_arguments_raise_type_error(call):
+    with pytest.raises(TypeError, match="incompatible function arguments"):
+        call()
+
+
+@pytest.mark.parametrize("script, status, released", [
+    # The window is shown and the GUI thread runs for a while.
+    ("Kelvane.Init(prefs())\nassert Kelvane.Toggle()\ntime.sleep(0.5)\n", 0, 1),
+    # The process ends at once, never handing over the lock on its own: the GUI
+    # thread is still waiting for it to build the window.
+    ("sys.setswitchinterval(60)\nKelvane.Init(prefs())\nKelvane.Toggle()\n", 0, 1),
+    # A second Init releases its object at once; the exit status stays the script's.
+    ("Kelvane.Init(prefs())\nKelvane.Init(prefs())\nKelvane.Toggle()\nraise SystemExit(3)\n", 3, 2),
+], ids=["shown", "gui-thread-waits-for-lock", "second-init-and-exit-status"])
+def test_addon_process_ends_cleanly(script, status, released):
+    result = run_addon(script)
+    assert result.returncode == status, result.stderr
+    # Released while the interpreter still runs, so __del__ can still print.
+    assert result.stdout.splitlines() == ["preferences released"] * released
+    assert [line for line in result.stderr.splitlines() if not line.startswith(PLATFORM_NOTE)] == []
+

@@ -1,0 +1,367 @@
+// The preset table and the preset tabs against a simulated unit.
+
+#include "unitfixture.h"
+
+#include "playheadwidget.h"
+#include "tamselview/inputform.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QChildEvent>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTest>
+#include <QTimer>
+
+using namespace UnitViewTest;
+
+namespace {
+
+InputForm* OpenPrompt() {
+    for (QWidget* W : QApplication::topLevelWidgets())
+        if (auto* Form = qobject_cast<InputForm*>(W); Form && Form->isVisible())
+            return Form;
+    return nullptr;
+}
+
+class PresetTable : public UnitView {};
+
+} // namespace
+
+TEST_F(PresetTable, GroupsPresetsByTabWithMainForTheEmptyKey) {
+    Start({
+        PresetDef(5, "Walk-in", {{"", 2}}).WithNotes("house open").WithLoop(-1).WithLink(7),
+        PresetDef(7, "Overture", {{"", 1}, {"Act 1", 3}}).WithLoop(2).WithLink(99),
+        PresetDef(9, "Scene 1", {{"Act 1", 1}}).WithTrim(50000, 10000),
+        PresetDef(11, "Nowhere", {}),
+    });
+    EXPECT_EQ(TabTexts(), QStringList({"Main", "Act 1"}));
+    EXPECT_EQ(RowPKs(), std::vector<int>({7, 5}));
+    const QTreeWidgetItem* Walk = Row(5);
+    ASSERT_NE(Walk, nullptr);
+    EXPECT_EQ(Walk->text(2), "Walk-in");
+    EXPECT_EQ(Walk->text(3), "house open");
+    EXPECT_EQ(Walk->text(4), "00:01:00");
+    EXPECT_EQ(Walk->text(5), "∞");
+    EXPECT_EQ(Walk->text(6), "7 - Overture");
+    EXPECT_EQ(Row(7)->text(5), "2");
+    EXPECT_EQ(Row(7)->text(6), ""); // linked preset does not exist
+    EXPECT_FALSE(Walk->flags() & Qt::ItemIsDropEnabled);
+    EXPECT_TRUE(Walk->flags() & Qt::ItemIsDragEnabled);
+    EXPECT_FALSE(Walk->flags() & Qt::ItemIsEditable); // the ID cell is the row's key
+    EXPECT_EQ(Table()->headerItem()->text(4), "TRT");
+    EXPECT_EQ(Table()->visualItemRect(Walk).height(), 24);
+    EXPECT_EQ(Table()->header()->sectionResizeMode(3), QHeaderView::Stretch); // Notes
+    EXPECT_EQ(Table()->header()->sectionResizeMode(2), QHeaderView::ResizeToContents);
+
+    // A click on the tab shows that tab's presets, in Index order.
+    QTabBar* Bar = View->PresetsTabBar;
+    Activate();
+    QTest::mouseClick(Bar, Qt::LeftButton, {}, Bar->tabRect(1).center());
+    CaptureStdout([] { QCoreApplication::processEvents(); }); // the click's rebuild is queued
+    EXPECT_EQ(Bar->currentIndex(), 1);
+    EXPECT_EQ(RowPKs(), std::vector<int>({9, 7}));
+    const std::string Out = CaptureStdout([&] { View->AcceptPresetStates(); });
+    EXPECT_NE(Out.find("TamselUI: DEBUG: "), std::string::npos);
+    EXPECT_NE(Out.find("AcceptPresets"), std::string::npos);
+    EXPECT_NE(Out.find("Current tab is \"Act 1\".\n"), std::string::npos) << Out;
+    EXPECT_EQ(Row(9)->text(4), "00:00:40"); // trimmed: 50 s in point, 10 s out point
+}
+
+TEST_F(PresetTable, UnitWithoutPresetsHasNoTabsAtAll) {
+    Start({});
+    EXPECT_TRUE(TabTexts().isEmpty());
+    EXPECT_EQ(Table()->topLevelItemCount(), 0);
+    EXPECT_EQ(Child<QLabel>("GotosPresetLabel")->text(), "No preset selected");
+}
+
+TEST_F(PresetTable, SelectionFollowsTheUnitAcrossRebuilds) {
+    Start({PresetDef(1, "A", {{"", 1}}).WithVolume({100, 200}), PresetDef(2, "B", {{"", 2}}).WithTrim(20000, 5000)});
+    Table()->setCurrentItem(Row(2)); // the operator clicks row 2
+    EXPECT_EQ(TamselSim::CallCount("SelectPreset"), 1);
+    EXPECT_TRUE(State(2).IsSelected);
+    Pump();
+    ASSERT_NE(Row(2), nullptr);
+    EXPECT_TRUE(Row(2)->isSelected());
+    EXPECT_FALSE(Row(1)->isSelected());
+    EXPECT_EQ(Child<QLabel>("VideoPresetLabel")->text(), "<b>Preset:</b> B");
+    EXPECT_EQ(Child<QLabel>("CDPresetLabel")->text(), "<b>Preset:</b> B");
+    EXPECT_EQ(Child<QLabel>("TRTLabel")->text(), "00:01:00");
+    // Selected and not playing: the head rests at the in point.
+    EXPECT_EQ(View->PlayHead->TRT, Clip60MS);
+    EXPECT_EQ(View->PlayHead->HeadPos, Clip60MS - 20000);
+    EXPECT_EQ(View->PlayHead->TrimEnd, Clip60MS - 5000);
+
+    // The rebuild keeps the selection without telling the unit again.
+    TamselSim::ResetCallCounts();
+    TamselSim::FireStateEvent(UnitGUID, Tamsel::TAMSEL_STATE_PRESETS);
+    Pump();
+    EXPECT_TRUE(Row(2)->isSelected());
+    EXPECT_EQ(TamselSim::CallCount("SelectPreset"), 0);
+
+    // The unit selects another preset on its own: the table follows.
+    Unit->SelectPreset(1);
+    Pump();
+    EXPECT_TRUE(Row(1)->isSelected());
+    EXPECT_FALSE(Row(2)->isSelected());
+    EXPECT_EQ(Child<QSlider>("LChannel")->value(), 100);
+    EXPECT_EQ(Child<QSlider>("RChannel")->value(), 200);
+}
+
+TEST_F(PresetTable, SelectedPresetOutsideTheTabStillDrivesThePanels) {
+    Start({PresetDef(1, "Main one", {{"", 1}}), PresetDef(2, "Other", {{"X", 1}})});
+    Unit->SelectPreset(2);
+    Pump();
+    EXPECT_EQ(RowPKs(), std::vector<int>({1}));
+    EXPECT_TRUE(Table()->selectedItems().isEmpty());
+    EXPECT_EQ(Child<QLabel>("GotosPresetLabel")->text(), "<b>Preset:</b> Other");
+}
+
+TEST_F(PresetTable, SeveralSelectedPresetsTheLastVisitedWins) {
+    Start({PresetDef(1, "A", {{"", 1}}).WithVolume({10, 20}), PresetDef(2, "B", {{"", 2}}).WithVolume({30, 40}),
+           PresetDef(3, "C", {{"", 3}})});
+    TamselSim::SelectPresets(UnitGUID, {1, 2});
+    TamselSim::ResetCallCounts();
+    Pump();
+    // One row is selected, the last in table order; the unit keeps both.
+    EXPECT_FALSE(Row(1)->isSelected());
+    EXPECT_TRUE(Row(2)->isSelected());
+    EXPECT_EQ(Table()->selectedItems().size(), 1);
+    EXPECT_EQ(TamselSim::CallCount("SelectPreset"), 0);
+    EXPECT_TRUE(State(1).IsSelected);
+    EXPECT_EQ(Child<QLabel>("VideoPresetLabel")->text(), "<b>Preset:</b> B");
+    EXPECT_EQ(Child<QSlider>("LChannel")->value(), 30);
+    EXPECT_EQ(Child<QSlider>("RChannel")->value(), 40);
+}
+
+TEST_F(PresetTable, ScrollPositionSurvivesARebuildThatSelectsARow) {
+    std::vector<PresetDef> Many;
+    for (int PK = 1; PK <= 80; ++PK)
+        Many.push_back(PresetDef(PK, "Preset " + std::to_string(PK), {{"", PK}}));
+    Start(Many);
+    Unit->SelectPreset(1); // selecting the first row must not scroll to it
+    View->resize(1200, 700);
+    Activate();
+    QScrollBar* Bar = Table()->verticalScrollBar();
+    ASSERT_GT(Bar->maximum(), 200);
+    Bar->setValue(Bar->maximum() / 2);
+    const int Before = Bar->value();
+    ASSERT_GT(Before, 0);
+    CaptureStdout([&] { View->AcceptPresetStates(); });
+    EXPECT_EQ(Bar->value(), Before);
+}
+
+TEST_F(PresetTable, DraggingRowsWritesIndexesFromOne) {
+    Start({PresetDef(1, "A", {{"", 1}}), PresetDef(2, "B", {{"", 2}, {"X", 5}}), PresetDef(3, "C", {{"", 3}})});
+    // The table after the operator dropped C on top: C, A, B.
+    QTreeWidgetItem* C = Table()->takeTopLevelItem(2);
+    Table()->insertTopLevelItem(0, C);
+    TamselSim::ResetCallCounts();
+    // The end of an internal move removes the table's drag object.
+    QObject DragObject;
+    QChildEvent Removed(QEvent::ChildRemoved, &DragObject);
+    QApplication::sendEvent(Table(), &Removed);
+    EXPECT_EQ(TamselSim::CallCount("UpdatePreset"), 3);
+    EXPECT_EQ(Stored(3).TabDisplayOrder.at("").Index, 1);
+    EXPECT_EQ(Stored(1).TabDisplayOrder.at("").Index, 2);
+    EXPECT_EQ(Stored(2).TabDisplayOrder.at("").Index, 3);
+    EXPECT_EQ(Stored(2).TabDisplayOrder.at("X").Index, 5);
+    Pump();
+    EXPECT_EQ(RowPKs(), std::vector<int>({3, 1, 2}));
+
+    // Only presets whose place changed are sent.
+    TamselSim::ResetCallCounts();
+    View->RebuildTabOrderings();
+    EXPECT_EQ(TamselSim::CallCount("UpdatePreset"), 0);
+}
+
+TEST_F(PresetTable, RowOfAVanishedPresetIsReportedAndSkipped) {
+    Start({PresetDef(1, "A", {{"", 2}}), PresetDef(2, "B", {{"", 1}})});
+    Unit->DeletePreset(2); // the table has not heard of it yet
+    TamselSim::ResetCallCounts();
+    const std::string Err = CaptureStderr([&] { View->RebuildTabOrderings(); });
+    EXPECT_NE(Err.find("No preset 2 in Items\n"), std::string::npos) << Err;
+    EXPECT_EQ(Stored(1).TabDisplayOrder.at("").Index, 2); // second row
+    EXPECT_EQ(TamselSim::CallCount("UpdatePreset"), 0);
+}
+
+TEST_F(PresetTable, NewTabPromptCreatesAFirstPresetInIt) {
+    Start({PresetDef(3, "A"), PresetDef(7, "B", {{"", 2}, {"Encore", 1}})});
+    Activate();
+    QTest::mouseClick(Child<QPushButton>("AddPresetTabButton"), Qt::LeftButton);
+    InputForm* Prompt = OpenPrompt();
+    ASSERT_NE(Prompt, nullptr);
+    EXPECT_EQ(Prompt->windowTitle(), "Create new preset tab");
+    EXPECT_EQ(Prompt->Label->text(), "Enter a name for your new tab.");
+    QPointer<InputForm> Alive(Prompt);
+    Prompt->Editor->setText("Interval");
+    const std::string Out = CaptureStdout([&] { QTest::mouseClick(Prompt->OKButton, Qt::LeftButton); });
+    EXPECT_NE(Out.find("Creating dummy preset for new tab Interval"), std::string::npos);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(Alive.isNull());
+
+    ASSERT_TRUE(HasPreset(8));
+    const Tamsel::Preset Created = Stored(8);
+    EXPECT_EQ(Created.Name, "Untitled preset");
+    ASSERT_EQ(Created.TabDisplayOrder.size(), 1u);
+    EXPECT_EQ(Created.TabDisplayOrder.at("Interval").TabID, "Interval");
+    EXPECT_EQ(Created.TabDisplayOrder.at("Interval").Index, 0);
+    QTabBar* Bar = View->PresetsTabBar;
+    EXPECT_EQ(Bar->tabText(Bar->currentIndex()), "Interval");
+    Pump();
+    EXPECT_EQ(RowPKs(), std::vector<int>({8}));
+
+    // A name that exists already selects that tab.
+    View->OnPresetTabCreated("Encore");
+    EXPECT_EQ(Bar->tabText(Bar->currentIndex()), "Encore");
+    EXPECT_EQ(Stored(9).TabDisplayOrder.at("Encore").Index, 0);
+    Pump();
+    EXPECT_EQ(RowPKs(), std::vector<int>({9, 7}));
+}
+
+TEST_F(PresetTable, NewTabOnAnEmptyUnitGetsKeyOne) {
+    Start({});
+    CaptureStdout([&] { View->OnPresetTabCreated("First"); });
+    EXPECT_TRUE(HasPreset(1));
+}
+
+TEST_F(PresetTable, NewTabFailuresAreLoggedAndChangeNothing) {
+    Start({PresetDef(1, "A")});
+    TamselSim::FailNextCalls("GetPresets", 1, Tamsel::TAMSEL_STATUS_NETWORKERROR);
+    std::string Err = CaptureStderr([&] { CaptureStdout([&] { View->OnPresetTabCreated("Late"); }); });
+    EXPECT_NE(Err.find("TamselUI: ERROR: "), std::string::npos);
+    EXPECT_NE(Err.find("Unable to fetch presets!"), std::string::npos);
+    EXPECT_EQ(AllPresets().size(), 1u);
+
+    TamselSim::FailNextCalls("CreatePreset", 1, Tamsel::TAMSEL_STATUS_FAILED);
+    Err = CaptureStderr([&] { CaptureStdout([&] { View->OnPresetTabCreated("Late"); }); });
+    EXPECT_NE(Err.find("Unable to create empty preset for new tab Late"), std::string::npos);
+    EXPECT_EQ(TabTexts(), QStringList({"Main"}));
+}
+
+TEST_F(PresetTable, CloneCopiesIntoTheSameTabsAndDeleteRemoves) {
+    Start({PresetDef(1, "A", {{"", 1}, {"X", 4}}), PresetDef(2, "B", {{"", 2}})});
+    SelectRows({1, 2});
+    QTest::mouseClick(Child<QPushButton>("DupPresetsButton"), Qt::LeftButton);
+    std::vector<Tamsel::Preset> All = AllPresets();
+    ASSERT_EQ(All.size(), 4u);
+    int Copies = 0;
+    for (const Tamsel::Preset& P : All) {
+        if (P.Name == "A - copy") {
+            EXPECT_GT(P.PK, 2);
+            EXPECT_EQ(P.TabDisplayOrder.at("X").Index, 4);
+            EXPECT_EQ(P.TabDisplayOrder.at("").Index, 1);
+            EXPECT_EQ(P.Canvases.size(), 1u);
+            ++Copies;
+        }
+        Copies += P.Name == "B - copy";
+    }
+    EXPECT_EQ(Copies, 2);
+
+    Pump();
+    SelectRows({2});
+    QTest::mouseClick(Child<QPushButton>("DeletePresetsButton"), Qt::LeftButton);
+    EXPECT_FALSE(HasPreset(2));
+    EXPECT_TRUE(HasPreset(1));
+    Pump();
+    EXPECT_EQ(Row(2), nullptr);
+
+    // Nothing selected: nothing deleted.
+    Table()->clearSelection();
+    TamselSim::ResetCallCounts();
+    QTest::mouseClick(Child<QPushButton>("DeletePresetsButton"), Qt::LeftButton);
+    EXPECT_EQ(TamselSim::CallCount("DeletePreset"), 0);
+}
+
+TEST_F(PresetTable, ContextMenuOffersEditOnlyForOneRow) {
+    Start({PresetDef(1, "A", {{"", 1}}), PresetDef(2, "B", {{"", 2}})});
+    QStringList Texts;
+    bool EditEnabled = false;
+    SelectRows({1, 2});
+    WithContextMenu([&] { View->OnPresetRightClick(QPoint(5, 5)); },
+                    [&](QMenu& Menu) {
+                        for (QAction* A : Menu.actions())
+                            Texts << A->text();
+                        EditEnabled = Menu.actions().at(0)->isEnabled();
+                    });
+    EXPECT_EQ(Texts, QStringList({"Edit", "Clone", "Delete"}));
+    EXPECT_FALSE(EditEnabled);
+
+    SelectRows({1});
+    WithContextMenu([&] { View->OnPresetRightClick(QPoint(5, 5)); },
+                    [&](QMenu& Menu) {
+                        EditEnabled = Menu.actions().at(0)->isEnabled();
+                        Menu.actions().at(2)->trigger(); // Delete
+                    });
+    EXPECT_TRUE(EditEnabled);
+    EXPECT_FALSE(HasPreset(1));
+
+    // Edit with nothing selected says so.
+    Table()->clearSelection();
+    const std::string Err = CaptureStderr([&] { View->EditSelectedPreset(); });
+    EXPECT_NE(Err.find("TamselUI: WARNING: "), std::string::npos);
+    EXPECT_NE(Err.find("No preset selected to edit!"), std::string::npos);
+}
+
+TEST_F(PresetTable, RunStateIconsAndFailedFetchKeepTheScreen) {
+    Start({PresetDef(1, "A", {{"", 1}}), PresetDef(2, "B", {{"", 2}})});
+    EXPECT_TRUE(TamselView::GetIconForPreset(State(1)).isNull());
+    Unit->Take(1);
+    Unit->Take(2);
+    Unit->Pause(2);
+    Pump();
+    const QImage Take = QPixmap(":icons/take.png").toImage();
+    const QImage Pause = QPixmap(":icons/pause.png").toImage();
+    EXPECT_EQ(TamselView::GetIconForPreset(State(1)).toImage(), Take);
+    EXPECT_EQ(TamselView::GetIconForPreset(State(2)).toImage(), Pause);
+    EXPECT_FALSE(Row(1)->icon(0).isNull());
+
+    // A failed fetch leaves the table as the unit last reported it.
+    Unit->End(1);
+    TamselSim::FlushEvents();
+    TamselSim::FailNextCalls("GetPresets", 1, Tamsel::TAMSEL_STATUS_NETWORKERROR);
+    CaptureStdout([&] { View->ProcessViewUpdateFlags(); });
+    EXPECT_FALSE(Row(1)->icon(0).isNull());
+    EXPECT_EQ(RowPKs(), std::vector<int>({1, 2}));
+
+    // A lost connection: the view keeps what it showed and calls fail quietly.
+    TamselSim::SetOnline(UnitGUID, false);
+    TamselSim::FireStateEvent(UnitGUID, Tamsel::TAMSEL_STATE_PRESETS);
+    Pump();
+    EXPECT_EQ(RowPKs(), std::vector<int>({1, 2}));
+    SelectRows({1});
+    QTest::mouseClick(Child<QPushButton>("TakeButton"), Qt::LeftButton);
+    TamselSim::SetOnline(UnitGUID, true);
+    ASSERT_TRUE(Unit->Reconnect());
+    EXPECT_FALSE(State(1).IsPlaying); // the take never reached the unit
+}
+
+TEST_F(PresetTable, TabWhoseLastPresetLeavesDisappears) {
+    Start({PresetDef(1, "A", {{"", 1}}), PresetDef(2, "B", {{"X", 1}})});
+    View->SwitchToPresetTab("X");
+    CaptureStdout([&] { View->AcceptPresetStates(); });
+    EXPECT_EQ(RowPKs(), std::vector<int>({2}));
+    Tamsel::Preset B = Stored(2);
+    B.TabDisplayOrder = {{"", Tamsel::TabOrdering{}}};
+    B.TabDisplayOrder[""].Index = 2;
+    Unit->UpdatePreset(B);
+    CaptureStdout([&] { View->AcceptPresetStates(); });
+    EXPECT_EQ(TabTexts(), QStringList({"Main"}));
+    EXPECT_TRUE(RowPKs().empty()); // this rebuild still showed the tab that went
+    CaptureStdout([&] { View->AcceptPresetStates(); });
+    EXPECT_EQ(RowPKs(), std::vector<int>({1, 2}));
+}
+
+TEST_F(PresetTable, EmptyTabNameFilesThePresetUnderMain) {
+    Start({PresetDef(1, "A", {{"Y", 1}})});
+    CaptureStdout([&] { View->OnPresetTabCreated(""); });
+    EXPECT_EQ(Stored(2).TabDisplayOrder.count(""), 1u);
+    EXPECT_EQ(TabTexts(), QStringList({"Y", ""})); // until the next rebuild
+    Pump();
+    EXPECT_EQ(TabTexts(), QStringList({"Y", "Main"}));
+}

@@ -1,0 +1,69 @@
+#include "core/timepositions.h"
+
+#include <gtest/gtest.h>
+
+using TimePositions::ClockText;
+using TimePositions::ReadTypedTime;
+using TimePositions::StrictClockText;
+
+TEST(TimePositions, ReadsTypedTimesAsTheReaderTableGives) {
+    struct Case {
+        const char* Text;
+        int MSecs;
+        bool Valid;
+    };
+    const Case Cases[] = {
+        {"", 0, false},
+        {"45", 45000, true},
+        {" 45", 45000, true},
+        {"-5", 0, false},
+        {"59", 59000, true},
+        {"60", 0, false},
+        {"75", 0, false},
+        {"0", 0, true},
+        {"abc", 0, false},
+        {"1:30", 90000, true},
+        {":30", 30000, true},
+        {"1:", 60000, true},
+        {"1:5", 65000, true},
+        {"1:60", 0, false},
+        {"a:30", 0, false},
+        {"1a:30", 60000, false}, // the reader skips any one character; a time needs a colon there
+        {"1::30", 3630000, true},
+        {"01:02:03", 3723000, true},
+        {"23:59:59", 86399000, true},
+        {"00:00:00", 0, true},
+        {"24:00:00", 0, false},
+        {"1:2:3:4", 0, false},
+        {"1:30 abc", 90000, true},
+        {"99999999999999999999", 0, false},
+        {"1:99999999999999999999", 0, false},
+    };
+    for (const Case& C : Cases) {
+        const auto Read = ReadTypedTime(C.Text);
+        EXPECT_EQ(Read.MSecs, C.MSecs) << '"' << C.Text << '"';
+        EXPECT_EQ(Read.Valid, C.Valid) << '"' << C.Text << '"';
+    }
+}
+
+TEST(TimePositions, ClockTextsWrapAtTwentyFourHours) {
+    const std::pair<int64_t, const char*> Clock[] = {
+        {0, "00:00:00"},        {999, "00:00:00"},       {61000, "00:01:01"},
+        {-1, "23:59:59"},       {-1000, "23:59:59"},     {86400000, "00:00:00"},
+        {90061500, "01:01:01"}, {-86400000, "00:00:00"}, {86399999, "23:59:59"},
+    };
+    for (const auto& [MSecs, Text] : Clock)
+        EXPECT_EQ(ClockText(MSecs).toStdString(), Text) << MSecs;
+
+    const std::pair<int64_t, const char*> Strict[] = {
+        {0, "00:00:00"}, {86399999, "23:59:59"}, {61000, "00:01:01"}, {-1, ""}, {86400000, ""},
+    };
+    for (const auto& [MSecs, Text] : Strict)
+        EXPECT_EQ(StrictClockText(MSecs).toStdString(), Text) << MSecs;
+}
+
+TEST(TimePositions, TrimmedRunningTimeCountsFromTheInPoint) {
+    EXPECT_EQ(TimePositions::TrimmedRunningTime(0, 0, 60000), 60000);
+    EXPECT_EQ(TimePositions::TrimmedRunningTime(50000, 10000, 60000), 40000);
+    EXPECT_EQ(TimePositions::TrimmedRunningTime(0, 10000, 0), -10000);
+}

@@ -1,0 +1,323 @@
+// Take, pause, end, seeking and trims of the unit view, in unit time positions.
+
+#include "unitfixture.h"
+
+#include "playheadwidget.h"
+#include "tamselview/playbackframe.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+
+using namespace UnitViewTest;
+
+namespace {
+
+class Transport : public UnitView {
+protected:
+    void Click(const char* Button) { QTest::mouseClick(Child<QPushButton>(Button), Qt::LeftButton); }
+    void Key(QWidget* Target, int Key, Qt::KeyboardModifiers Modifiers = Qt::NoModifier) {
+        QTest::keyClick(Target, Qt::Key(Key), Modifiers);
+    }
+    // Plays preset 1 and opens the editor of its Time cell in the now-playing table.
+    QTableWidget* TypeIntoTimeOfPlayingPreset() {
+        Start({PresetDef(1, "A")});
+        PlaySelected(1);
+        Activate();
+        auto* NowPlaying = Child<QTableWidget>("PlaybackFrame");
+        EXPECT_NE(NowPlaying->item(0, 3), nullptr);
+        if (NowPlaying->item(0, 3))
+            NowPlaying->editItem(NowPlaying->item(0, 3));
+        return NowPlaying;
+    }
+    // Plays the preset and makes it the selected row.
+    void PlaySelected(int PK) {
+        Unit->Take(PK);
+        Unit->SelectPreset(PK);
+        Pump();
+        ASSERT_TRUE(Row(PK) && Row(PK)->isSelected());
+    }
+};
+
+std::vector<CanvasDef> ThreeCanvases(int Sinks) {
+    return {CanvasDef{{Clip60}, 1, Sinks}, CanvasDef{{}, 1, Sinks}, CanvasDef{{Clip90}, 1, Sinks}};
+}
+
+} // namespace
+
+TEST_F(Transport, TakeWithoutSinkTypeOnlyTakes) {
+    Start({PresetDef(1, "A").WithCanvases(ThreeCanvases(Tamsel::TAMSEL_SINK_KONA)), PresetDef(2, "B")});
+    SelectRows({1, 2});
+    Click("TakeButton");
+    EXPECT_EQ(TamselSim::CallCount("UpdatePreset"), 0);
+    EXPECT_EQ(TamselSim::CallCount("Take"), 2);
+    EXPECT_TRUE(State(1).IsPlaying);
+    EXPECT_TRUE(State(2).IsPlaying);
+}
+
+TEST_F(Transport, TakeWithTheSameSinkTypeRewritesNothing) {
+    Start({PresetDef(1, "A").WithCanvases(ThreeCanvases(Tamsel::TAMSEL_SINK_KONA))}, Tamsel::TAMSEL_SINK_KONA);
+    SelectRows({1});
+    Click("TakeButton");
+    EXPECT_EQ(TamselSim::CallCount("UpdatePreset"), 0);
+    EXPECT_EQ(TamselSim::CallCount("Take"), 1);
+}
+
+TEST_F(Transport, TakeRewritesTheSinkOfEachCanvasWithAssets) {
+    Start({PresetDef(1, "A").WithCanvases(ThreeCanvases(Tamsel::TAMSEL_SINK_KONA))},
+          Tamsel::SinkType(Tamsel::TAMSEL_SINK_KONA | Tamsel::TAMSEL_SINK_BMD));
+    SelectRows({1});
+    Click("TakeButton");
+    EXPECT_EQ(TamselSim::CallCount("UpdatePreset"), 2);
+    EXPECT_EQ(TamselSim::CallCount("Take"), 1);
+    const Tamsel::Preset P = Stored(1);
+    EXPECT_EQ(P.Canvases[0].SinkTypes, 10);
+    EXPECT_EQ(P.Canvases[1].SinkTypes, Tamsel::TAMSEL_SINK_KONA); // no assets: kept
+    EXPECT_EQ(P.Canvases[2].SinkTypes, 10);
+    EXPECT_TRUE(State(1).IsPlaying);
+}
+
+TEST_F(Transport, KeypadEnterPausesPlayingAndTakesOthers) {
+    Start({PresetDef(1, "A", {{"", 1}}), PresetDef(2, "B", {{"", 2}})});
+    Unit->Take(1);
+    Pump();
+    Activate();
+    SelectRows({1, 2});
+    TamselSim::ResetCallCounts();
+    Key(View, Qt::Key_Return); // the main Return key is no transport key
+    EXPECT_EQ(TamselSim::CallCount("Take") + TamselSim::CallCount("Pause"), 0);
+    Key(View, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(TamselSim::CallCount("GetPresetStates"), 1); // one round trip, however many are selected
+    EXPECT_EQ(TamselSim::CallCount("Pause"), 1);
+    EXPECT_EQ(TamselSim::CallCount("Take"), 1);
+    EXPECT_EQ(TamselSim::CallCount("UpdatePreset"), 0);
+    EXPECT_TRUE(State(1).IsPaused);
+    EXPECT_TRUE(State(2).IsPlaying);
+}
+
+TEST_F(Transport, KeypadEnterDoesNothingWhileATimeIsTyped) {
+    TypeIntoTimeOfPlayingPreset();
+    ASSERT_TRUE(View->PBFrame->HasFocus());
+    TamselSim::ResetCallCounts();
+    View->OnEnterKeyPressed();
+    EXPECT_EQ(TamselSim::CallCount("Pause") + TamselSim::CallCount("Take") + TamselSim::CallCount("GetPresets"), 0);
+    EXPECT_FALSE(State(1).IsPaused);
+}
+
+TEST_F(Transport, EscapeAndEndStopTheSelectedPresets) {
+    Start({PresetDef(1, "A", {{"", 1}}), PresetDef(2, "B", {{"", 2}}), PresetDef(3, "C", {{"", 3}})});
+    for (int PK : {1, 2, 3})
+        Unit->Take(PK);
+    Pump();
+    Activate();
+    SelectRows({1, 2});
+    Key(View, Qt::Key_Escape);
+    EXPECT_FALSE(State(1).IsPlaying);
+    EXPECT_FALSE(State(2).IsPlaying);
+    EXPECT_TRUE(State(3).IsPlaying);
+    SelectRows({3});
+    Click("PauseButton");
+    EXPECT_TRUE(State(3).IsPaused);
+    Click("PauseButton");
+    EXPECT_FALSE(State(3).IsPaused);
+    Click("EndButton");
+    EXPECT_FALSE(State(3).IsPlaying);
+}
+
+TEST_F(Transport, GotoButtonsSeekBeforeTheOutPoint) {
+    struct Case {
+        const char* Button;
+        int OutPosition;
+        int Expected;
+    };
+    for (const Case& C :
+         {Case{"Goto10Button", 0, 10000}, Case{"Goto10Button", 5000, 15000}, Case{"Goto30Button", 5000, 35000}}) {
+        Start({PresetDef(1, "A").WithTrim(0, C.OutPosition)});
+        PlaySelected(1);
+        Click(C.Button);
+        EXPECT_EQ(TimeOf(1), C.Expected) << C.Button << " out " << C.OutPosition;
+        EXPECT_EQ(View->PlayHead->TRT - View->PlayHead->HeadPos, C.Expected);
+    }
+}
+
+TEST_F(Transport, GotoWithNothingSelectedCallsNothing) {
+    Start({PresetDef(1, "A")});
+    Unit->Take(1);
+    Pump();
+    Table()->clearSelection();
+    TamselSim::ResetCallCounts();
+    Click("Goto10Button");
+    EXPECT_EQ(TamselSim::CallCount("SeekTo"), 0);
+}
+
+TEST_F(Transport, SeekKeysStepFiftyMillisecondsAndStopAtTheClipEnds) {
+    Start({PresetDef(1, "A")});
+    PlaySelected(1);
+    Unit->Pause(1);
+    Pump();
+    PlayHeadWidget* Head = View->PlayHead;
+    struct Case {
+        int Position; // at the play-head
+        int Key;
+        int Target;
+    };
+    for (const Case& C : {Case{59000, Qt::Key_Right, 58950}, Case{59000, Qt::Key_Left, 59050},
+                          Case{20, Qt::Key_Right, 0}, Case{59990, Qt::Key_Left, Clip60MS}}) {
+        Head->SetBaseTimes(Clip60MS, C.Position);
+        Key(Head, C.Key);
+        EXPECT_EQ(TimeOf(1), C.Target) << C.Position;
+        // Paused: the view shows the new place without waiting for time codes.
+        EXPECT_EQ(Head->TRT - Head->HeadPos, C.Target) << C.Position;
+        EXPECT_TRUE(State(1).IsPaused);
+    }
+}
+
+TEST_F(Transport, SelectingAStoppedPresetRestsTheHeadAtItsInPosition) {
+    Start({PresetDef(1, "A", {{"", 1}}), PresetDef(2, "B", {{"", 2}}).WithTrim(20000, 0)});
+    Table()->setCurrentItem(Row(1));
+    EXPECT_EQ(View->PlayHead->HeadPos, Clip60MS); // the clip's end
+    Click("OutPointButton");
+    EXPECT_EQ(Stored(1).OutPosition, 0);
+
+    Table()->setCurrentItem(Row(2));
+    EXPECT_EQ(View->PlayHead->HeadPos, Clip60MS - 20000);
+    Click("OutPointButton");
+    EXPECT_EQ(Stored(2).OutPosition, 20000);
+    EXPECT_EQ(Stored(2).InPosition, 20000);
+}
+
+TEST_F(Transport, TrimButtonsAndPlayHeadSignalsWriteTheSelectedPreset) {
+    Start({PresetDef(1, "A", {{"", 1}}).WithTrim(40000, 10000), PresetDef(2, "B", {{"", 2}})});
+    Table()->setCurrentItem(Row(1));
+    PlayHeadWidget* Head = View->PlayHead;
+    Head->SetBaseTimes(Clip60MS, Clip60MS - 2000); // clip offset 2000
+    Click("InPointButton");
+    EXPECT_EQ(Stored(1).InPosition, 58000);
+    EXPECT_EQ(Stored(1).OutPosition, 10000);
+    emit Head->TrimEndMoved(5000);
+    EXPECT_EQ(Stored(1).OutPosition, 5000);
+    emit Head->TrimStartMoved(3000); // an in point after the out point is sent as it is
+    EXPECT_EQ(Stored(1).InPosition, 3000);
+    Click("ResetTrimButton");
+    EXPECT_EQ(Stored(1).InPosition, 0);
+    EXPECT_EQ(Stored(1).OutPosition, 0);
+    Unit->UpdatePreset([&] {
+        Tamsel::Preset P = Stored(1);
+        P.InPosition = 30000;
+        return P;
+    }());
+    emit Head->ResetTrim();
+    EXPECT_EQ(Stored(1).InPosition, 0);
+    EXPECT_EQ(Stored(2).InPosition, 0);
+
+    // Nothing selected: nothing written.
+    Table()->clearSelection();
+    TamselSim::ResetCallCounts();
+    Click("InPointButton");
+    emit Head->TrimEndMoved(1);
+    EXPECT_EQ(TamselSim::CallCount("UpdatePreset"), 0);
+}
+
+TEST_F(Transport, TrimsTakenAfterAGotoPastTheClipStartStayInsideTheClip) {
+    // Out point 40 s into a 60 s clip: Goto 30 shows the head 10 s before the clip.
+    Start({PresetDef(1, "A").WithTrim(0, 40000)});
+    PlaySelected(1);
+    Unit->Pause(1);
+    Pump();
+    Click("Goto30Button");
+    EXPECT_EQ(View->PlayHead->TRT - View->PlayHead->HeadPos, 70000);
+    Click("InPointButton");
+    EXPECT_EQ(Stored(1).InPosition, Clip60MS);
+    Click("OutPointButton");
+    EXPECT_EQ(Stored(1).OutPosition, Clip60MS);
+}
+
+TEST_F(Transport, DirectSeekBeforeTheClipEndGoesToTheEnd) {
+    Start({PresetDef(1, "A")});
+    PlaySelected(1);
+    View->OnDirectSeek(1, -5000);
+    EXPECT_EQ(TimeOf(1), 0);
+}
+
+TEST_F(Transport, ScrubAndDirectSeekMoveTheSelectedPreset) {
+    Start({PresetDef(1, "A").WithTrim(0, 4000)});
+    PlaySelected(1);
+    emit View->PlayHead->ScrubBarMoved(30000);
+    EXPECT_EQ(TimeOf(1), 30000);
+    View->OnDirectSeek(12345, 6000); // the key argument is not used
+    EXPECT_EQ(TimeOf(1), 10000);
+}
+
+TEST_F(Transport, TimeCodesMoveThePlayHeadOfTheSelectedPresetOnly) {
+    Start({PresetDef(1, "A", {{"", 1}}).WithTrim(50000, 5000),
+           PresetDef(2, "B", {{"", 2}}).WithCanvases({CanvasDef{{Clip90}}})});
+    PlaySelected(1);
+    Unit->Take(2);
+    Advance(1000);
+    PlayHeadWidget* Head = View->PlayHead;
+    EXPECT_TRUE(Head->IsPlaying);
+    EXPECT_EQ(Head->TRT, Clip60MS);
+    EXPECT_EQ(Head->TrimStart, Clip60MS - 50000);
+    EXPECT_EQ(Head->TrimEnd, Clip60MS - 5000);
+    EXPECT_EQ(Head->TRT - Head->HeadPos, TimeOf(1));
+    const int Played = Head->HeadPos;
+
+    // While the operator drags the head, time codes leave it where it is.
+    Head->GrabbedHead = true;
+    Advance(1000);
+    EXPECT_EQ(Head->HeadPos, Played);
+    Head->GrabbedHead = false;
+    Advance(1000);
+    EXPECT_EQ(Head->TRT - Head->HeadPos, TimeOf(1));
+}
+
+TEST_F(Transport, PlayingPresetThatIsNotSelectedLeavesHeadAndMetersAlone) {
+    Start({PresetDef(1, "A", {{"", 1}}), PresetDef(2, "B", {{"", 2}}).WithCanvases({CanvasDef{{Clip90}}})});
+    Table()->setCurrentItem(Row(1));
+    Unit->Take(2);
+    Advance(1000);
+    Advance(1000);
+    PlayHeadWidget* Head = View->PlayHead;
+    EXPECT_FALSE(Head->IsPlaying);
+    EXPECT_EQ(Head->TRT, Clip60MS);
+    EXPECT_EQ(Head->HeadPos, Clip60MS);
+    EXPECT_EQ(Child<QProgressBar>("LChannelVol")->value(), 0);
+    EXPECT_EQ(Child<QProgressBar>("RChannelVol")->value(), 0);
+    EXPECT_EQ(Child<QTableWidget>("PlaybackFrame")->item(0, 1)->text(), "2"); // but it is shown as playing
+}
+
+TEST_F(Transport, FailedCallsChangeNothingOnScreen) {
+    Start({PresetDef(1, "A").WithTrim(0, 2000)});
+    PlaySelected(1);
+    const int Before = TimeOf(1);
+    TamselSim::FailNextCalls("SeekTo", 1, Tamsel::TAMSEL_STATUS_FAILED);
+    Click("Goto10Button");
+    EXPECT_EQ(TimeOf(1), Before);
+    TamselSim::FailNextCalls("UpdatePreset", 1, Tamsel::TAMSEL_STATUS_FAILED);
+    Click("ResetTrimButton");
+    EXPECT_EQ(Stored(1).OutPosition, 2000);
+
+    TamselSim::SetOnline(UnitGUID, false);
+    Click("EndButton");
+    Click("TakeButton");
+    Click("Goto30Button");
+    TamselSim::SetOnline(UnitGUID, true);
+    Unit->Reconnect();
+    EXPECT_TRUE(State(1).IsPlaying);
+    EXPECT_EQ(Row(1)->text(1), "1");
+}
+
+TEST_F(Transport, EscapeWhileATimeIsTypedOnlyCancelsTheTyping) {
+    QTableWidget* NowPlaying = nullptr;
+    ASSERT_NO_FATAL_FAILURE(NowPlaying = TypeIntoTimeOfPlayingPreset());
+    QWidget* Editor = NowPlaying->indexWidget(NowPlaying->model()->index(0, 3));
+    ASSERT_NE(Editor, nullptr);
+    TamselSim::ResetCallCounts();
+    QTest::keyClick(Editor, Qt::Key_Escape);
+    EXPECT_EQ(TamselSim::CallCount("End"), 0);
+    EXPECT_TRUE(State(1).IsPlaying);
+}
