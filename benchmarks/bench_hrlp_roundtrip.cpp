@@ -133,11 +133,12 @@ private:
 // The add-on's side in Python: polls for requests, answers each with one
 // boolean, and ends on "exitnow".
 constexpr const char* PythonAnswerer = R"(
-import sys, libhrlp
+import sys, time, libhrlp
 conn = libhrlp.Connection("127.0.0.1", int(sys.argv[1]))
 while True:
     request = conn.PopNextTaskRequest()
     if request is None:
+        time.sleep(0)  # gives the processor up, as the C++ answerer does
         continue
     command = request.Pop_String()
     argument = request.Pop_String()
