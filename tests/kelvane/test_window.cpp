@@ -431,6 +431,31 @@ TEST_F(KelvaneTest, InitNeedsDefaultsOnceAndLaterInitsChangeNothing) {
     EXPECT_TRUE(Check("len(p.saves) == 1 and other.saves == [] and other.values == {'TamselIP': 'other'}"));
 }
 
+// Qt allows one application object per process, made on the thread that
+// runs Qt: the module cannot make its own beside the add-on's.
+TEST_F(KelvaneTest, InitRefusesAProcessThatRunsQtAlready) {
+    int argc = 1;
+    char name[] = "addon";
+    char* argv[] = {name, nullptr};
+    {
+        QCoreApplication addonsOwn(argc, argv);
+        Exec(std::string("p = ") + StandardPrefs);
+        try {
+            Kelvane.attr("Init")(Globals["p"]);
+            ADD_FAILURE() << "Init returned beside the add-on's application";
+        } catch (py::error_already_set& error) {
+            EXPECT_TRUE(error.matches(PyExc_RuntimeError)) << error.what();
+            EXPECT_THAT(error.what(), HasSubstr("a Qt application already exists in this process"));
+        }
+        EXPECT_TRUE(Toggle());
+        {
+            py::gil_scoped_release unlocked;
+            std::this_thread::sleep_for(std::chrono::milliseconds(200)); // a GUI thread would be polling by now
+        }
+        EXPECT_EQ(QCoreApplication::instance(), &addonsOwn);
+    }
+}
+
 // Python errors on the GUI thread: each ends only the operation it happens
 // in, is printed with its traceback, and the window goes on working.
 TEST_F(KelvaneTest, PythonErrorsOnTheGuiThreadArePrintedAndTheWindowGoesOn) {
