@@ -464,7 +464,7 @@ TEST_F(KelvaneTest, PythonErrorsOnTheGuiThreadArePrintedAndTheWindowGoesOn) {
         const char* Press;
         const char* Printed;
         const char* StateAfter;    // holds right after the failed operation
-        const char* HashTextShown; // after a failed Reset: whether the load got that far
+        const char* HashTextShown; // after a failed Reset: whether the last row was reloaded
         const char* Mend;
     };
     const std::vector<Case> cases = {
@@ -476,8 +476,9 @@ TEST_F(KelvaneTest, PythonErrorsOnTheGuiThreadArePrintedAndTheWindowGoesOn) {
          "p.values['HashText'] == 'typed' and p.saves == []", nullptr, "del p.Save"},
         {"SavedSave = Prefs.Save\ndel Prefs.Save", "Save", "AttributeError: 'Prefs' object has no attribute 'Save'",
          "p.saves == []", nullptr, "Prefs.Save = SavedSave"},
-        // Loading stops at the failing key: the rows before it are reloaded.
-        {"p.values['TamselIP'] = 5", "Reset", "TypeError: a text preference must be a str, not int", "True", "typed",
+        // Loading skips the failing key only: rows after it left with older
+        // text would have that text written back by the next Save.
+        {"p.values['TamselIP'] = 5", "Reset", "TypeError: a text preference must be a str, not int", "True", "#abc",
          "p.values['TamselIP'] = '10.0.0.7'"},
         {"p.values[7] = 'seven'", "Reset", "TypeError: a preference key must be a str, not int", "True", "#abc",
          "del p.values[7]"},
