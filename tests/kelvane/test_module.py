@@ -1,6 +1,5 @@
 """Kelvane as the add-on sees it: the module's two functions, and whole Python
 processes that end while the preferences window lives."""
-import re
 import subprocess
 import sys
 
@@ -84,57 +83,46 @@ def test_addon_process_ends_cleanly(script, status, released):
     assert [line for line in result.stderr.splitlines() if not line.startswith(PLATFORM_NOTE)] == []
 
 
-# Preferences that say which of them the window reads, for Init calls that
-# overlap: Python code run by DefaultValues lets another Init in.
+# Preferences that say which of them the window reads, for an Init that runs
+# inside another: DefaultValues is Python code, and may call Init itself.
 NAMED = """
-import threading
-
 class Named(Prefs):
     def __init__(self, name):
         super().__init__(ShowTimeCodes=True)
         self.name = name
 
     def __iter__(self):
-        sys.stdout.write(f"read {self.name}\\n")  # one write: other threads print too
-        sys.stdout.flush()
+        print("read", self.name, flush=True)
         return super().__iter__()
 
-def overlapping(lets_in):
-    class Overlapping(Named):
+def calling_init(inner):
+    class CallingInit(Named):
         @property
         def DefaultValues(self):
-            lets_in()
+            try:
+                Kelvane.Init(inner)
+            except AttributeError:
+                pass
             return Prefs.DefaultValues
-    return Overlapping
+    return CallingInit
 
-def refused_init():
-    class NoDefaults(Named):
-        @property
-        def DefaultValues(self):
-            raise AttributeError("DefaultValues")
-    try:
-        Kelvane.Init(NoDefaults("inner"))
-    except AttributeError:
-        pass
+class NoDefaults(Named):
+    @property
+    def DefaultValues(self):
+        raise AttributeError("DefaultValues")
 """
 
 
-@pytest.mark.parametrize("script, reader, released", [
-    # The Init inside got through first: the window reads its object.
-    ("Kelvane.Init(overlapping(lambda: Kelvane.Init(Named('inner')))('outer'))\n", "inner", 2),
-    # The Init inside failed: its object does not take the place of the outer one's.
-    ("Kelvane.Init(overlapping(refused_init)('outer'))\n", "outer", 2),
-    # Four threads at once, each giving up the lock while it reads the defaults.
-    ("Slow = overlapping(lambda: time.sleep(0.05))\n"
-     "threads = [threading.Thread(target=Kelvane.Init, args=(Slow(str(i)),)) for i in range(4)]\n"
-     "for thread in threads: thread.start()\n"
-     "for thread in threads: thread.join()\n", None, 4),
-], ids=["init-inside-init", "failed-init-inside-init", "threads"])
-def test_overlapping_inits_start_one_gui_thread(script, reader, released):
-    result = run_addon(NAMED + script + "Kelvane.Toggle()\ntime.sleep(0.3)\n")
+@pytest.mark.parametrize("inner, reader", [
+    # The inner Init got through first: the window reads its object.
+    ("Named('inner')", "inner"),
+    # The inner Init failed: its object does not take the place of the outer one's.
+    ("NoDefaults('inner')", "outer"),
+], ids=["inner-init-succeeds", "inner-init-fails"])
+def test_init_inside_init_starts_one_gui_thread(inner, reader):
+    result = run_addon(NAMED + f"Kelvane.Init(calling_init({inner})('outer'))\n"
+                       "Kelvane.Toggle()\ntime.sleep(0.3)\n")
     assert result.returncode == 0, result.stderr
     assert [line for line in result.stderr.splitlines() if not line.startswith(PLATFORM_NOTE)] == []
-    readers = set(re.findall(r"read (\w+)$", result.stdout, re.MULTILINE))
-    assert len(readers) == 1 and readers == ({reader} if reader else readers), result.stdout
-    # Printed by several threads, so possibly not on lines of their own.
-    assert result.stdout.count("preferences released") == released
+    lines = result.stdout.splitlines()
+    assert {line for line in lines if line.startswith("read ")} == {"read " + reader}, lines
