@@ -125,6 +125,19 @@ void BridgeTest::Quit() {
     EXPECT_EQ(RunEventLoopGuarded(), 0);
 }
 
+void BridgeTest::ExpectBridgeKeptUntilDestroyed(pid_t Addon) {
+    Quit();
+    ASSERT_TRUE(StreamdeckInterface::Instance);
+    EXPECT_NE(LogLine(Output(), "Command exitnow failed"), "");
+    EXPECT_TRUE(StreamdeckInterface::Instance->ProcessRunning);
+
+    StreamdeckInterface::Instance.reset();
+    EXPECT_TRUE(ProcessGone(Addon));
+    const std::string Out = Output();
+    EXPECT_NE(LogLine(Out, "Ending StreamDeck subprocess"), "");
+    EXPECT_NE(LogLine(Out, EndedBy(Addon, SIGTERM)), "") << Out;
+}
+
 bool BridgeTest::WaitForAddonConnected() const {
     return WaitFor(
         [] {
@@ -187,6 +200,14 @@ std::string LogLine(const std::string& Output, const std::string& Message) {
         if (Line.size() >= Message.size() && Line.compare(Line.size() - Message.size(), Message.size(), Message) == 0)
             return Line;
     return "";
+}
+
+std::string Exited(pid_t Pid, int Status) {
+    return "Process " + std::to_string(Pid) + " exited with status " + std::to_string(Status);
+}
+
+std::string EndedBy(pid_t Pid, int Signal) {
+    return "Process " + std::to_string(Pid) + " ended by signal " + std::to_string(Signal);
 }
 
 int Occurrences(const std::string& Text, const std::string& Part) {

@@ -60,6 +60,11 @@ protected:
     // the about-to-quit handler runs.
     void Quit();
 
+    // Quitting finds the add-on running but gets no confirmation: the bridge
+    // stays until it is destroyed (for the program, after main returns),
+    // which ends the add-on with SIGTERM.
+    void ExpectBridgeKeptUntilDestroyed(pid_t Addon);
+
     bool WaitForAddonConnected() const;
     bool WaitUntilNotRunning() const;
     // The add-on's pid once it has written it; 0 when it did not in time.
@@ -86,6 +91,9 @@ protected:
 
 // The whole log line the program writes for Message, or "" when none.
 std::string LogLine(const std::string& Output, const std::string& Message);
+// The log messages of the add-on's process ending.
+std::string Exited(pid_t Pid, int Status);
+std::string EndedBy(pid_t Pid, int Signal);
 int Occurrences(const std::string& Text, const std::string& Part);
 // Whether the process has ended and been reaped.
 bool ProcessGone(pid_t Pid);

@@ -1,6 +1,7 @@
 // The process layer: children started from an argument list in a group of
 // their own, waited for through signals, and ended politely or by force.
 #include "core/childprocess.h"
+#include "scoped_signal.h"
 
 #include <gtest/gtest.h>
 
@@ -133,12 +134,7 @@ void CountSignal(int) {
 } // namespace
 
 TEST_F(ChildProcessTest, WaitGoesOnThroughSignals) {
-    // Without SA_RESTART a signal interrupts the waiting call.
-    struct sigaction Counting {
-    }, Old{};
-    Counting.sa_handler = CountSignal;
-    sigemptyset(&Counting.sa_mask);
-    ASSERT_EQ(sigaction(SIGUSR1, &Counting, &Old), 0);
+    const ScopedSignal Counting(SIGUSR1, CountSignal);
 
     ChildProcess Child;
     StartShell(Child, "sleep 0.5; exit 7");
@@ -153,7 +149,6 @@ TEST_F(ChildProcessTest, WaitGoesOnThroughSignals) {
         std::this_thread::sleep_for(5ms);
     }
     Waiter.join();
-    sigaction(SIGUSR1, &Old, nullptr);
 
     EXPECT_GT(SignalsCaught.load(), 0);
     ASSERT_FALSE(Ended.Failed) << Ended.Error;
@@ -221,15 +216,10 @@ TEST_F(ChildProcessTest, StartFailuresSayWhy) {
 
 TEST_F(ChildProcessTest, WaitFailsWhenTheChildWasReapedElsewhere) {
     // With SIGCHLD ignored the system reaps children itself.
-    struct sigaction Ignore {
-    }, Old{};
-    Ignore.sa_handler = SIG_IGN;
-    sigemptyset(&Ignore.sa_mask);
-    ASSERT_EQ(sigaction(SIGCHLD, &Ignore, &Old), 0);
+    const ScopedSignal Ignored(SIGCHLD, SIG_IGN);
     ChildProcess Child;
     ASSERT_EQ(Child.Start("/bin/true", {}), 0);
     const ChildProcess::Outcome Ended = Child.Wait();
-    sigaction(SIGCHLD, &Old, nullptr);
     EXPECT_TRUE(Ended.Failed);
     EXPECT_EQ(Ended.Error, ECHILD);
     EXPECT_TRUE(Child.WaitEnded(0ms));

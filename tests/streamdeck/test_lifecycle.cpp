@@ -3,6 +3,7 @@
 #include "bridgetest.h"
 
 #include "HRLPTesting.h"
+#include "scoped_signal.h"
 
 #include <QFile>
 
@@ -23,10 +24,6 @@ protected:
     }
 };
 
-std::string EndedBy(pid_t Pid, int Signal) {
-    return "Process " + std::to_string(Pid) + " ended by signal " + std::to_string(Signal);
-}
-
 } // namespace
 
 TEST_F(LifecycleTest, QuittingBeforeTheAddonConnectedKeepsTheBridgeUntilItIsDestroyed) {
@@ -34,18 +31,7 @@ TEST_F(LifecycleTest, QuittingBeforeTheAddonConnectedKeepsTheBridgeUntilItIsDest
     const pid_t Addon = StartedAddon();
     ASSERT_GT(Addon, 0);
 
-    Quit();
-    // Nobody to ask: the add-on is still running, so the bridge stays...
-    ASSERT_TRUE(StreamdeckInterface::Instance);
-    EXPECT_NE(LogLine(Output(), "Command exitnow failed"), "");
-    EXPECT_TRUE(StreamdeckInterface::Instance->ProcessRunning);
-
-    // ...until it is destroyed (after main, for the program), which ends the add-on.
-    StreamdeckInterface::Instance.reset();
-    EXPECT_TRUE(ProcessGone(Addon));
-    const std::string Out = Output();
-    EXPECT_NE(LogLine(Out, "Ending StreamDeck subprocess"), "");
-    EXPECT_NE(LogLine(Out, EndedBy(Addon, SIGTERM)), "") << Out;
+    ExpectBridgeKeptUntilDestroyed(Addon);
 }
 
 TEST_F(LifecycleTest, AnAddonIgnoringSigtermIsKilled) {
@@ -87,18 +73,15 @@ TEST_F(LifecycleTest, QuittingRightAfterStartLeavesNoAddon) {
 }
 
 TEST_F(LifecycleTest, AFailedWaitIsLoggedAndEndsTheWorker) {
-    // With SIGCHLD ignored the system reaps the add-on itself.
-    struct sigaction Ignore {
-    }, Old{};
-    Ignore.sa_handler = SIG_IGN;
-    sigemptyset(&Ignore.sa_mask);
-    ASSERT_EQ(sigaction(SIGCHLD, &Ignore, &Old), 0);
-    StreamdeckInterface::Init();
-    const pid_t Addon = StartedAddon();
-    ASSERT_GT(Addon, 0);
-    kill(Addon, SIGTERM);
-    EXPECT_TRUE(WaitUntilNotRunning());
-    sigaction(SIGCHLD, &Old, nullptr);
+    {
+        // With SIGCHLD ignored the system reaps the add-on itself.
+        const ScopedSignal Ignored(SIGCHLD, SIG_IGN);
+        StreamdeckInterface::Init();
+        const pid_t Addon = StartedAddon();
+        ASSERT_GT(Addon, 0);
+        kill(Addon, SIGTERM);
+        EXPECT_TRUE(WaitUntilNotRunning());
+    }
 
     EXPECT_NE(LogLine(Output(), "Got WaitForSingleObject result 4294967295"), "") << Output();
     const std::string Warning = LogLine(Errors(), "Failed to WaitForSingleObject, got error \"No child processes\".");

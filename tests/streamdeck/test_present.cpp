@@ -51,12 +51,8 @@ protected:
         }
         return false;
     }
-    std::string Exited(int Status) const {
-        return "Process " + std::to_string(Addon) + " exited with status " + std::to_string(Status);
-    }
-    std::string EndedBy(int Signal) const {
-        return "Process " + std::to_string(Addon) + " ended by signal " + std::to_string(Signal);
-    }
+    std::string Exited(int Status) const { return ::Exited(Addon, Status); }
+    std::string EndedBy(int Signal) const { return ::EndedBy(Addon, Signal); }
     void ExpectQuitFindsItNotRunning() {
         const size_t Before = Output().size();
         Quit();
@@ -198,15 +194,7 @@ TEST_F(PresentTest, AnAddonKilledMidCommandFailsTheCommand) {
 TEST_F(PresentTest, ARefusedExitKeepsTheBridgeUntilItIsDestroyed) {
     SetAddon("EXITNOW", "refuse");
     StartConnected();
-    Quit();
-    ASSERT_TRUE(StreamdeckInterface::Instance);
-    EXPECT_NE(LogLine(Output(), "Command exitnow failed"), "");
-    EXPECT_TRUE(StreamdeckInterface::Instance->ProcessRunning);
-
-    // For the program, after main returns.
-    StreamdeckInterface::Instance.reset();
-    EXPECT_TRUE(ProcessGone(Addon));
-    EXPECT_NE(LogLine(Output(), EndedBy(SIGTERM)), "") << Output();
+    ExpectBridgeKeptUntilDestroyed(Addon);
 }
 
 TEST_F(PresentTest, AConfirmedExitThatNeverComesIsEnded) {
