@@ -1,6 +1,8 @@
 // Closing unit tabs while the library's threads report state events: no
 // callback may reach a view after it is gone. Runs under the sanitizers too.
 #include "core/viewupdateflags.h"
+#include "playheadwidget.h"
+#include "qt_test_helpers.h"
 #include "shelltest.h"
 
 #include <QPointer>
@@ -87,5 +89,22 @@ TEST_F(ViewLifetime, ClosingTheTabWhileAPresetTabClickRedraws) {
     // the view, and with it the bar, must outlive that.
     ASSERT_FALSE(Watch.isNull());
     EXPECT_TRUE(WaitFor([&] { return Watch.isNull(); }));
+    EXPECT_EQ(Tabs->count(), 0);
+}
+
+TEST_F(ViewLifetime, ClosingTheTabWhileThePlayHeadMenuIsOpen) {
+    const auto Unit = UnitAt("127.0.0.1");
+    TamselView* View = OpenUnitView(Unit.IP);
+    ASSERT_TRUE(View);
+    DeliverEvents(View);
+    auto* Tabs = Window->findChild<QTabWidget*>("TamselTabs");
+
+    // The menu runs its own event loop, in which the operator closes the tab:
+    // the play-head goes with the view while its menu call has not returned.
+    const QPointer<TamselView> Watch(View);
+    PlayHeadWidget* Head = View->PlayHead;
+    WithContextMenu([&] { Head->OnRightClick(Head->rect().center()); },
+                    [&](QMenu&) { Window->OnTabCloseClick(Tabs->indexOf(View)); });
+    EXPECT_TRUE(Watch.isNull());
     EXPECT_EQ(Tabs->count(), 0);
 }
