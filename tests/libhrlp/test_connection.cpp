@@ -1,6 +1,6 @@
 // Connections: peers over loopback TCP, values on the wire, frames from
 // strangers, and the resources a connection holds.
-#include "HRLPFixture.h"
+#include "hrlpfixture.h"
 
 #include <dirent.h>
 #include <fcntl.h>
