@@ -33,7 +33,8 @@ QJsonObject PresetJson(const PresetDef& P) {
             }
             Assets.append(Asset);
         }
-        const int Orientation = C.Orientation ? C.Orientation : C.Outputs > 1 ? Tamsel::Landscape : Tamsel::Single;
+        const int Layout = C.Outputs > 1 ? Tamsel::Landscape : Tamsel::Single;
+        const int Orientation = C.Orientation ? C.Orientation : Layout;
         Canvases.append(QJsonObject{{"width", C.Width ? C.Width : 1920 * C.Outputs},
                                     {"height", C.Height ? C.Height : 1080},
                                     {"outputs", C.Outputs},

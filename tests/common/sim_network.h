@@ -37,7 +37,7 @@ struct CanvasDef {
     int Height = 0;
     int Orientation = 0;
     // Place of each asset, in order; without one an asset covers the canvas.
-    std::vector<PlaceDef> Places;
+    std::vector<PlaceDef> Places = {};
 };
 
 struct PresetDef {

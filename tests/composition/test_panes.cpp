@@ -170,10 +170,11 @@ TEST_F(Panes, SizingFromStoredPlacementsAndClicks) {
 
         EXPECT_EQ(SizingBox(0)->currentText().toStdString(), C.Mode);
         EXPECT_EQ(Snapped(Pane(0)->GetButtonStates()), C.Edges);
-        if (*C.Error)
+        if (*C.Error) {
             EXPECT_NE(Errors.find(C.Error), std::string::npos) << Errors;
-        else
+        } else {
             EXPECT_EQ(Errors.find("ERROR"), std::string::npos) << Errors;
+        }
         EXPECT_EQ(SizingChanges->count(), C.Signals);
 
         const Tamsel::CanvasInfo& After = Canvas(0);
@@ -297,7 +298,8 @@ TEST_F(Panes, ClicksOutsideTheControlsReachOnlyAnEditableSimulatorsOwner) {
         QTest::mouseClick(Child<QWidget>(0, "PaneWidget"), Qt::LeftButton);
         QTest::mouseClick(Button(0, "TopArrow"), Qt::LeftButton);
         ASSERT_EQ(Clicks.count(), ReadOnly ? 0 : 1) << ReadOnly;
-        if (!ReadOnly)
+        if (!ReadOnly) {
             EXPECT_EQ(Clicks.at(0).at(0).value<Simulator::SimulatorPaneWidget*>(), Pane(0));
+        }
     }
 }

@@ -87,8 +87,9 @@ TEST_F(LayoutSimulator, SelectedPresetIsShownCompletedForTheUnitsOutputs) {
         EXPECT_EQ(PaneChild<QLabel>(I, "OutputsLabel")->text(), QString("Output %1").arg(I + 1));
         EXPECT_EQ(PaneChild<QLabel>(I, "ResLabel")->text(), "1920x1080");
         EXPECT_FALSE(PaneChild<QPushButton>(I, "SpanButton")->isVisibleTo(Pane(I)));
-        if (I > 0)
+        if (I > 0) {
             EXPECT_EQ(PaneChild<QLabel>(I, "PaneLabel")->text(), "<b>No asset</b>");
+        }
     }
     // The view shows a completed copy; the unit's preset is as it was.
     EXPECT_EQ(Stored(1).Canvases.size(), 1u);
@@ -161,10 +162,11 @@ TEST_F(LayoutSimulator, FaultsLeaveTheUnitsPresetIntact) {
             C.Inject();
 
         const std::string Errors = Click(0, "LeftArrow");
-        if (*C.Error)
+        if (*C.Error) {
             EXPECT_NE(Errors.find(C.Error), std::string::npos) << Errors;
-        else
+        } else {
             EXPECT_EQ(Errors, "");
+        }
         TamselSim::SetOnline(UnitGUID, true);
         Unit->Reconnect("");
 
