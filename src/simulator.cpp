@@ -61,7 +61,7 @@ bool SimulatorWidget::SetPreset(Tamsel::Preset* Preset, Tamsel::PresetState* Sta
         return false;
     }
     for (const SimulatorPaneConfig& Config : Configs) {
-        auto* Pane = new SimulatorPaneWidget(Config, Cache);
+        auto* Pane = new SimulatorPaneWidget(Config, Cache, this);
         if (!ReadOnly)
             connect(Pane, &SimulatorPaneWidget::Clicked, this, &SimulatorWidget::PaneClicked);
         connect(Pane, &SimulatorPaneWidget::SizingChanged, this, &SimulatorWidget::SizingChanged);
@@ -70,7 +70,7 @@ bool SimulatorWidget::SetPreset(Tamsel::Preset* Preset, Tamsel::PresetState* Sta
         const auto& Assets = Config.Canvas->Assets;
         Pane->setToolTip(Assets.empty() ? QString("No asset") : PathAsRichText(Assets.front().FullPath));
         Grid->addWidget(Pane, 0, static_cast<int>(Config.Canvas->Index), Qt::AlignLeft);
-        // Made as a window, it would stay hidden when this widget shows.
+        // A child made after its parent was shown stays hidden until shown.
         Pane->show();
         Panes.append(Pane);
     }

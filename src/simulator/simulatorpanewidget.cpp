@@ -46,8 +46,8 @@ int SimulatorPaneConfig::CalcROBaseSize() {
     return ReadOnlyBaseSize(Geometry.width(), Geometry.height());
 }
 
-SimulatorPaneWidget::SimulatorPaneWidget(const SimulatorPaneConfig& Config, MetadataCache& Cache)
-    : QWidget(nullptr), Config(Config), Cache(Cache) {
+SimulatorPaneWidget::SimulatorPaneWidget(const SimulatorPaneConfig& Config, MetadataCache& Cache, QWidget* Parent)
+    : QWidget(Parent), Config(Config), Cache(Cache) {
     ui.setupUi(this);
     for (QPushButton* Button : {ui.TopArrow, ui.BottomArrow, ui.LeftArrow, ui.RightArrow, ui.ResetButton})
         connect(Button, &QPushButton::clicked, this, [this, Button] { OnSnapClicked(Button); });

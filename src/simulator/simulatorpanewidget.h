@@ -49,8 +49,9 @@ class SimulatorPaneWidget : public QWidget {
     Q_OBJECT
 
 public:
-    // Made without a parent: the simulator's grid adopts it.
-    SimulatorPaneWidget(const SimulatorPaneConfig& Config, MetadataCache& Cache);
+    // The simulator makes its panes as its own children: a finished pane
+    // moved under a styled parent would be styled a second time, whole.
+    SimulatorPaneWidget(const SimulatorPaneConfig& Config, MetadataCache& Cache, QWidget* Parent = nullptr);
 
     void SetConfig(const SimulatorPaneConfig& NewConfig);
     // Mode from the sizing box, edges from the disabled arrows.
