@@ -94,12 +94,24 @@ TEST_F(LayoutSimulator, SelectedPresetIsShownCompletedForTheUnitsOutputs) {
     // The view shows a completed copy; the unit's preset is as it was.
     EXPECT_EQ(Stored(1).Canvases.size(), 1u);
 
-    // Each rebuild reads the outputs and checks the asset list once per
-    // pane with an asset; the metadata itself was read once.
+    // A refetch that brings the same preset keeps the panes: only the unit's
+    // outputs are read again.
+    const QPointer<Simulator::SimulatorPaneWidget> First = Pane(0);
     TamselSim::FireStateEvent(UnitGUID, Tamsel::TAMSEL_STATE_PRESETSTATES);
     Pump();
-    EXPECT_EQ(Sim()->Panes.size(), 4);
+    EXPECT_EQ(Pane(0), First.data());
     EXPECT_EQ(TamselSim::CallCount("GetKonaHardwareState"), 1);
+    EXPECT_EQ(TamselSim::CallCount("GetAssets"), 0);
+
+    // Any change shows the new preset, whose metadata the cache still has.
+    Tamsel::Preset Renamed = Stored(1);
+    Renamed.Name = "Wide, renamed";
+    ASSERT_EQ(Unit->UpdatePreset(Renamed), 0);
+    TamselSim::ResetCallCounts();
+    Pump();
+    EXPECT_NE(Pane(0), First.data());
+    EXPECT_EQ(Sim()->CurrentPreset->Name, "Wide, renamed");
+    EXPECT_EQ(Sim()->Panes.size(), 4);
     EXPECT_EQ(TamselSim::CallCount("GetAssets"), 1);
     EXPECT_EQ(TamselSim::CallCount("ReadAssetMetadata"), 0);
 }
