@@ -7,11 +7,8 @@
 // calls and the program's own time, and the calls per show are counted.
 // Goal: a show under 16 ms (one frame at 60 Hz).
 
-#include "TamselSim.h"
-#include "mainwindow.h"
-#include "program_shell.h"
+#include "bench_view.h"
 #include "shell/appstyle.h"
-#include "sim_network.h"
 #include "simulator.h"
 #include "tamselview.h"
 
@@ -19,7 +16,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <iostream>
@@ -71,21 +67,14 @@ SimNetwork::UnitDef BenchUnit(const QString& Folder) {
 
 bool Measure(ShowTimes& Times) {
     QTemporaryDir Folder;
-    std::string Error;
-    if (!Folder.isValid() || !FillDrive(Folder.path()) || !SimNetwork::Load({BenchUnit(Folder.path())}, Error)) {
-        std::cerr << "bench_simulator: cannot set up the unit " << Error << std::endl;
+    if (!Folder.isValid() || !FillDrive(Folder.path())) {
+        std::cerr << "bench_simulator: cannot fill the unit's drive" << std::endl;
         return false;
     }
-    TamselSim::SetManualClock(true);
-    TamselSim::SetRoundTripDelay(0);
-
     ProgramShell Shell;
-    Shell.Window->resize(1600, 900);
-    TamselView* View = Shell.OpenUnitView(Host, Tamsel::TAMSEL_SINK_KONA);
-    if (!View) {
-        std::cerr << "bench_simulator: no view of the unit at " << Host << std::endl;
+    TamselView* View = BenchView::Open(Shell, BenchUnit(Folder.path()), "bench_simulator");
+    if (!View)
         return false;
-    }
     Tamsel::Preset Preset{};
     Tamsel::PresetState State{};
     {
@@ -124,15 +113,6 @@ bool Measure(ShowTimes& Times) {
     return true;
 }
 
-void PrintRow(const char* Name, std::vector<double> Millis, const char* Goal) {
-    double Sum = 0;
-    for (double M : Millis)
-        Sum += M;
-    std::sort(Millis.begin(), Millis.end());
-    std::printf("  %-14s %8.2f %8.2f %8.2f %8.2f ms%s%s\n", Name, Sum / Millis.size(), Millis[Millis.size() / 2],
-                Millis[Millis.size() * 95 / 100], Millis.back(), *Goal ? "  " : "", Goal);
-}
-
 } // namespace
 
 int main(int Argc, char** Argv) {
@@ -157,9 +137,9 @@ int main(int Argc, char** Argv) {
     std::printf("simulator show, 4 canvases trying 15 placements each, %d ready assets, %d shows, %u cores:\n",
                 AssetCount, Shows, std::thread::hardware_concurrency());
     std::printf("  %-14s %8s %8s %8s %8s\n", "", "mean", "median", "95th pct", "max");
-    PrintRow("whole show", Times.Whole, "(goal: under 16 ms)");
-    PrintRow("library calls", Times.Library, "");
-    PrintRow("own time", Own, "");
+    BenchView::PrintRow("whole show", Times.Whole, "(goal: under 16 ms)");
+    BenchView::PrintRow("library calls", Times.Library, "");
+    BenchView::PrintRow("own time", Own, "");
     std::printf("  client calls per show (first show, then each later one):");
     for (int C = 0; C < 3; ++C)
         std::printf("%s %s %d, %d", C ? ";" : "", Commands[C], Times.Calls[C].front(), Times.Calls[C].back());
