@@ -5,12 +5,8 @@
 
 namespace {
 
-bool Same(const Tamsel::Cube& A, const Tamsel::Cube& B) {
-    return std::tie(A.X, A.Y, A.Width, A.Height, A.Z, A.Depth) == std::tie(B.X, B.Y, B.Width, B.Height, B.Z, B.Depth);
-}
-
 bool Same(const Tamsel::PinnedAsset& A, const Tamsel::PinnedAsset& B) {
-    return A.FullPath == B.FullPath && Same(A.PinnedCoords, B.PinnedCoords) &&
+    return A.FullPath == B.FullPath && SamePlace(A.PinnedCoords, B.PinnedCoords) &&
            std::tie(A.Hue, A.Saturation, A.Brightness, A.Contrast) ==
                std::tie(B.Hue, B.Saturation, B.Brightness, B.Contrast);
 }
@@ -60,6 +56,10 @@ bool SamePreset(const Tamsel::Preset& A, const Tamsel::Preset& B) {
                       [](const auto& P, const auto& Q) { return Same(P, Q); }) &&
            SameEntries(A.Gotos, B.Gotos) && SameEntries(A.Countdowns, B.Countdowns) &&
            SameEntries(A.TabDisplayOrder, B.TabDisplayOrder);
+}
+
+bool SamePlace(const Tamsel::Cube& A, const Tamsel::Cube& B) {
+    return std::tie(A.X, A.Y, A.Width, A.Height, A.Z, A.Depth) == std::tie(B.X, B.Y, B.Width, B.Height, B.Z, B.Depth);
 }
 
 bool SameState(const Tamsel::PresetState& A, const Tamsel::PresetState& B) {

@@ -6,4 +6,6 @@
 #include "TamselRecords.h"
 
 bool SamePreset(const Tamsel::Preset& A, const Tamsel::Preset& B);
+// Whether two placements of an asset are the same in all six coordinates.
+bool SamePlace(const Tamsel::Cube& A, const Tamsel::Cube& B);
 bool SameState(const Tamsel::PresetState& A, const Tamsel::PresetState& B);

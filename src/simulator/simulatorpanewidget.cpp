@@ -2,6 +2,7 @@
 
 #include "core/canvasplacement.h"
 #include "core/log.h"
+#include "core/presetcompare.h"
 #include "metadata_cache.h"
 
 #include <QGuiApplication>
@@ -28,7 +29,7 @@ QString OutputsText(Tamsel::Player Players) {
     return QString("Outputs %1-%2").arg(Range[0]).arg(Range[1]);
 }
 
-bool SameCoords(const Tamsel::Cube& A, const Tamsel::Cube& B) {
+bool SamePlace(const Tamsel::Cube& A, const Tamsel::Cube& B) {
     return A.X == B.X && A.Y == B.Y && A.Width == B.Width && A.Height == B.Height && A.Z == B.Z && A.Depth == B.Depth;
 }
 
@@ -141,7 +142,7 @@ void SimulatorPaneWidget::LoadButtonStatesFromPreset() {
         if (!Tamsel::AttachAssetToCanvas(Placement, Placed.FullPath, Metadata->Resolution, Scratch) ||
             Scratch.Assets.empty())
             continue;
-        if (SameCoords(Placed.PinnedCoords, Scratch.Assets.front().PinnedCoords)) {
+        if (SamePlace(Placed.PinnedCoords, Scratch.Assets.front().PinnedCoords)) {
             LoadButtonStates(StatesMap().at(Placement));
             return;
         }

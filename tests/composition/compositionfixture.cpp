@@ -90,8 +90,4 @@ Tamsel::Cube PlacedAt(const Tamsel::CanvasInfo& Canvas, const Tamsel::Size2D& As
     return Odd;
 }
 
-bool SameCoords(const Tamsel::Cube& A, const Tamsel::Cube& B) {
-    return A.X == B.X && A.Y == B.Y && A.Width == B.Width && A.Height == B.Height && A.Z == B.Z && A.Depth == B.Depth;
-}
-
 } // namespace Composition

@@ -5,6 +5,7 @@
 
 #include "TamselSession.h"
 #include "TamselSim.h"
+#include "core/presetcompare.h"
 #include "metadata_cache.h"
 #include "sessionmanager.h"
 #include "sim_network.h"
@@ -57,7 +58,6 @@ Tamsel::CanvasInfo SingleCanvas(uint32_t Index, const std::string& Path = "", co
 // Where the library places an asset of that size on the canvas.
 Tamsel::Cube PlacedAt(const Tamsel::CanvasInfo& Canvas, const Tamsel::Size2D& AssetSize,
                       Tamsel::EasyCanvasAlignment Alignment);
-bool SameCoords(const Tamsel::Cube& A, const Tamsel::Cube& B);
 
 constexpr Tamsel::Size2D Clip60Size{1920, 1080};
 constexpr Tamsel::Size2D Clip90Size{1280, 540};

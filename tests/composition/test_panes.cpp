@@ -185,7 +185,7 @@ TEST_F(Panes, SizingFromStoredPlacementsAndClicks) {
         EXPECT_EQ(Asset.FullPath, C.Path);
         const Tamsel::Cube Expected =
             C.Placed == Unchanged ? Before.Assets.front().PinnedCoords : PlacedAt(After, C.Size, C.Placed);
-        EXPECT_TRUE(SameCoords(Asset.PinnedCoords, Expected))
+        EXPECT_TRUE(SamePlace(Asset.PinnedCoords, Expected))
             << Asset.PinnedCoords.X << "," << Asset.PinnedCoords.Y << " " << Asset.PinnedCoords.Width << "x"
             << Asset.PinnedCoords.Height;
         // Re-placing an asset keeps its video balance.
@@ -226,8 +226,8 @@ TEST_F(Panes, APlayingPresetLocksTheSizingModeButNotTheArrows) {
         EXPECT_EQ(SizingBox(0)->isEnabled(), C.BoxEnabled);
         EXPECT_EQ(SizingBox(0)->toolTip().toStdString(), C.ToolTip);
         QTest::mouseClick(Button(0, "LeftArrow"), Qt::LeftButton);
-        EXPECT_TRUE(SameCoords(Canvas(0).Assets.front().PinnedCoords,
-                               PlacedAt(Canvas(0), Clip90Size, Tamsel::TAMSEL_ECALIGN_CENTERLEFT)));
+        EXPECT_TRUE(SamePlace(Canvas(0).Assets.front().PinnedCoords,
+                              PlacedAt(Canvas(0), Clip90Size, Tamsel::TAMSEL_ECALIGN_CENTERLEFT)));
         EXPECT_EQ(SizingChanges->count(), 1);
     }
 }

@@ -157,7 +157,7 @@ TEST_F(SimulatorTest, SpanTakesInTheNextCanvas) {
     ASSERT_EQ(Wide.Assets.size(), 1u);
     EXPECT_EQ(Wide.Assets[0].FullPath, Clip90);
     EXPECT_TRUE(
-        SameCoords(Wide.Assets[0].PinnedCoords, PlacedAt(Wide, Clip90Size, Tamsel::TAMSEL_ECALIGN_SCALED_CENTERED)));
+        SamePlace(Wide.Assets[0].PinnedCoords, PlacedAt(Wide, Clip90Size, Tamsel::TAMSEL_ECALIGN_SCALED_CENTERED)));
     EXPECT_FLOAT_EQ(Wide.Assets[0].Hue, 0.5f);
     EXPECT_EQ(Preset.Canvases[1].Index, 1u);
     EXPECT_TRUE(Preset.Canvases[1].Assets.empty());
@@ -204,8 +204,8 @@ TEST_F(SimulatorTest, SplitTakesOneOutputOff) {
         EXPECT_EQ(Kept.CanvasCfg.NumOutputs, C.Outputs - 1);
         EXPECT_EQ(Kept.CanvasCfg.Orientation.Orientation, C.KeptOrientation);
         ASSERT_EQ(Kept.Assets.size(), 1u);
-        EXPECT_TRUE(SameCoords(Kept.Assets[0].PinnedCoords,
-                               PlacedAt(Kept, Clip90Size, Tamsel::TAMSEL_ECALIGN_SCALED_CENTERED)));
+        EXPECT_TRUE(
+            SamePlace(Kept.Assets[0].PinnedCoords, PlacedAt(Kept, Clip90Size, Tamsel::TAMSEL_ECALIGN_SCALED_CENTERED)));
         EXPECT_EQ(Split.CanvasCfg.Dimensions.Width, C.SplitWidth);
         EXPECT_EQ(Split.CanvasCfg.Dimensions.Height, 1080);
         EXPECT_EQ(Split.CanvasCfg.NumOutputs, 1u);
@@ -215,8 +215,8 @@ TEST_F(SimulatorTest, SplitTakesOneOutputOff) {
         EXPECT_EQ(Split.Index, 1u);
         const Tamsel::CanvasInfo& Moved = Preset.Canvases[2];
         EXPECT_EQ(Moved.Index, 2u);
-        EXPECT_TRUE(SameCoords(Moved.Assets[0].PinnedCoords,
-                               PlacedAt(Moved, Clip90Size, Tamsel::TAMSEL_ECALIGN_SCALED_CENTERED)));
+        EXPECT_TRUE(SamePlace(Moved.Assets[0].PinnedCoords,
+                              PlacedAt(Moved, Clip90Size, Tamsel::TAMSEL_ECALIGN_SCALED_CENTERED)));
         EXPECT_THAT(Out, ::testing::HasSubstr("OnUnspanClicked:"));
         EXPECT_THAT(Out, ::testing::HasSubstr("Creating new canvas with old index 1\n"));
         EXPECT_EQ(Sim->Panes.size(), 3);
@@ -232,7 +232,7 @@ TEST_F(SimulatorTest, ACanvasOfOneOutputIsNotSplit) {
     ASSERT_EQ(Preset.Canvases.size(), Before.size());
     EXPECT_EQ(Preset.Canvases[0].CanvasCfg.Dimensions.Width, 1920);
     EXPECT_EQ(Preset.Canvases[0].CanvasCfg.NumOutputs, 1u);
-    EXPECT_TRUE(SameCoords(Preset.Canvases[0].Assets[0].PinnedCoords, Before[0].Assets[0].PinnedCoords));
+    EXPECT_TRUE(SamePlace(Preset.Canvases[0].Assets[0].PinnedCoords, Before[0].Assets[0].PinnedCoords));
     EXPECT_EQ(Sim->Panes.size(), 2);
 }
 
