@@ -130,6 +130,12 @@ void Network::SelectPresets(const std::string& GUID, const std::vector<int32_t>&
     }
 }
 
+void Network::SetTakenTogether(const std::string& GUID, const std::vector<int32_t>& PKs) {
+    std::lock_guard<std::mutex> Guard(Lock);
+    if (Unit* U = FindByGUIDLocked(GUID))
+        U->TakenTogether = std::set<int32_t>(PKs.begin(), PKs.end());
+}
+
 void Network::FireState(const std::string& GUID, StateEventType Type) {
     std::lock_guard<std::mutex> Guard(Lock);
     if (Unit* U = FindByGUIDLocked(GUID)) {

@@ -55,6 +55,10 @@ void SelectPresets(const std::string& GUID, const std::vector<int32_t>& PKs) {
     Network::Instance().SelectPresets(GUID, PKs);
 }
 
+void SetTakenTogether(const std::string& GUID, const std::vector<int32_t>& PKs) {
+    Network::Instance().SetTakenTogether(GUID, PKs);
+}
+
 void FireStateEvent(const std::string& GUID, Tamsel::StateEventType Type) {
     Network::Instance().FireState(GUID, Type);
 }
