@@ -212,8 +212,10 @@ void PlayHeadWidget::keyPressEvent(QKeyEvent* Event) {
 
 void PlayHeadWidget::OnRightClick(const QPoint& LocalPos) {
     // A click in the margins stands for the nearer end of the clip: the items
-    // send this place to the unit as a trim point or a mark.
-    const int Offset = std::clamp(ClipOffsetAt(LocalPos.x()), 0, std::max(0, TRT));
+    // send this place to the unit as a trim point or a mark. Seeking there is
+    // offered only for a click inside the trim range itself.
+    const int Clicked = ClipOffsetAt(LocalPos.x());
+    const int Offset = std::clamp(Clicked, 0, std::max(0, TRT));
     const int Position = TRT - Offset;
     QMenu* Menu = new QMenu;
     Menu->addAction("Abs " + TimePositions::ClockText(Position))->setEnabled(false);
@@ -229,7 +231,7 @@ void PlayHeadWidget::OnRightClick(const QPoint& LocalPos) {
     connect(Menu->addAction("Reset trim"), &QAction::triggered, this, [this] { emit ResetTrim(); });
     Menu->addSeparator();
     QAction* Seek = Menu->addAction("Seek here");
-    Seek->setEnabled(IsPlaying && TrimStart <= Offset && Offset <= TrimEnd);
+    Seek->setEnabled(IsPlaying && TrimStart <= Clicked && Clicked <= TrimEnd);
     connect(Seek, &QAction::triggered, this, [this, Offset, Position] {
         HeadPos = Offset;
         emit ScrubBarMoved(Position);

@@ -244,6 +244,11 @@ TEST_F(PlayHead, ContextMenuOffersItemsAtTheClickedTime) {
     W.IsPlaying = true;
     ContextMenu({216, 30}, [&](QMenu& Menu) { SeekEnabled = ActionNamed(Menu, "Seek here")->isEnabled(); });
     EXPECT_TRUE(SeekEnabled);
+    // The margins lie outside the clip, so outside the trim range.
+    for (const QPoint Margin : {QPoint(2, 30), QPoint(430, 30)}) {
+        ContextMenu(Margin, [&](QMenu& Menu) { SeekEnabled = ActionNamed(Menu, "Seek here")->isEnabled(); });
+        EXPECT_FALSE(SeekEnabled) << Margin.x();
+    }
     W.SetTrim(0, 6000); // 5000 now lies after the trim end
     ContextMenu({216, 30}, [&](QMenu& Menu) { SeekEnabled = ActionNamed(Menu, "Seek here")->isEnabled(); });
     EXPECT_FALSE(SeekEnabled);
