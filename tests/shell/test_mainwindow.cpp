@@ -252,6 +252,17 @@ TEST_F(MainWindowTest, AboutWindowsAreIndependent) {
     delete Left[0];
 }
 
+TEST_F(MainWindowTest, AboutWindowClosedFromItsTitleBarIsDeleted) {
+    Action("AboutMenuItem")->trigger();
+    ASSERT_EQ(TopLevels<AboutDialog>().size(), 1);
+    QPointer<AboutDialog> About = TopLevels<AboutDialog>()[0];
+    About->show();
+    EXPECT_TRUE(About->close()); // what the window manager's close button does
+    RunDeferredDeletes();
+    EXPECT_TRUE(About.isNull());
+    EXPECT_TRUE(TopLevels<AboutDialog>().isEmpty());
+}
+
 TEST_F(MainWindowTest, ConnectingAgainWhileAViewLoadsKeepsOneViewWithEvents) {
     const auto Unit = UnitAt("127.0.0.1");
     TamselView* Nested = nullptr;
