@@ -1,7 +1,10 @@
 #include "qt_test_helpers.h"
 
+#include "shell/appstyle.h"
+
 #include <QApplication>
 #include <QMenu>
+#include <QString>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -38,4 +41,16 @@ std::string CaptureStdout(const std::function<void()>& Action) {
 }
 std::string CaptureStderr(const std::function<void()>& Action) {
     return CaptureStream(std::cerr, Action);
+}
+
+void PrintTo(const QString& Text, std::ostream* Out) {
+    *Out << '"' << Text.toStdString() << '"';
+}
+
+DarkStyleSheet::DarkStyleSheet() {
+    CaptureStdout([] { EXPECT_TRUE(ApplyStyleSheet(*qApp, ":qdarkstyle/style.qss")); });
+}
+
+DarkStyleSheet::~DarkStyleSheet() {
+    qApp->setStyleSheet(QString());
 }

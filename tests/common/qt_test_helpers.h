@@ -6,10 +6,22 @@
 #include <string>
 
 class QMenu;
+class QString;
+
+// Shows a QString in GoogleTest's failure messages as its text.
+void PrintTo(const QString& Text, std::ostream* Out);
 
 // Runs Open, which must pop up a context menu, and lets Choose act on that
 // menu while it runs; the menu is closed afterwards.
 void WithContextMenu(const std::function<void()>& Open, const std::function<void(QMenu&)>& Choose);
+
+// The program's dark style sheet on the application while it exists.
+struct DarkStyleSheet {
+    DarkStyleSheet();
+    ~DarkStyleSheet();
+    DarkStyleSheet(const DarkStyleSheet&) = delete;
+    DarkStyleSheet& operator=(const DarkStyleSheet&) = delete;
+};
 
 // What Action writes to standard output or standard error.
 std::string CaptureStdout(const std::function<void()>& Action);
