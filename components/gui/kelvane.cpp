@@ -33,6 +33,11 @@ bool InitGUI(py::object NewPrefs) {
     // Fails early, with the attribute error, for an object without defaults.
     const py::object defaults = Kelvane::Prefs().attr("DefaultValues");
     py::module_::import("atexit").attr("register")(py::cpp_function(&EndAtInterpreterExit));
+    // Reading the defaults can run Python code, letting another thread's Init
+    // start the GUI thread meanwhile; that thread and its object stay.
+    if (Kelvane::GuiThreadStarted()) {
+        return true;
+    }
     Kelvane::StartGuiThread();
     return true;
 }

@@ -169,7 +169,9 @@ void PrefsDialog::OnColorChooserWanted(QLineEdit* TextBox) {
     chooser->setAttribute(Qt::WA_QuitOnClose, false);
     QColor start;
     start.setNamedColor(TextBox->text());
-    chooser->setCurrentColor(start);
+    if (start.isValid()) { // else the chooser keeps its own starting colour, not black
+        chooser->setCurrentColor(start);
+    }
     chooser->show();
     chooser->open();
     connect(chooser, &QColorDialog::colorSelected, TextBox,

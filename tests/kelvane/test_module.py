@@ -61,7 +61,20 @@ def test_other_arguments_raise_type_error(call):
     ("sys.setswitchinterval(60)\nKelvane.Init(prefs())\nKelvane.Toggle()\n", 0, 1),
     # A second Init releases its object at once; the exit status stays the script's.
     ("Kelvane.Init(prefs())\nKelvane.Init(prefs())\nKelvane.Toggle()\nraise SystemExit(3)\n", 3, 2),
-], ids=["shown", "gui-thread-waits-for-lock", "second-init-and-exit-status"])
+    # Another thread's Init starts the GUI thread while this one's Init reads
+    # the defaults: there is still one GUI thread, and both objects go.
+    ("import threading\n"
+     "reading, go = threading.Event(), threading.Event()\n"
+     "class Slow(Prefs):\n"
+     "    @property\n"
+     "    def DefaultValues(self):\n"
+     "        reading.set()\n"
+     "        go.wait()\n"
+     "        return {}\n"
+     "slow = threading.Thread(target=Kelvane.Init, args=(Slow(),))\n"
+     "slow.start()\nreading.wait()\nKelvane.Init(prefs())\ngo.set()\nslow.join()\n"
+     "assert Kelvane.Toggle()\ntime.sleep(0.3)\n", 0, 2),
+], ids=["shown", "gui-thread-waits-for-lock", "second-init-and-exit-status", "init-on-two-threads"])
 def test_addon_process_ends_cleanly(script, status, released):
     result = run_addon(script)
     assert result.returncode == status, result.stderr

@@ -361,6 +361,23 @@ TEST_F(KelvaneTest, ChooserWritesTheConfirmedColourIntoItsRowOnly) {
     EXPECT_TRUE(Check("p.values['IdleKeyText'] == '#FF8800' and p.saves == []"));
 }
 
+TEST_F(KelvaneTest, ChooserStartsFromItsOwnColourWhenTheTextIsNoColour) {
+    InitWith(StandardPrefs);
+    ShowWindow();
+    OnGui([&] {
+        const QString ownStart = QColorDialog().currentColor().name(QColor::HexArgb);
+        for (const char* text : {"", "not a colour", "#12345"}) {
+            SCOPED_TRACE(text);
+            Input<QLineEdit>("IdleKeyText")->setText(text);
+            Button("Choose")->click();
+            QColorDialog* chooser = Window()->findChildren<QColorDialog*>().last();
+            EXPECT_EQ(chooser->currentColor().name(QColor::HexArgb), ownStart);
+            chooser->reject();
+            EXPECT_EQ(Input<QLineEdit>("IdleKeyText")->text(), text);
+        }
+    });
+}
+
 TEST_F(KelvaneTest, ChooserClosedWhileTheWindowIsHiddenLeavesTheWindowWorking) {
     InitWith(StandardPrefs);
     ShowWindow();
