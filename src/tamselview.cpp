@@ -101,7 +101,7 @@ TamselView::TamselView(const std::string& GUID, const std::string& Host, Tamsel:
 
     // replaceWidget hands back the placeholder's layout item, which is ours.
     delete PresetsSubgrid->replaceWidget(PresetsTabBarPlaceholder, PresetsTabBar);
-    PresetsTabBar->addTab("Main");
+    AddPresetTab("Main");
     delete PresetsTabBarPlaceholder;
     PresetsTabBarPlaceholder = nullptr;
 

@@ -190,6 +190,8 @@ private:
     // Preset table: key of the current tab ("" for "Main"), one row, the side
     // panels of the unit's selected preset.
     std::string CurrentTabKey() const;
+    // Appends a tab for the tab text ("Main" or a key) and returns its index.
+    int AddPresetTab(const QString& Text);
     void AddPresetRow(const Tamsel::Preset& P, const Tamsel::PresetState& S,
                       const std::unordered_map<int, const Tamsel::Preset*>& ByPK);
     void ShowSelectedPreset(const Tamsel::Preset& P, const Tamsel::PresetState& S);

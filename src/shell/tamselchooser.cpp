@@ -1,5 +1,6 @@
 #include "shell/tamselchooser.h"
 
+#include "core/displaytext.h"
 #include "mainwindow.h"
 #include "sessionmanager.h"
 #include "shell/appstyle.h"
@@ -41,10 +42,6 @@ template <typename Key> QString DisplayName(const std::map<Key, QString>& Names,
     return It != Names.end() ? It->second : Names.at(Key(0));
 }
 
-QString Latin1(const std::string& Text) {
-    return QString::fromLatin1(Text.data(), int(Text.size()));
-}
-
 } // namespace
 
 TamselChooser::TamselChooser(MainWindow* Window) : QWidget(nullptr), Window(Window) {
@@ -81,10 +78,11 @@ void TamselChooser::RefreshLANTamsels() {
 
     List->clear();
     for (const auto& Unit : Units) {
-        const QString Nickname = Unit.Nickname == Unit.GUID ? QString("(none)") : Latin1(Unit.Nickname);
-        auto* Row = new QTreeWidgetItem(List, {Latin1(Unit.IP), Nickname, DisplayName(UnitNames, Unit.Type),
-                                               DisplayName(RoleNames, Unit.CurrentRole),
-                                               Latin1(Unit.CommunicatorVersion), Latin1(Unit.APIVersion)});
+        const QString Nickname = Unit.Nickname == Unit.GUID ? QString("(none)") : DisplayText::FromUnit(Unit.Nickname);
+        auto* Row = new QTreeWidgetItem(
+            List, {DisplayText::FromUnit(Unit.IP), Nickname, DisplayName(UnitNames, Unit.Type),
+                   DisplayName(RoleNames, Unit.CurrentRole), DisplayText::FromUnit(Unit.CommunicatorVersion),
+                   DisplayText::FromUnit(Unit.APIVersion)});
         const QString ToolTip = "GUID: " + QString::fromStdString(Unit.GUID);
         for (int Column = 0; Column < List->columnCount(); ++Column)
             Row->setToolTip(Column, ToolTip);

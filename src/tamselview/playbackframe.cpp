@@ -1,6 +1,7 @@
 #include "tamselview/playbackframe.h"
 
 #include "TamselSession.h"
+#include "core/displaytext.h"
 #include "core/log.h"
 #include "core/timepositions.h"
 #include "sessionmanager.h"
@@ -173,6 +174,7 @@ void PlaybackFrame::SetTimeCodes(const TimeCodeMap& TimeCodes, const std::vector
         const QIcon Icon(S.IsPaused ? ":icons/pause.png" : ":icons/take.png");
         const QString PKText = QString::number(P.PK);
         const QString Name = QString::fromStdString(P.Name);
+        const QString NameToolTip = DisplayText::AsToolTip(Name);
 
         for (uint32_t I = 0; I < P.Canvases.size(); ++I) {
             const Tamsel::CanvasInfo& Canvas = P.Canvases[I];
@@ -194,6 +196,7 @@ void PlaybackFrame::SetTimeCodes(const TimeCodeMap& TimeCodes, const std::vector
                 Table->setItem(U, IconColumn, ReadOnly(U == A ? new QTableWidgetItem(Icon, "") : new QTableWidgetItem));
                 auto* NameItem = ReadOnly(new QTableWidgetItem(Name));
                 NameItem->setForeground(QColor(U == A ? "#FFFFFF" : "#7F7F7F"));
+                NameItem->setToolTip(NameToolTip); // the column elides a long name
                 Table->setItem(U, NameColumn, NameItem);
             }
 

@@ -5,6 +5,7 @@
 #include "core/log.h"
 #include "core/timepositions.h"
 #include "playheadwidget.h"
+#include "shell/fittedtext.h"
 #include "tamselview/inputform.h"
 #include "tamselview/playbackframe.h"
 
@@ -52,7 +53,7 @@ QPixmap TamselView::GetIconForPreset(const Tamsel::PresetState& State) {
 std::string TamselView::CurrentTabKey() const {
     if (PresetsTabBar->count() == 0)
         return std::string();
-    const QString Text = PresetsTabBar->tabText(PresetsTabBar->currentIndex());
+    const QString Text = TabTitle(PresetsTabBar, PresetsTabBar->currentIndex());
     return Text == MainTabText ? std::string() : Text.toStdString();
 }
 
@@ -172,7 +173,7 @@ void TamselView::ShowSelectedPreset(const Tamsel::Preset& P, const Tamsel::Prese
 void TamselView::UpdatePresetsTabBar(const std::set<QString>& TabTexts) {
     std::set<QString> Kept;
     for (int I = 0; I < PresetsTabBar->count();) {
-        const QString Text = PresetsTabBar->tabText(I);
+        const QString Text = TabTitle(PresetsTabBar, I);
         if (!TabTexts.count(Text)) {
             PresetsTabBar->removeTab(I);
             Kept.clear();
@@ -184,24 +185,32 @@ void TamselView::UpdatePresetsTabBar(const std::set<QString>& TabTexts) {
     }
     for (const QString& Text : TabTexts)
         if (!Kept.count(Text))
-            PresetsTabBar->addTab(Text);
+            AddPresetTab(Text);
+}
+
+int TamselView::AddPresetTab(const QString& Text) {
+    const int Index = PresetsTabBar->addTab(QString());
+    SetTabTitle(PresetsTabBar, Index, Text);
+    return Index;
 }
 
 void TamselView::SwitchToPresetTab(QString TabName) {
     for (int I = 0; I < PresetsTabBar->count(); ++I) {
-        if (PresetsTabBar->tabText(I) == TabName) {
+        if (TabTitle(PresetsTabBar, I) == TabName) {
             PresetsTabBar->setCurrentIndex(I);
             return;
         }
     }
-    PresetsTabBar->setCurrentIndex(PresetsTabBar->addTab(TabName));
+    PresetsTabBar->setCurrentIndex(AddPresetTab(TabName));
 }
 
 void TamselView::UpdatePresetLabels(const Tamsel::Preset& Preset) {
-    const QString Text =
-        Preset.Name.empty() ? QString("No preset selected") : "<b>Preset:</b> " + QString::fromStdString(Preset.Name);
-    for (QLabel* Label : {CDPresetLabel, GotosPresetLabel, VideoPresetLabel})
-        Label->setText(Text);
+    for (QLabel* Label : {CDPresetLabel, GotosPresetLabel, VideoPresetLabel}) {
+        if (Preset.Name.empty())
+            ShowWhole(Label, "No preset selected");
+        else
+            ShowElided(Label, "<b>Preset:</b> ", QString::fromStdString(Preset.Name));
+    }
 }
 
 void TamselView::OnPresetSelected() {

@@ -112,6 +112,17 @@ TEST_F(ChooserTest, NicknamesTypesAndRoles) {
             EXPECT_EQ(List->topLevelItem(Row)->text(Column), Expected[Row][Column - 1]) << Row << "," << Column;
 }
 
+TEST_F(ChooserTest, NicknamesInUtf8OrLatin1ShowAsTyped) {
+    Tamsel::Session Unit("127.0.0.1", 1);
+    for (const std::string& Nickname : {std::string("B\xC3\xBChne"), std::string("B\xFChne")}) {
+        ASSERT_EQ(Unit.SetUnitNickname(Nickname), Tamsel::TAMSEL_STATUS_OK);
+        Chooser->RefreshLANTamsels();
+        const QList<QTreeWidgetItem*> Rows = List->findItems("127.0.0.1", Qt::MatchExactly, 0);
+        ASSERT_EQ(Rows.size(), 1);
+        EXPECT_EQ(Rows[0]->text(1), QString::fromUtf8("Bühne")) << Nickname;
+    }
+}
+
 TEST_F(ChooserTest, FirstRefreshSelectsTheFirstRowOnlyForAnEmptyBox) {
     Chooser->RefreshLANTamsels();
     ASSERT_GT(List->topLevelItemCount(), 1);

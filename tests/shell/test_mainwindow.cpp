@@ -1,6 +1,7 @@
 #include "shelltest.h"
 
 #include "shell/aboutdialog.h"
+#include "shell/fittedtext.h"
 #include "shell/tamselchooser.h"
 
 #include <QAction>
@@ -14,6 +15,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <iostream>
@@ -111,6 +113,49 @@ TEST_F(MainWindowTest, TabTitlesAndShowingTheWindow) {
     }
     // The first tab became current; later ones did not change it.
     EXPECT_EQ(Tabs()->currentIndex(), 0);
+}
+
+TEST_F(MainWindowTest, NicknamesShowAsGivenInTabTitles) {
+    struct Case {
+        std::string Nickname;
+        QString Title; // as shown, "&" included
+    };
+    for (const Case& C : {Case{"Rock & Roll", "127.0.0.1:Rock & Roll"},
+                          Case{"B\xC3\xBChne", QString::fromUtf8("127.0.0.1:Bühne")}, // UTF-8
+                          Case{"B\xFChne", QString::fromUtf8("127.0.0.1:Bühne")}}) {  // Latin-1
+        Tamsel::Session Unit("127.0.0.1", 1);
+        ASSERT_EQ(Unit.SetUnitNickname(C.Nickname), Tamsel::TAMSEL_STATUS_OK);
+        ASSERT_TRUE(OpenUnitView("127.0.0.1"));
+        const int Last = Tabs()->count() - 1;
+        EXPECT_EQ(TabTitle(Tabs()->tabBar(), Last), C.Title);
+        EXPECT_EQ(Tabs()->tabText(Last), QString(C.Title).replace("&", "&&"));
+    }
+}
+
+TEST_F(MainWindowTest, LongNicknameKeepsTheTabAndItsCloseButtonInTheWindow) {
+    const std::string Nickname(250, 'N');
+    Tamsel::Session Unit("127.0.0.1", 1);
+    ASSERT_EQ(Unit.SetUnitNickname(Nickname), Tamsel::TAMSEL_STATUS_OK);
+    ASSERT_TRUE(OpenUnitView("127.0.0.2"));
+    QCoreApplication::processEvents();
+    const int Width = Window->width();
+    ASSERT_TRUE(OpenUnitView("127.0.0.1"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Window->width(), Width);
+    QTabBar* Bar = Tabs()->tabBar();
+    const QString Title = QString::fromStdString("127.0.0.1:" + Nickname);
+    EXPECT_EQ(TabTitle(Bar, 1), Title);
+    EXPECT_TRUE(Bar->tabText(1).endsWith(QChar(0x2026)));
+    QTextDocument Tip;
+    Tip.setHtml(Bar->tabToolTip(1));
+    EXPECT_EQ(Tip.toPlainText(), Title);
+    for (int Index : {0, 1}) {
+        EXPECT_LE(Bar->tabRect(Index).right(), Bar->width()) << Index;
+        QWidget* Close = Bar->tabButton(Index, QTabBar::RightSide);
+        ASSERT_TRUE(Close);
+        EXPECT_TRUE(Close->isVisible());
+        EXPECT_TRUE(Bar->rect().contains(Close->geometry())) << Index;
+    }
 }
 
 TEST_F(MainWindowTest, ReconnectingAUnitReplacesItsView) {

@@ -2,7 +2,9 @@
 
 #include "unitfixture.h"
 
+#include "mainwindow.h"
 #include "playheadwidget.h"
+#include "shell/fittedtext.h"
 #include "tamselview/inputform.h"
 
 #include <QAction>
@@ -16,6 +18,7 @@
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 
 using namespace UnitViewTest;
@@ -364,4 +367,69 @@ TEST_F(PresetTable, EmptyTabNameFilesThePresetUnderMain) {
     EXPECT_EQ(TabTexts(), QStringList({"Y", ""})); // until the next rebuild
     Pump();
     EXPECT_EQ(TabTexts(), QStringList({"Y", "Main"}));
+}
+
+namespace {
+
+// What a rich-text label or tool tip shows, as plain text.
+QString Shown(const QString& RichText) {
+    QTextDocument Document;
+    Document.setHtml(RichText);
+    return Document.toPlainText();
+}
+
+} // namespace
+
+TEST_F(PresetTable, NamesAndTabKeysShowAsGiven) {
+    const QString Name = "Tom & Jerry <Live> <b>x</b>";
+    Start({PresetDef(1, Name.toStdString(), {{"", 1}, {"R&D", 1}}), PresetDef(2, "Plain", {{"", 2}})});
+    Unit->SelectPreset(1);
+    Pump();
+    for (const char* Label : {"GotosPresetLabel", "CDPresetLabel"})
+        EXPECT_EQ(Shown(Child<QLabel>(Label)->text()), "Preset: " + Name) << Label;
+    EXPECT_EQ(Row(1)->text(2), Name);
+
+    // "&" is no mnemonic in a tab title, and the tab still stands for its key.
+    QTabBar* Tabs = View->PresetsTabBar;
+    ASSERT_EQ(Tabs->count(), 2);
+    EXPECT_EQ(Tabs->tabText(1), "R&&D");
+    EXPECT_EQ(TabTitle(Tabs, 1), "R&D");
+    Activate();
+    QTest::mouseClick(Tabs, Qt::LeftButton, {}, Tabs->tabRect(1).center());
+    CaptureStdout([] { QCoreApplication::processEvents(); });
+    EXPECT_EQ(Tabs->currentIndex(), 1);
+    EXPECT_EQ(RowPKs(), std::vector<int>({1}));
+    View->SwitchToPresetTab("R&D");
+    EXPECT_EQ(Tabs->count(), 2);
+}
+
+TEST_F(PresetTable, LongNamesAndKeysAreElidedAndKeepTheWindowsSize) {
+    const std::string Name(300, 'N');
+    const std::string Key(120, 'K');
+    Start({PresetDef(1, Name, {{"", 1}, {Key, 1}}), PresetDef(2, "Short", {{"", 2}})});
+    Activate();
+    const QSize Size = Window->size();
+    const int MinimumWidth = Window->minimumSizeHint().width();
+    Unit->SelectPreset(1);
+    Pump();
+    CaptureStdout([] { QCoreApplication::processEvents(); });
+    EXPECT_EQ(Window->size(), Size);
+    EXPECT_EQ(Window->minimumSizeHint().width(), MinimumWidth);
+
+    auto* Video = Child<QLabel>("VideoPresetLabel");
+    const QString Text = Shown(Video->text());
+    EXPECT_TRUE(Text.startsWith("Preset: NNN")) << Text.toStdString();
+    EXPECT_TRUE(Text.endsWith(QChar(0x2026))) << Text.toStdString();
+    EXPECT_EQ(Shown(Video->toolTip()), QString::fromStdString(Name));
+    EXPECT_LE(Video->fontMetrics().horizontalAdvance(Text), Video->width());
+
+    QTabBar* Tabs = View->PresetsTabBar;
+    ASSERT_EQ(Tabs->count(), 2);
+    EXPECT_LT(Tabs->tabText(1).size(), int(Key.size()));
+    EXPECT_EQ(Shown(Tabs->tabToolTip(1)), QString::fromStdString(Key));
+    EXPECT_EQ(TabTitle(Tabs, 1), QString::fromStdString(Key));
+    EXPECT_TRUE(Tabs->tabToolTip(0).isEmpty()); // "Main" is shown whole
+    View->SwitchToPresetTab(QString::fromStdString(Key));
+    CaptureStdout([&] { View->AcceptPresetStates(); });
+    EXPECT_EQ(RowPKs(), std::vector<int>({1}));
 }
