@@ -209,8 +209,8 @@ TamselView::TamselView(const std::string& GUID, const std::string& Host, Tamsel:
     connect(LChannel, &QSlider::valueChanged, this, [this](int Value) { OnVolSliderMoved(Value, LChannel); });
     connect(RChannel, &QSlider::valueChanged, this, [this](int Value) { OnVolSliderMoved(Value, RChannel); });
 
-    PlayHead->SetBaseTimes(100, 100);
-    PlayHead->SetTrim(100, 0);
+    PlayHead->SetBaseTimes(IdleTRT, IdleTRT);
+    PlayHead->SetTrim(IdleTRT, 0);
 
     connect(GotosNewButton, &QPushButton::clicked, this, [this] { OnNewGCClicked(false); });
     connect(GotosDeleteButton, &QPushButton::clicked, this, &TamselView::OnDelGotoClicked);
@@ -402,6 +402,11 @@ void TamselView::CheckConnection() {
     if (!Handle)
         return;
     Tamsel::Session* Session = Handle->Session;
-    if (!Session->Connected() || Session->HasConnectionError())
-        Session->Reconnect("");
+    if (Session->Connected() && !Session->HasConnectionError())
+        return;
+    // Events sent while the unit was away (or restarted) are lost: after a
+    // reconnect the next pass refetches everything once.
+    if (Session->Reconnect(""))
+        for (const auto Type : ViewUpdate::ReportedTypes)
+            SetViewUpdateFlag(Type);
 }

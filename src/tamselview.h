@@ -195,6 +195,13 @@ private:
     void AddPresetRow(const Tamsel::Preset& P, const Tamsel::PresetState& S,
                       const std::unordered_map<int, const Tamsel::Preset*>& ByPK);
     void ShowSelectedPreset(const Tamsel::Preset& P, const Tamsel::PresetState& S);
+    // The unit has no selected preset any more (deleted, or the unit
+    // restarted): nothing of the last one stays on the panels.
+    void ShowNoSelectedPreset();
+    // Whether the panels show a selected preset; ShowNoSelectedPreset clears it.
+    bool PanelsShowAPreset = false;
+    // Running time of the play-head's bar while no preset is shown.
+    static constexpr int IdleTRT = 100;
 
     // Transport: Goto 10 and Goto 30; a change to the selected preset's trim.
     void SeekBeforeOutPoint(int32_t BeforeOutMS);

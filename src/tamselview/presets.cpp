@@ -103,14 +103,19 @@ void TamselView::AcceptPresets(const std::vector<Tamsel::Preset>& Fetched) {
     for (const Tamsel::Preset& P : Presets)
         ByPK.emplace(P.PK, &P);
 
+    bool AnySelected = false;
     for (const Tamsel::Preset& P : Presets) {
         const auto Found = States.find(P.PK);
         const Tamsel::PresetState S = Found != States.end() ? Found->second : Tamsel::PresetState{};
         if (P.TabDisplayOrder.count(Key))
             AddPresetRow(P, S, ByPK);
-        if (S.IsSelected)
+        if (S.IsSelected) {
             ShowSelectedPreset(P, S);
+            AnySelected = true;
+        }
     }
+    if (!AnySelected && PanelsShowAPreset)
+        ShowNoSelectedPreset();
 
     // Making a row current lays out the rows there were at that moment and
     // shrinks the scroll range; lay out the full table before restoring.
@@ -148,7 +153,17 @@ void TamselView::AddPresetRow(const Tamsel::Preset& P, const Tamsel::PresetState
         PresetsView->setCurrentItem(Item);
 }
 
+void TamselView::ShowNoSelectedPreset() {
+    // Every part is given an empty preset, as if one without anything were
+    // selected; the play-head goes back to its idle bar.
+    ShowSelectedPreset(Tamsel::Preset{}, Tamsel::PresetState{});
+    PlayHead->SetBaseTimes(IdleTRT, IdleTRT);
+    PlayHead->SetTrim(IdleTRT, 0);
+    PanelsShowAPreset = false;
+}
+
 void TamselView::ShowSelectedPreset(const Tamsel::Preset& P, const Tamsel::PresetState& S) {
+    PanelsShowAPreset = true;
     if (!S.IsPlaying || S.IsPaused) {
         LChannelVol->setValue(0);
         RChannelVol->setValue(0);

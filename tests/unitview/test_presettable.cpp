@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabBar>
@@ -432,4 +433,31 @@ TEST_F(PresetTable, LongNamesAndKeysAreElidedAndKeepTheWindowsSize) {
     View->SwitchToPresetTab(QString::fromStdString(Key));
     CaptureStdout([&] { View->AcceptPresetStates(); });
     EXPECT_EQ(RowPKs(), std::vector<int>({1}));
+}
+
+TEST_F(PresetTable, PanelsAreClearedWhenTheSelectedPresetIsGone) {
+    Start({PresetDef(1, "A", {{"", 1}}).WithTrim(0, 5000), PresetDef(2, "B", {{"", 2}})});
+    Unit->Take(1);
+    Unit->SelectPreset(1);
+    Advance(1000);
+    PlayHeadWidget* Head = View->PlayHead;
+    ASSERT_TRUE(Head->IsPlaying);
+    ASSERT_EQ(Head->TRT, Clip60MS);
+    ASSERT_GT(Child<QProgressBar>("LChannelVol")->value(), 0);
+
+    Unit->DeletePreset(1);
+    Advance(1000);
+    for (const char* Label : {"GotosPresetLabel", "CDPresetLabel", "VideoPresetLabel"})
+        EXPECT_EQ(Child<QLabel>(Label)->text(), "No preset selected") << Label;
+    EXPECT_FALSE(Head->IsPlaying);
+    EXPECT_NE(Head->TRT, Clip60MS); // idle again, as before any selection
+    EXPECT_EQ(Child<QProgressBar>("LChannelVol")->value(), 0);
+    EXPECT_EQ(Child<QProgressBar>("RChannelVol")->value(), 0);
+    EXPECT_EQ(Child<QLabel>("TRTLabel")->text(), "00:00:00");
+
+    // A later selection fills them again.
+    Unit->SelectPreset(2);
+    Pump();
+    EXPECT_EQ(Child<QLabel>("GotosPresetLabel")->text(), "<b>Preset:</b> B");
+    EXPECT_EQ(Head->TRT, Clip60MS);
 }
