@@ -229,6 +229,7 @@ TamselView::TamselView(const std::string& GUID, const std::string& Host, Tamsel:
     UpdatePresetLabels(Tamsel::Preset{});
     UpdateAssetsLabel({});
     PresetsView->installEventFilter(this);
+    PresetsView->viewport()->installEventFilter(this);
     PresetsView->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(PresetsView, &QTreeWidget::customContextMenuRequested, this, &TamselView::OnPresetRightClick);
 
@@ -291,7 +292,17 @@ int TamselView::PopViewUpdateFlags() {
 
 void TamselView::ProcessViewUpdateFlags() {
     // The flag mutex is released before the registry lock is taken.
-    const int Flags = PopViewUpdateFlags();
+    int Flags = PopViewUpdateFlags();
+    if (PresetRowHeld) {
+        // A rebuild would take the rows from under the press and end the
+        // drag it may start (the first press on a row selects it, and the
+        // unit reports that at once): the table's bits wait for the release.
+        const int TableFlags = Flags & (ViewUpdate::FlagFor(Tamsel::TAMSEL_STATE_PRESETS) |
+                                        ViewUpdate::FlagFor(Tamsel::TAMSEL_STATE_PRESETSTATES));
+        Flags &= ~TableFlags;
+        std::lock_guard<std::mutex> Lock(ViewUpdateMutex);
+        ViewUpdateFlags |= TableFlags;
+    }
     if (Flags == 0)
         return;
     auto Handle = HandleFor(GUID);

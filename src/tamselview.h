@@ -202,6 +202,9 @@ private:
     bool PanelsShowAPreset = false;
     // Running time of the play-head's bar while no preset is shown.
     static constexpr int IdleTRT = 100;
+    // The left button went down on a row and is not released yet (a drag
+    // may be under way): the table is not rebuilt meanwhile.
+    bool PresetRowHeld = false;
 
     // Transport: Goto 10 and Goto 30; a change to the selected preset's trim.
     void SeekBeforeOutPoint(int32_t BeforeOutMS);

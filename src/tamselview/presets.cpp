@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTabBar>
@@ -326,11 +327,16 @@ std::unordered_map<int, Tamsel::Preset> TamselView::GetSelectedPresets(Tamsel::S
 }
 
 bool TamselView::eventFilter(QObject* Watched, QEvent* Event) {
-    // The table loses its drag object when an internal move ends.
+    // The table loses its drag object when an internal move ends (the drag
+    // takes the button's release for itself).
     if (Watched == PresetsView && Event->type() == QEvent::ChildRemoved) {
+        PresetRowHeld = false;
         RebuildTabOrderings();
         return true;
     }
+    if (Watched == PresetsView->viewport() &&
+        (Event->type() == QEvent::MouseButtonPress || Event->type() == QEvent::MouseButtonRelease))
+        PresetRowHeld = static_cast<QMouseEvent*>(Event)->buttons() & Qt::LeftButton;
     return QWidget::eventFilter(Watched, Event);
 }
 

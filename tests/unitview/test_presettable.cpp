@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
@@ -182,6 +183,39 @@ TEST_F(PresetTable, DraggingRowsWritesIndexesFromOne) {
     TamselSim::ResetCallCounts();
     View->RebuildTabOrderings();
     EXPECT_EQ(TamselSim::CallCount("UpdatePreset"), 0);
+}
+
+TEST_F(PresetTable, FirstDragOfARowThatWasNotSelectedStarts) {
+    Start({PresetDef(1, "A", {{"", 1}}), PresetDef(2, "B", {{"", 2}}), PresetDef(3, "C", {{"", 3}})});
+    Activate();
+    // A drag gives the table a drag object as a child.
+    struct DragWatch : QObject {
+        int Started = 0;
+        bool eventFilter(QObject*, QEvent* E) override {
+            Started += E->type() == QEvent::ChildAdded && !static_cast<QChildEvent*>(E)->child()->isWidgetType();
+            return false;
+        }
+    } Watch;
+    Table()->installEventFilter(&Watch);
+    QWidget* Rows = Table()->viewport();
+    const QPoint Pressed = Table()->visualItemRect(Row(3)).center();
+    CaptureStdout([&] { QTest::mousePress(Rows, Qt::LeftButton, {}, Pressed); });
+    ASSERT_TRUE(State(3).IsSelected); // the unit heard of it and reports it...
+    Pump();                           // ...while the button is still down
+    // The first move arms the drag, the next one past the drag distance starts it.
+    for (const int Up : {1, 2 * QApplication::startDragDistance()}) {
+        const QPoint At = Pressed - QPoint(0, Up);
+        QMouseEvent Move(QEvent::MouseMove, At, Rows->mapToGlobal(At), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        CaptureStdout([&] { QApplication::sendEvent(Rows, &Move); });
+    }
+    EXPECT_EQ(Watch.Started, 1);
+
+    // The drag takes the release for itself; once it is over, the table
+    // follows the unit again.
+    CaptureStdout([] { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); });
+    Pump();
+    ASSERT_NE(Row(3), nullptr);
+    EXPECT_TRUE(Row(3)->isSelected());
 }
 
 TEST_F(PresetTable, RowOfAVanishedPresetIsReportedAndSkipped) {
