@@ -78,6 +78,14 @@ TEST_F(PresetTable, GroupsPresetsByTabWithMainForTheEmptyKey) {
     EXPECT_EQ(Row(9)->text(4), "00:00:40"); // trimmed: 50 s in point, 10 s out point
 }
 
+TEST_F(PresetTable, RowsAreFlatWithoutBranchDecoration) {
+    Start({PresetDef(1, "A", {{"", 1}}), PresetDef(2, "B", {{"", 2}})});
+    // The Status column starts at the table's left edge: no room is kept for
+    // branch lines.
+    for (int PK : {1, 2})
+        EXPECT_EQ(Table()->visualItemRect(Row(PK)).left(), Table()->header()->sectionViewportPosition(0)) << PK;
+}
+
 TEST_F(PresetTable, UnitWithoutPresetsHasNoTabsAtAll) {
     Start({});
     EXPECT_TRUE(TabTexts().isEmpty());
