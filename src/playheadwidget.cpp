@@ -137,8 +137,11 @@ void PlayHeadWidget::DrawHoverTimeCode() {
     Painter.setPen(TextColor);
     Painter.setBrush(QBrush(TextColor, Qt::SolidPattern));
     const QString Text = HoverText();
-    const QRect Box = Painter.fontMetrics().boundingRect(Text);
-    const QRect Target(HoverX - Box.width() / 2, BarTop - Box.height() - 6, Box.width(), Box.height());
+    // The box the whole text needs (the ink's tight box would clip its last
+    // glyph), centred on the mouse but kept inside the widget at either end.
+    const QRect Box = Painter.fontMetrics().boundingRect(QRect(), Qt::AlignLeft | Qt::AlignTop, Text);
+    const int Left = std::clamp(HoverX - Box.width() / 2, 0, std::max(0, width() - Box.width()));
+    const QRect Target(Left, BarTop - Box.height() - 6, Box.width(), Box.height());
     Painter.drawText(Target, Qt::AlignLeft | Qt::AlignTop, Text);
 }
 

@@ -1,8 +1,10 @@
 #include "playheadwidget.h"
 #include "qt_test_helpers.h"
+#include "shell/appstyle.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMenu>
@@ -12,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <iostream>
 #include <sstream>
@@ -139,6 +142,27 @@ TEST_F(PlayHead, HoverShowsTimeToTheOutPointInsideTheTrim) {
     Move({216, 5});
     EXPECT_EQ(W.HoverX, -1);
     EXPECT_EQ(W.HoverTime, 0);
+}
+
+TEST_F(PlayHead, HoverTextIsDrawnWholeInsideTheWidget) {
+    W.SetBaseTimes(10000, 10000);
+    W.SetTrim(0, 3000); // the right end reads "Abs ..."
+    const QFontMetrics Metrics(ProgramFont(7));
+    for (const int X : {17, 216, 414}) { // the bar's first pixel, its middle, its last
+        Move({X, 30});
+        const QString Text = W.HoverText();
+        // Columns holding the text's white ink, above the bar.
+        const QImage Shot = W.grab().toImage();
+        int Left = Shot.width(), Right = -1;
+        for (int Y = 0; Y < W.BarTop - 2; ++Y)
+            for (int Column = 0; Column < Shot.width(); ++Column)
+                if (qGray(Shot.pixel(Column, Y)) >= 250) {
+                    Left = std::min(Left, Column);
+                    Right = std::max(Right, Column);
+                }
+        ASSERT_GE(Right, Left) << X;
+        EXPECT_GE(Right - Left + 1, Metrics.boundingRect(Text).width() - 1) << X << " " << Text.toStdString();
+    }
 }
 
 TEST_F(PlayHead, DraggedHeadStaysInsideTheTrimAndStopsOnRelease) {
