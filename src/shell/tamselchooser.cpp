@@ -13,6 +13,8 @@
 #include <QHeaderView>
 #include <QIcon>
 #include <QKeySequence>
+#include <QLineEdit>
+#include <QPalette>
 #include <QShortcut>
 #include <QTimer>
 
@@ -42,6 +44,19 @@ template <typename Key> QString DisplayName(const std::map<Key, QString>& Names,
     return It != Names.end() ? It->second : Names.at(Key(0));
 }
 
+// A style sheet gives the placeholder the colour of typed text: it is drawn
+// at half strength of the text colour the style gives the box.
+void DimPlaceholder(QLineEdit* Box) {
+    Box->ensurePolished();
+    QPalette Dimmed = Box->palette();
+    for (const auto Group : {QPalette::Active, QPalette::Inactive}) {
+        QColor Colour = Dimmed.color(Group, QPalette::Text);
+        Colour.setAlpha(128);
+        Dimmed.setColor(Group, QPalette::PlaceholderText, Colour);
+    }
+    Box->setPalette(Dimmed);
+}
+
 } // namespace
 
 TamselChooser::TamselChooser(MainWindow* Window) : QWidget(nullptr), Window(Window) {
@@ -49,6 +64,7 @@ TamselChooser::TamselChooser(MainWindow* Window) : QWidget(nullptr), Window(Wind
     setFont(ProgramFont(10));
     setWindowIcon(QIcon(":icons/icon.png"));
     UI.TamselFinderList->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    DimPlaceholder(UI.TamselIPBox);
 
     auto* ReturnShortcut = new QShortcut(QKeySequence(Qt::Key_Return), this);
     connect(ReturnShortcut, &QShortcut::activated, this, &TamselChooser::OnConnectClicked);
