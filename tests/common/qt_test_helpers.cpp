@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QPalette>
 #include <QString>
 #include <QTimer>
 
@@ -47,10 +48,11 @@ void PrintTo(const QString& Text, std::ostream* Out) {
     *Out << '"' << Text.toStdString() << '"';
 }
 
-DarkStyleSheet::DarkStyleSheet() {
+DarkStyleSheet::DarkStyleSheet() : Before(std::make_unique<QPalette>(QApplication::palette())) {
     CaptureStdout([] { EXPECT_TRUE(ApplyStyleSheet(*qApp, ":qdarkstyle/style.qss")); });
 }
 
 DarkStyleSheet::~DarkStyleSheet() {
     qApp->setStyleSheet(QString());
+    QApplication::setPalette(*Before);
 }

@@ -3,9 +3,11 @@
 
 #include <functional>
 #include <iosfwd>
+#include <memory>
 #include <string>
 
 class QMenu;
+class QPalette;
 class QString;
 
 // Shows a QString in GoogleTest's failure messages as its text.
@@ -16,11 +18,15 @@ void PrintTo(const QString& Text, std::ostream* Out);
 void WithContextMenu(const std::function<void()>& Open, const std::function<void(QMenu&)>& Choose);
 
 // The program's dark style sheet on the application while it exists.
-struct DarkStyleSheet {
+class DarkStyleSheet {
+public:
     DarkStyleSheet();
     ~DarkStyleSheet();
     DarkStyleSheet(const DarkStyleSheet&) = delete;
     DarkStyleSheet& operator=(const DarkStyleSheet&) = delete;
+
+private:
+    std::unique_ptr<QPalette> Before;
 };
 
 // What Action writes to standard output or standard error.

@@ -1,5 +1,7 @@
 #include "shelltest.h"
 
+#include "qt_test_helpers.h"
+
 #include "shell/aboutdialog.h"
 #include "shell/fittedtext.h"
 #include "shell/tamselchooser.h"
@@ -18,7 +20,10 @@
 #include <QTextDocument>
 #include <QTimer>
 
+#include <algorithm>
+#include <cmath>
 #include <iostream>
+#include <memory>
 #include <sstream>
 
 namespace {
@@ -295,6 +300,36 @@ TEST_F(MainWindowTest, AboutWindowsAreIndependent) {
     ASSERT_EQ(Left.size(), 1);
     EXPECT_EQ(Left[0], Abouts[1]);
     delete Left[0];
+}
+
+namespace {
+
+// WCAG contrast ratio of two colours, 1 to 21.
+double Contrast(const QColor& A, const QColor& B) {
+    auto Luminance = [](const QColor& C) {
+        auto Channel = [](double V) { return V <= 0.03928 ? V / 12.92 : std::pow((V + 0.055) / 1.055, 2.4); };
+        return 0.2126 * Channel(C.redF()) + 0.7152 * Channel(C.greenF()) + 0.0722 * Channel(C.blueF());
+    };
+    const double L1 = Luminance(A), L2 = Luminance(B);
+    return (std::max(L1, L2) + 0.05) / (std::min(L1, L2) + 0.05);
+}
+
+} // namespace
+
+TEST_F(MainWindowTest, AboutLinkIsReadableUnderBothStyles) {
+    for (const bool Dark : {false, true}) {
+        std::unique_ptr<DarkStyleSheet> Style;
+        if (Dark) {
+            Style = std::make_unique<DarkStyleSheet>();
+        }
+        AboutDialog About;
+        About.show();
+        auto* Text = About.findChild<QLabel*>("AboutLabel");
+        ASSERT_TRUE(Text);
+        // The colour behind the text, as drawn.
+        const QColor Behind = Text->grab().toImage().pixelColor(1, 1);
+        EXPECT_GE(Contrast(Text->palette().color(QPalette::Link), Behind), 4.5) << (Dark ? "dark" : "toolkit");
+    }
 }
 
 TEST_F(MainWindowTest, AboutWindowClosedFromItsTitleBarIsDeleted) {
