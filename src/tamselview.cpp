@@ -136,9 +136,6 @@ TamselView::TamselView(const std::string& GUID, const std::string& Host, Tamsel:
         PresetsView->header()->setSectionResizeMode(Value - 1, ExcludedPVFields.count(PresetColumn(Value))
                                                                    ? QHeaderView::Stretch
                                                                    : QHeaderView::ResizeToContents);
-    // Fit the columns to the rows on screen: measuring every row of a large
-    // tab on each rebuild would cost more than a frame.
-    PresetsView->header()->setResizeContentsPrecision(0);
     AssetsView->setHeaderLabels(HeaderTexts(AssetFieldNames, 9));
     GotosView->setHeaderLabels(HeaderTexts(GotosFieldNames, 4));
     CountdownsView->setHeaderLabels(HeaderTexts(CountdownsFieldNames, 4));

@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QChildEvent>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -167,6 +168,30 @@ TEST_F(PresetTable, ScrollPositionSurvivesARebuildThatSelectsARow) {
     ASSERT_GT(Before, 0);
     CaptureStdout([&] { View->AcceptPresetStates(); });
     EXPECT_EQ(Bar->value(), Before);
+}
+
+TEST_F(PresetTable, ColumnsFitEveryRowsTextNotOnlyTheRowsOnScreen) {
+    std::vector<PresetDef> Many;
+    for (int PK = 1; PK <= 80; ++PK)
+        Many.push_back(PresetDef(PK, "P" + std::to_string(PK), {{"", PK}}).WithLoop(PK == 40 ? 123456789 : 0));
+    Many.back().Name = "Final " + std::string(60, 'x') + " of the evening";
+    Start(Many);
+    Activate();
+    QHeaderView* Header = Table()->header();
+    const QFontMetrics Metrics(Table()->font());
+    auto Fits = [&](int Column, const QString& Text) {
+        return Header->sectionSize(Column) >= Metrics.horizontalAdvance(Text);
+    };
+    for (int Pass = 0; Pass < 2; ++Pass) { // after the first rebuild, and after one scrolled to the end
+        EXPECT_TRUE(Fits(2, QString::fromStdString(Many.back().Name))) << Header->sectionSize(2);
+        EXPECT_TRUE(Fits(5, "123456789")) << Header->sectionSize(5);
+        Table()->scrollToBottom();
+        CaptureStdout([&] { View->AcceptPresetStates(); });
+    }
+    // Every column but Notes still fits its contents.
+    for (int Column : {0, 1, 2, 4, 5, 6})
+        EXPECT_NE(Header->sectionResizeMode(Column), QHeaderView::Stretch) << Column;
+    EXPECT_EQ(Header->sectionResizeMode(3), QHeaderView::Stretch);
 }
 
 TEST_F(PresetTable, DraggingRowsWritesIndexesFromOne) {
