@@ -3,6 +3,7 @@
 #include "core/displaytext.h"
 
 #include <QEvent>
+#include <QFont>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QTabBar>
@@ -45,15 +46,21 @@ public:
 private:
     static constexpr const char* ObjectName = "LabelElider";
 
-    // Width the prefix takes in front of the text, its trailing blank included.
-    int PrefixWidth() const {
+    // Width the prefix takes in front of the text, its trailing blank
+    // included; laid out again only when the prefix or the font changes.
+    int PrefixWidth() {
         if (Prefix.isEmpty())
             return 0;
-        QTextDocument Document;
-        Document.setDocumentMargin(0);
-        Document.setDefaultFont(Label->font());
-        Document.setHtml(Prefix + "|");
-        return int(Document.idealWidth()) - QFontMetrics(Label->font()).horizontalAdvance('|');
+        if (Prefix != MeasuredPrefix || Label->font() != MeasuredFont) {
+            QTextDocument Document;
+            Document.setDocumentMargin(0);
+            Document.setDefaultFont(Label->font());
+            Document.setHtml(Prefix + "|");
+            MeasuredPrefix = Prefix;
+            MeasuredFont = Label->font();
+            MeasuredWidth = int(Document.idealWidth()) - QFontMetrics(MeasuredFont).horizontalAdvance('|');
+        }
+        return MeasuredWidth;
     }
 
     void Elide() {
@@ -70,6 +77,9 @@ private:
     QLabel* Label;
     QString Prefix;
     QString Plain;
+    QString MeasuredPrefix;
+    QFont MeasuredFont;
+    int MeasuredWidth = 0;
 };
 
 } // namespace
