@@ -37,6 +37,7 @@ public:
     void SetRebootDuration(int32_t Milliseconds);
     void SelectPresets(const std::string& GUID, const std::vector<int32_t>& PKs);
     void SetTakenTogether(const std::string& GUID, const std::vector<int32_t>& PKs);
+    size_t KeptMetadataText(const std::string& GUID);
     void FireState(const std::string& GUID, StateEventType Type);
     void FirePlayback(const std::string& GUID, PlaybackEventType Event, int32_t PK, int32_t Position);
 

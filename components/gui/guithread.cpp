@@ -13,6 +13,7 @@
 #include <iostream>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
 namespace Kelvane {
@@ -45,6 +46,7 @@ void ApplyProgramFont(QApplication& App) {
 void ApplyDarkStyleSheet(QApplication& App) {
     QFile sheet(":qdarkstyle/style.qss");
     if (!sheet.exists() || !sheet.open(QFile::ReadOnly | QFile::Text)) {
+        // A plain line, not a log line: its exact text is part of the module's output.
         std::cout << "Error opening dark style sheet" << std::endl;
         return;
     }
@@ -100,6 +102,10 @@ bool GuiThreadStarted() {
 }
 
 void StartGuiThread() {
+    // The thread's application would be a second one: Qt has one per process.
+    if (QCoreApplication::instance() != nullptr) {
+        throw std::runtime_error("a Qt application already exists in this process");
+    }
     std::atomic<bool> ready{false};
     Thread = new std::thread(ThreadFunc, &ready);
     while (!ready.load()) {

@@ -4,6 +4,7 @@
 
 #include "TamselEnums.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -47,6 +48,11 @@ void SelectPresets(const std::string& GUID, const std::vector<int32_t>& PKs);
 // Makes the unit play these presets as one group: a Take of any of them also
 // starts those of them that are not playing. An empty list ends the grouping.
 void SetTakenTogether(const std::string& GUID, const std::vector<int32_t>& PKs);
+
+// --- Kept answers ------------------------------------------------------------
+// Bytes of path text the unit keeps with the metadata answers it remembers
+// (each path asked for and the path its answer reports).
+size_t KeptMetadataText(const std::string& GUID);
 
 // --- Events ------------------------------------------------------------------
 // Fires a state event of that type to every session of the unit.
