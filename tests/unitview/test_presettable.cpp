@@ -6,6 +6,7 @@
 #include "playheadwidget.h"
 #include "shell/fittedtext.h"
 #include "tamselview/inputform.h"
+#include "tamselview/playbackframe.h"
 
 #include <QAction>
 #include <QApplication>
@@ -20,6 +21,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabBar>
+#include <QTableWidget>
 #include <QTest>
 #include <QTextDocument>
 #include <QTimer>
@@ -500,6 +502,13 @@ TEST_F(PresetTable, LongNamesAndKeysAreElidedAndKeepTheWindowsSize) {
     View->SwitchToPresetTab(QString::fromStdString(Key));
     CaptureStdout([&] { View->AcceptPresetStates(); });
     EXPECT_EQ(RowPKs(), std::vector<int>({1}));
+
+    // The now-playing table elides the name in its column; the tool tip holds it whole.
+    Unit->Take(1);
+    Pump();
+    const QTableWidgetItem* Playing = View->PBFrame->Table->item(0, 2);
+    ASSERT_NE(Playing, nullptr);
+    EXPECT_EQ(Shown(Playing->toolTip()), QString::fromStdString(Name));
 }
 
 TEST_F(PresetTable, PanelsAreClearedWhenTheSelectedPresetIsGone) {
