@@ -7,17 +7,18 @@
 // refresh every 2000 ms.
 
 #include "TamselSim.h"
+#include "bench_view.h"
 #include "program_shell.h"
 #include "shell/appstyle.h"
 #include "sim_network.h"
 #include "systemcreator.h"
-#include "timings.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <iostream>
@@ -51,6 +52,11 @@ std::vector<SimNetwork::UnitDef> Units() {
         List.push_back(Unit);
     }
     return List;
+}
+
+double Median(std::vector<double> Millis) {
+    std::sort(Millis.begin(), Millis.end());
+    return Millis[Millis.size() / 2];
 }
 
 struct Refresh {
@@ -125,9 +131,9 @@ int main(int Argc, char** Argv) {
     std::printf("system creator refresh, %d units of 4 adapters, primary and backup chosen, dark style, %u cores:\n",
                 UnitCount, std::thread::hardware_concurrency());
     std::printf("  %-14s %8s %8s %8s %8s\n", "", "mean", "median", "95th pct", "max");
-    PrintTimingRow("whole refresh", Whole, "(goal: median under 2 ms)");
-    PrintTimingRow("library calls", Library, "");
-    PrintTimingRow("own time", Own, "");
+    BenchView::PrintRow("whole refresh", Whole, "(goal: median under 2 ms)");
+    BenchView::PrintRow("library calls", Library, "");
+    BenchView::PrintRow("own time", Own, "");
     int Total = 0;
     std::string Breakdown;
     for (const auto& [Command, Count] : Calls) {

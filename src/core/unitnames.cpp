@@ -1,5 +1,7 @@
 #include "core/unitnames.h"
 
+#include "core/displaytext.h"
+
 #include <QStringList>
 
 const std::unordered_map<Tamsel::UnitType, QString> UnitNames = {
@@ -35,17 +37,17 @@ QString UnitRoleName(Tamsel::UnitRole Role) {
 }
 
 QString UnitItemText(const Tamsel::LANTamsel& Unit) {
-    return QString::fromStdString(Unit.IP) + " - " + UnitTypeName(Unit.Type);
+    return DisplayText::FromUnit(Unit.IP) + " - " + UnitTypeName(Unit.Type);
 }
 
 QString UnitToolTip(const Tamsel::LANTamsel& Unit) {
     const bool Unnamed = Unit.Nickname.empty() || Unit.Nickname == Unit.GUID;
-    return QStringList{"IP: " + QString::fromStdString(Unit.IP),
+    return QStringList{"IP: " + DisplayText::FromUnit(Unit.IP),
                        "GUID: " + QString::fromStdString(Unit.GUID),
-                       "Nickname: " + (Unnamed ? QString("None") : QString::fromStdString(Unit.Nickname)),
+                       "Nickname: " + (Unnamed ? QString("None") : DisplayText::FromUnit(Unit.Nickname)),
                        "Type: " + UnitTypeName(Unit.Type),
-                       "Version: " + QString::fromStdString(Unit.CommunicatorVersion),
-                       "API: v" + QString::fromStdString(Unit.APIVersion),
+                       "Version: " + DisplayText::FromUnit(Unit.CommunicatorVersion),
+                       "API: v" + DisplayText::FromUnit(Unit.APIVersion),
                        "Current role: " + UnitRoleName(Unit.CurrentRole)}
         .join('\n');
 }

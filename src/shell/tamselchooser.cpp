@@ -1,5 +1,6 @@
 #include "shell/tamselchooser.h"
 
+#include "core/displaytext.h"
 #include "core/unitnames.h"
 #include "mainwindow.h"
 #include "sessionmanager.h"
@@ -13,6 +14,8 @@
 #include <QHeaderView>
 #include <QIcon>
 #include <QKeySequence>
+#include <QLineEdit>
+#include <QPalette>
 #include <QShortcut>
 #include <QTimer>
 
@@ -20,8 +23,17 @@
 
 namespace {
 
-QString Latin1(const std::string& Text) {
-    return QString::fromLatin1(Text.data(), int(Text.size()));
+// A style sheet gives the placeholder the colour of typed text: it is drawn
+// at half strength of the text colour the style gives the box.
+void DimPlaceholder(QLineEdit* Box) {
+    Box->ensurePolished();
+    QPalette Dimmed = Box->palette();
+    for (const auto Group : {QPalette::Active, QPalette::Inactive}) {
+        QColor Colour = Dimmed.color(Group, QPalette::Text);
+        Colour.setAlpha(128);
+        Dimmed.setColor(Group, QPalette::PlaceholderText, Colour);
+    }
+    Box->setPalette(Dimmed);
 }
 
 } // namespace
@@ -31,6 +43,7 @@ TamselChooser::TamselChooser(MainWindow* Window) : QWidget(nullptr), Window(Wind
     setFont(ProgramFont(10));
     setWindowIcon(QIcon(":icons/icon.png"));
     UI.TamselFinderList->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    DimPlaceholder(UI.TamselIPBox);
 
     auto* ReturnShortcut = new QShortcut(QKeySequence(Qt::Key_Return), this);
     connect(ReturnShortcut, &QShortcut::activated, this, &TamselChooser::OnConnectClicked);
@@ -60,10 +73,10 @@ void TamselChooser::RefreshLANTamsels() {
 
     List->clear();
     for (const auto& Unit : Units) {
-        const QString Nickname = Unit.Nickname == Unit.GUID ? QString("(none)") : Latin1(Unit.Nickname);
-        auto* Row = new QTreeWidgetItem(List, {Latin1(Unit.IP), Nickname, UnitTypeName(Unit.Type),
-                                               UnitRoleName(Unit.CurrentRole), Latin1(Unit.CommunicatorVersion),
-                                               Latin1(Unit.APIVersion)});
+        const QString Nickname = Unit.Nickname == Unit.GUID ? QString("(none)") : DisplayText::FromUnit(Unit.Nickname);
+        auto* Row = new QTreeWidgetItem(
+            List, {DisplayText::FromUnit(Unit.IP), Nickname, UnitTypeName(Unit.Type), UnitRoleName(Unit.CurrentRole),
+                   DisplayText::FromUnit(Unit.CommunicatorVersion), DisplayText::FromUnit(Unit.APIVersion)});
         const QString ToolTip = "GUID: " + QString::fromStdString(Unit.GUID);
         for (int Column = 0; Column < List->columnCount(); ++Column)
             Row->setToolTip(Column, ToolTip);

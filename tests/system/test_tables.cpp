@@ -42,6 +42,10 @@ TEST(UnitTexts, ItemTextAndToolTip) {
     EXPECT_EQ(UnitToolTip(Unit), QString("IP: 10.0.0.7\nGUID: guid-7\nNickname: Bühne & Saal\nType: Server Torva\n"
                                          "Version: 3.4.2\nAPI: v3.4\nCurrent role: Mirror"));
 
+    // A nickname in Latin-1 (not valid UTF-8) shows as such.
+    Unit.Nickname = "B\xfchne";
+    EXPECT_EQ(UnitToolTip(Unit).split('\n')[2], QString("Nickname: Bühne"));
+
     // No nickname, a model and a role newer than the tables.
     for (const std::string& Nickname : {std::string(), Unit.GUID}) {
         Unit.Nickname = Nickname;
