@@ -4,6 +4,29 @@
 // positions know their vector and stay within it; reading or removing outside
 // the bytes raises IndexError. Included by libhrlp.i before the template.
 
+// The iterator class keeps the interpreter lock: its positions read their
+// vector through its Python object, and its copies and destructor count
+// references. Taking the lock back inside a released region could meet a
+// thread that CPython ends while the interpreter finalizes (thread_guards.h).
+%nothreadallow swig::SwigPyIterator::~SwigPyIterator;
+%nothreadallow swig::SwigPyIterator::value;
+%nothreadallow swig::SwigPyIterator::incr;
+%nothreadallow swig::SwigPyIterator::decr;
+%nothreadallow swig::SwigPyIterator::distance;
+%nothreadallow swig::SwigPyIterator::equal;
+%nothreadallow swig::SwigPyIterator::copy;
+%nothreadallow swig::SwigPyIterator::next;
+%nothreadallow swig::SwigPyIterator::__next__;
+%nothreadallow swig::SwigPyIterator::previous;
+%nothreadallow swig::SwigPyIterator::advance;
+%nothreadallow swig::SwigPyIterator::operator==;
+%nothreadallow swig::SwigPyIterator::operator!=;
+%nothreadallow swig::SwigPyIterator::operator+=;
+%nothreadallow swig::SwigPyIterator::operator-=;
+%nothreadallow swig::SwigPyIterator::operator+;
+%nothreadallow swig::SwigPyIterator::operator-;
+%nothreadallow std::vector<uint8_t>::iterator;
+
 %include <std_vector.i>
 
 %fragment("CBytesSupport", "header", fragment="StdVectorTraits", fragment="SwigPyIterator_T") %{

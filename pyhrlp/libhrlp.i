@@ -3,6 +3,11 @@
 // every byte-vector operation, after the arguments are converted.
 %module libhrlp
 
+// The interpreter lock is given up and taken back by the module's own guards.
+%begin %{
+#include "thread_guards.h"
+%}
+
 %{
 #include "HRLP.h"
 %}
