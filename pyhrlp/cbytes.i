@@ -27,6 +27,24 @@
 %nothreadallow swig::SwigPyIterator::operator-;
 %nothreadallow std::vector<uint8_t>::iterator;
 
+// Steps move a position and give back the object the caller holds. SWIG gave
+// a second object for the same position, which did not own it and outlived it
+// (incr, decr, advance), or took the ownership over and lost it when the step
+// was refused (+= and -=).
+%feature("del", "0") swig::SwigPyIterator::operator+=;
+%feature("new", "0") swig::SwigPyIterator::operator+=;
+%feature("del", "0") swig::SwigPyIterator::operator-=;
+%feature("new", "0") swig::SwigPyIterator::operator-=;
+%typemap(out, noblock=1) swig::SwigPyIterator *incr, swig::SwigPyIterator *decr, swig::SwigPyIterator *advance,
+                         swig::SwigPyIterator & {
+  (void)$1; // the position stepped: the one swig_obj[0] holds
+  $result = swig_obj[0];
+  Py_INCREF($result);
+}
+// + and - free the copy they made when the step is refused.
+%feature("action") swig::SwigPyIterator::operator+(ptrdiff_t n) const "result = CBytes::Stepped(*arg1, arg2);"
+%feature("action") swig::SwigPyIterator::operator-(ptrdiff_t n) const "result = CBytes::Stepped(*arg1, -arg2);"
+
 %include <std_vector.i>
 
 %fragment("CBytesSupport", "header", fragment="StdVectorTraits", fragment="SwigPyIterator_T") %{

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -181,6 +182,13 @@ private:
     size_t Base;
     Way Direction;
 };
+
+// A copy of From moved N steps; nothing is left behind when a step is refused.
+inline swig::SwigPyIterator* Stepped(const swig::SwigPyIterator& From, ptrdiff_t N) {
+    std::unique_ptr<swig::SwigPyIterator> Copy(From.copy());
+    Copy->advance(N);
+    return Copy.release();
+}
 
 // A new iterator object at Base of the vector whose Python object is Self.
 inline PyObject* NewPosition(PyObject* Self, size_t Base, Position::Way Direction) {
