@@ -96,7 +96,7 @@
 %define %cbytes_slice_action(Work)
   {
     CBytes::Slice slice;
-    if (!CBytes::Resolve(reinterpret_cast<PyObject *>(arg2), arg1->size(), slice)) SWIG_fail;
+    if (!CBytes::Resolve(reinterpret_cast<PyObject *>(arg2), swig_obj[0], arg1, "$symname", slice)) SWIG_fail;
     SWIG_PYTHON_THREAD_BEGIN_ALLOW;
     Work;
   }

@@ -44,13 +44,21 @@ struct Slice {
     Py_ssize_t Count = 0; // bytes it names
 };
 
-// False with the Python error set (a step of 0, a bound that is not an index).
-// Needs the interpreter lock.
-inline bool Resolve(PyObject* SliceObject, size_t Length, Slice& Out) {
+// False with the Python error set (a step of 0, a bound that is not an index,
+// a vector that is gone). Needs the interpreter lock. Reading a bound may run
+// Python code, even code that deletes V through Self, its Python object: V is
+// looked at only after that, and then refused as a deleted object is.
+inline bool Resolve(PyObject* SliceObject, PyObject* Self, const Bytes* V, const char* Function, Slice& Out) {
     Py_ssize_t Stop = 0;
     if (PySlice_Unpack(SliceObject, &Out.Start, &Stop, &Out.Step) < 0)
         return false;
-    Out.Count = PySlice_AdjustIndices(static_cast<Py_ssize_t>(Length), &Out.Start, &Stop, Out.Step);
+    const SwigPyObject* Held = SWIG_Python_GetSwigThis(Self);
+    if (!Held || Held->ptr != V) {
+        PyErr_Format(PyExc_ValueError, "invalid null reference in method '%s', argument 1 of type '%s'", Function,
+                     "std::vector< uint8_t > *");
+        return false;
+    }
+    Out.Count = PySlice_AdjustIndices(static_cast<Py_ssize_t>(V->size()), &Out.Start, &Stop, Out.Step);
     return true;
 }
 
