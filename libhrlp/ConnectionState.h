@@ -70,6 +70,7 @@ private:
     Net::UniqueFd Listener;
     std::atomic<uint16_t> BoundPort{0};
     std::atomic<int64_t> TimeoutSecs;
+    Net::Clock::time_point AcceptResumes; // service thread only; zero while accepting works
 
     std::mutex Mutex;
     std::condition_variable Changed; // any change below

@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <netinet/tcp.h>
+#include <sys/resource.h>
 
 #include <cmath>
 #include <limits>
@@ -67,6 +68,13 @@ std::set<int> OpenDescriptors() {
     Fds.erase(dirfd(D));
     closedir(D);
     return Fds;
+}
+
+double ProcessCpuSeconds() {
+    rusage Usage{};
+    getrusage(RUSAGE_SELF, &Usage);
+    auto Seconds = [](const timeval& T) { return static_cast<double>(T.tv_sec) + T.tv_usec / 1e6; };
+    return Seconds(Usage.ru_utime) + Seconds(Usage.ru_stime);
 }
 
 int ThreadCount() {
@@ -263,6 +271,41 @@ TEST(Connection, ABusyPortGivesAConnectionWhoseCallsFail) {
     // The holder of the port is untouched.
     Connection Peer("127.0.0.1", Port);
     EXPECT_TRUE(WaitUntil([&] { return Holder->IsConnected(); }));
+}
+
+// Out of descriptors, the listener cannot accept a waiting peer; it rests
+// instead of trying again at once, and takes the peer once it can.
+TEST(Connection, AListenerOutOfDescriptorsWaitsForThemWithoutSpinning) {
+    uint16_t Port = 0;
+    auto Listener = Listen(Port);
+    const int Client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(Client, 0);
+    rlimit Limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &Limit), 0);
+    const rlim_t Soft = Limit.rlim_cur;
+    Limit.rlim_cur = static_cast<rlim_t>(*OpenDescriptors().rbegin()) + 1;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &Limit), 0);
+    std::vector<int> Taken;
+    for (int Fd; (Fd = dup(STDERR_FILENO)) >= 0;)
+        Taken.push_back(Fd);
+
+    sockaddr_in To{};
+    To.sin_family = AF_INET;
+    To.sin_port = htons(Port);
+    To.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(connect(Client, reinterpret_cast<sockaddr*>(&To), sizeof To), 0);
+    const double CpuBefore = ProcessCpuSeconds();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const double Cpu = ProcessCpuSeconds() - CpuBefore;
+    EXPECT_FALSE(Listener->IsConnected());
+
+    for (int Fd : Taken)
+        close(Fd);
+    Limit.rlim_cur = Soft;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &Limit), 0);
+    EXPECT_LT(Cpu, 0.1) << "seconds of processor time in one second of waiting";
+    EXPECT_TRUE(WaitUntil([&] { return Listener->IsConnected(); }));
+    close(Client);
 }
 
 TEST(Connection, BadFramesCloseTheirSenderAndNothingElse) {
