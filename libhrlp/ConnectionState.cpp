@@ -101,6 +101,14 @@ void Connection::State::Shutdown() {
         shutdown(Gone->Socket.Get(), SHUT_RDWR);
 }
 
+void Connection::State::AbandonInForkedChild() {
+    // No lock: in the child nothing else uses this state any more.
+    if (Current)
+        close(Current->Socket.Get());
+    WakeFd = Net::UniqueFd();
+    Listener = Net::UniqueFd();
+}
+
 int Connection::State::CallsInside() {
     Lock Guard(Mutex);
     return ActiveCalls;

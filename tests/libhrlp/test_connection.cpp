@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <netinet/tcp.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 
 #include <cmath>
 #include <limits>
@@ -453,4 +454,36 @@ TEST(Connection, AMovedFromConnectionFailsSoftly) {
     ASSERT_TRUE(Got);
     EXPECT_EQ(Got->Pop_Int(), 1);
     EXPECT_EQ(P.Listener->Recv(false), nullptr) << "only the message with a body went out";
+}
+
+// A child made by fork() shares the parent's sockets but has none of its
+// threads: there every call fails at once, and neither Shutdown nor the
+// destructor touches what the parent still uses.
+TEST(Connection, AForkedChildLeavesItsParentsConnectionsAlone) {
+    Pair P;
+    const pid_t Child = fork();
+    ASSERT_GE(Child, 0);
+    if (Child == 0) {
+        MessagePtr Task(Message::NewTask(3));
+        P.Connector->SetTaskTimeoutSecs(1);
+        const bool Failed = !P.Connector->IsConnected() && !P.Connector->ExecTask(Task.get()) &&
+                            !P.Listener->Recv(true) && !P.Listener->PopNextTaskRequest();
+        P.Connector->Send(Task.get());
+        P.Connector->Shutdown();
+        P.Connector.reset();
+        P.Listener.reset();
+        _exit(Failed ? 0 : 1);
+    }
+    int Status = 0;
+    ASSERT_EQ(waitpid(Child, &Status, 0), Child);
+    EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << "the child's calls did not all fail";
+
+    EXPECT_TRUE(P.Listener->IsConnected() && P.Connector->IsConnected());
+    EXPECT_EQ(P.Listener->PopNextTaskRequest(), nullptr) << "the child sent nothing";
+    Message Plain;
+    Plain.Push_String("still here");
+    P.Connector->Send(&Plain);
+    MessagePtr Got = Receive(*P.Listener);
+    ASSERT_TRUE(Got);
+    EXPECT_EQ(Got->Pop_String(), "still here");
 }
