@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <poll.h>
 #include <sys/socket.h>
 
@@ -299,8 +300,18 @@ void Connection::State::ServeOnce(const std::shared_ptr<Peer>& Polled, ReadBuffe
         return;
     if (Accepting && Fds[ListenerAt].revents)
         AcceptOne();
-    if (Polled && Fds[PeerAt].revents && !ReadFrames(*Polled, Buffer))
-        Drop(Polled);
+    if (Polled && Fds[PeerAt].revents) {
+        bool Keep = false;
+        try {
+            Keep = ReadFrames(*Polled, Buffer);
+        } catch (const std::bad_alloc&) {
+            // A frame takes many times its size once decoded (a value per
+            // two bytes): without the memory for it, the peer goes, not the process.
+            Net::LogLine("closing the peer: no memory for what it sent");
+        }
+        if (!Keep)
+            Drop(Polled);
+    }
 }
 
 void Connection::State::AcceptOne() {

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 
 #include <cmath>
+#include <fstream>
 #include <limits>
 #include <set>
 #include <variant>
@@ -384,6 +385,44 @@ TEST(Connection, AMessageOver16MiBIsRefusedByItsSenderAlone) {
     EXPECT_EQ(Got->Pop_Bytes(), Bytes((size_t{16} << 20) - 64, 0xcd)) << "the big ones never went out";
     EXPECT_EQ(P.Listener->PopNextTaskRequest(), nullptr);
     EXPECT_TRUE(P.Listener->IsConnected());
+}
+
+// A frame of 16 MiB of booleans takes some 20 times its size once decoded.
+// A process short of memory for that drops the peer that sent it instead of
+// ending. Run in a child whose address space is limited (sanitizers reserve
+// too much address space for such a limit).
+TEST(Connection, APeerWhoseFrameCannotBeHeldIsClosedAndTheProcessLives) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "needs a limited address space";
+#endif
+    const pid_t Child = fork();
+    ASSERT_GE(Child, 0);
+    if (Child == 0) {
+        uint16_t Port = 0;
+        auto Listener = Listen(Port);
+        RawPeer Peer(Port);
+        const size_t Count = ((size_t{16} << 20) - 21) / 2;
+        Bytes Payload = PayloadStart(0, 0, static_cast<uint32_t>(Count));
+        for (size_t I = 0; I < Count; ++I)
+            Payload.insert(Payload.end(), {'b', 1});
+        const Bytes Whole = Frame(Payload);
+        Payload = Bytes();
+        std::ifstream Status("/proc/self/status");
+        std::string Line;
+        rlim_t Used = 0;
+        while (std::getline(Status, Line))
+            if (Line.rfind("VmSize:", 0) == 0)
+                Used = std::stoull(Line.substr(7)) * 1024;
+        const rlimit Limit{Used + (rlim_t{100} << 20), Used + (rlim_t{100} << 20)};
+        setrlimit(RLIMIT_AS, &Limit);
+        const bool Closed = WaitUntil([&] { return Listener->IsConnected(); }) && Peer.Write(Whole) &&
+                            Peer.ClosedByPeer() && !Listener->Recv(false);
+        _exit(Closed ? 0 : 1);
+    }
+    int Status = 0;
+    ASSERT_EQ(waitpid(Child, &Status, 0), Child);
+    EXPECT_TRUE(WIFEXITED(Status)) << "ended by signal " << WTERMSIG(Status);
+    EXPECT_EQ(WEXITSTATUS(Status), 0) << "the peer was not closed";
 }
 
 TEST(Connection, DescriptorsAreCloseOnExecAndPeersSendWithoutDelay) {
