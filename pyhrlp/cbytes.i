@@ -7,7 +7,7 @@
 // The iterator class keeps the interpreter lock: its positions read their
 // vector through its Python object, and its copies and destructor count
 // references. Taking the lock back inside a released region could meet a
-// thread that CPython ends while the interpreter finalizes (thread_guards.h).
+// thread that CPython ends while the interpreter finalizes (threadguards.h).
 %nothreadallow swig::SwigPyIterator::~SwigPyIterator;
 %nothreadallow swig::SwigPyIterator::value;
 %nothreadallow swig::SwigPyIterator::incr;
@@ -48,11 +48,11 @@
 %include <std_vector.i>
 
 %fragment("CBytesSupport", "header", fragment="StdVectorTraits", fragment="SwigPyIterator_T") %{
-#include "cbytes_support.h"
+#include "cbytessupport.h"
 %}
 %fragment("CBytesSupport");
 
-// Iterators are positions that know their vector (see cbytes_support.h).
+// Iterators are positions that know their vector (see cbytessupport.h).
 %typemap(out, noblock=1) std::vector<unsigned char>::iterator begin, std::vector<unsigned char>::iterator end,
                          std::vector<unsigned char>::iterator erase, std::vector<unsigned char>::iterator insert {
   $result = CBytes::NewPosition(swig_obj[0], %static_cast($1, const $type &) - arg1->begin(), CBytes::Position::Way::Forward);

@@ -5,7 +5,7 @@
 
 // The interpreter lock is given up and taken back by the module's own guards.
 %begin %{
-#include "thread_guards.h"
+#include "threadguards.h"
 %}
 
 %{

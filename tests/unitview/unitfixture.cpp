@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QTest>
+#include <QTimer>
 
 #include <iostream>
 #include <sstream>
@@ -27,6 +28,11 @@ void UnitView::Start(const std::vector<PresetDef>& Presets, Tamsel::SinkType Sin
 
     CaptureStdout([&] { View = OpenUnitView(UnitHost, Sink); });
     ASSERT_NE(View, nullptr);
+    // Pump() stands in for the view's 100 ms update timer. Left connected, the
+    // timer would run passes of its own whenever a rebuild lets events through,
+    // at moments that depend on the machine's load.
+    for (QTimer* Timer : View->findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly))
+        QObject::disconnect(Timer, &QTimer::timeout, View, &TamselView::ProcessViewUpdateFlags);
     TamselSim::ResetCallCounts();
 }
 

@@ -46,8 +46,9 @@ struct Slice {
 
 // False with the Python error set (a step of 0, a bound that is not an index,
 // a vector that is gone). Needs the interpreter lock. Reading a bound may run
-// Python code, even code that deletes V through Self, its Python object: V is
-// looked at only after that, and then refused as a deleted object is.
+// Python code that changes V, or even deletes it through Self, its Python
+// object: V is looked at only after that (a deleted one refused as a deleted
+// object is), so the slice is fitted to V's length as it is then.
 inline bool Resolve(PyObject* SliceObject, PyObject* Self, const Bytes* V, const char* Function, Slice& Out) {
     Py_ssize_t Stop = 0;
     if (PySlice_Unpack(SliceObject, &Out.Start, &Stop, &Out.Step) < 0)
