@@ -19,6 +19,7 @@
 // A signal whose handler rebuilds the table is connected queued, so that the
 // emitting widget is not deleted while its own handler still runs.
 
+#include "metadata_cache.h"
 #include "sessionmanager.h"
 #include "ui_tamselview.h"
 
@@ -46,6 +47,9 @@ class PresetTreeDelegate;
 class QSlider;
 class QTabBar;
 class QTreeWidgetItem;
+namespace Simulator {
+class SimulatorWidget;
+}
 
 class TamselView : public QWidget, public Ui::TamselViewUI {
     Q_OBJECT
@@ -131,6 +135,13 @@ public:
     // Typed "s", "m:s" or "h:m:s" in milliseconds; 0 when it is none of them.
     static int StringToMSecs(const std::string& Text);
 
+    // Layout simulator and metadata cache. The cache is declared first: what
+    // borrows it (the simulator, the preset builder) must go before it. The
+    // simulator is a Qt child, which the base class would free after the
+    // members, so the destructor frees it.
+    MetadataCache Cache;
+    Simulator::SimulatorWidget* Sim = nullptr;
+
     std::string GUID;
     std::string Host;
     PlaybackFrame* PBFrame = nullptr;
@@ -190,9 +201,21 @@ private:
     // Preset table: key of the current tab ("" for "Main"), one row, the side
     // panels of the unit's selected preset.
     std::string CurrentTabKey() const;
+    // Appends a tab for the tab text ("Main" or a key) and returns its index.
+    int AddPresetTab(const QString& Text);
     void AddPresetRow(const Tamsel::Preset& P, const Tamsel::PresetState& S,
                       const std::unordered_map<int, const Tamsel::Preset*>& ByPK);
     void ShowSelectedPreset(const Tamsel::Preset& P, const Tamsel::PresetState& S);
+    // The unit has no selected preset any more (deleted, or the unit
+    // restarted): nothing of the last one stays on the panels.
+    void ShowNoSelectedPreset();
+    // Whether the panels show a selected preset; ShowNoSelectedPreset clears it.
+    bool PanelsShowAPreset = false;
+    // Running time of the play-head's bar while no preset is shown.
+    static constexpr int IdleTRT = 100;
+    // The left button went down on a row and is not released yet (a drag
+    // may be under way): the table is not rebuilt meanwhile.
+    bool PresetRowHeld = false;
 
     // Transport: Goto 10 and Goto 30; a change to the selected preset's trim.
     void SeekBeforeOutPoint(int32_t BeforeOutMS);
