@@ -211,15 +211,28 @@ TEST_F(PresentTest, AConfirmedExitThatNeverComesIsEnded) {
 }
 
 TEST_F(PresentTest, AnAddonEndingInsteadOfAnsweringExitIsNotRunningAtQuit) {
-    // It ends without answering; its connection goes a second later.
-    SetAddon("EXITNOW", "vanish");
-    StartConnected();
-    Quit();
-    EXPECT_FALSE(StreamdeckInterface::Instance);
-    const std::string Out = Output();
-    EXPECT_NE(LogLine(Out, "Command exitnow failed"), "");
-    EXPECT_NE(LogLine(Out, Exited(0)), "");
-    EXPECT_NE(LogLine(Out, "StreamDeck subprocess is not running, not attempting to stop."), "");
+    const struct {
+        const char* Name;
+        const char* Mode;
+    } Cases[] = {
+        // Its connection closes as its process goes: the command fails a moment before the process ends.
+        {"connection goes with it", "drop"},
+        // Its connection goes a second later: the process has ended when the command fails.
+        {"connection outlives it", "vanish"},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        SetAddon("EXITNOW", Case.Mode);
+        const size_t Before = Output().size();
+        StartConnected();
+        Quit();
+        EXPECT_FALSE(StreamdeckInterface::Instance);
+        EXPECT_TRUE(ProcessGone(Addon));
+        const std::string Round = Output().substr(Before);
+        EXPECT_NE(LogLine(Round, "Command exitnow failed"), "");
+        EXPECT_NE(LogLine(Round, Exited(0)), "") << Round;
+        EXPECT_NE(LogLine(Round, "StreamDeck subprocess is not running, not attempting to stop."), "");
+    }
 }
 
 TEST_F(PresentTest, InitTwiceEndsTheFirstAddonAndTheSecondWorks) {
