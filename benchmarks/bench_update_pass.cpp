@@ -6,17 +6,13 @@
 // Goals at 1,000 presets: the whole pass under 16 ms (one frame at 60 Hz), of
 // which library calls under 1 ms and the program's own time under 8 ms.
 
-#include "TamselSim.h"
-#include "mainwindow.h"
-#include "program_shell.h"
+#include "bench_view.h"
 #include "shell/appstyle.h"
-#include "sim_network.h"
 #include "tamselview.h"
 
 #include <QApplication>
 #include <QString>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <iostream>
@@ -56,21 +52,10 @@ SimNetwork::UnitDef BenchUnit(int PresetCount) {
 }
 
 bool Measure(int PresetCount, PassTimes& Times) {
-    std::string Error;
-    if (!SimNetwork::Load({BenchUnit(PresetCount)}, Error)) {
-        std::cerr << "bench_update_pass: " << Error << std::endl;
-        return false;
-    }
-    TamselSim::SetManualClock(true);
-    TamselSim::SetRoundTripDelay(0);
-
     ProgramShell Shell;
-    Shell.Window->resize(1600, 900);
-    TamselView* View = Shell.OpenUnitView(Host, Tamsel::TAMSEL_SINK_KONA);
-    if (!View) {
-        std::cerr << "bench_update_pass: no view of the unit at " << Host << std::endl;
+    TamselView* View = BenchView::Open(Shell, BenchUnit(PresetCount), "bench_update_pass");
+    if (!View)
         return false;
-    }
     {
         SessionHandle Handle = View->GetSessionHandle();
         // Four presets play, one of them selected, spread over the tabs.
@@ -94,16 +79,6 @@ bool Measure(int PresetCount, PassTimes& Times) {
     return true;
 }
 
-// Mean, median, 95th percentile and maximum of one column, then its goal.
-void PrintRow(const char* Name, std::vector<double> Millis, const char* Goal) {
-    double Sum = 0;
-    for (double M : Millis)
-        Sum += M;
-    std::sort(Millis.begin(), Millis.end());
-    std::printf("  %-14s %8.2f %8.2f %8.2f %8.2f ms%s%s\n", Name, Sum / Millis.size(), Millis[Millis.size() / 2],
-                Millis[Millis.size() * 95 / 100], Millis.back(), *Goal ? "  " : "", Goal);
-}
-
 void Print(int PresetCount, const PassTimes& Times, bool WithGoals) {
     std::vector<double> Own;
     for (size_t I = 0; I < Times.Whole.size(); ++I)
@@ -111,9 +86,9 @@ void Print(int PresetCount, const PassTimes& Times, bool WithGoals) {
     std::printf("update pass, %d presets in %d tabs, 4 playing, %d passes, %u cores:\n", PresetCount, TabCount, Passes,
                 std::thread::hardware_concurrency());
     std::printf("  %-14s %8s %8s %8s %8s\n", "", "mean", "median", "95th pct", "max");
-    PrintRow("whole pass", Times.Whole, WithGoals ? "(goal: under 16 ms)" : "");
-    PrintRow("library calls", Times.Library, WithGoals ? "(goal: under 1 ms)" : "");
-    PrintRow("own time", Own, WithGoals ? "(goal: under 8 ms)" : "");
+    BenchView::PrintRow("whole pass", Times.Whole, WithGoals ? "(goal: under 16 ms)" : "");
+    BenchView::PrintRow("library calls", Times.Library, WithGoals ? "(goal: under 1 ms)" : "");
+    BenchView::PrintRow("own time", Own, WithGoals ? "(goal: under 8 ms)" : "");
 }
 
 } // namespace

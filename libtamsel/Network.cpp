@@ -152,6 +152,16 @@ void Network::FirePlayback(const std::string& GUID, PlaybackEventType Event, int
     }
 }
 
+bool Network::SetAssetState(const std::string& GUID, const std::string& Path, AssetState Status,
+                            const std::string& Checksum) {
+    std::lock_guard<std::mutex> Guard(Lock);
+    Unit* U = FindByGUIDLocked(GUID);
+    if (!U || !U->SetAssetState(Path, Status, Checksum))
+        return false;
+    FlushOutboxesLocked();
+    return true;
+}
+
 // --- Calls -------------------------------------------------------------------
 
 std::optional<StatusCode> Network::BeginCall(const char* Name, int64_t TimeoutSecs) {

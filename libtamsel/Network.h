@@ -39,6 +39,8 @@ public:
     size_t KeptMetadataText(const std::string& GUID);
     void FireState(const std::string& GUID, StateEventType Type);
     void FirePlayback(const std::string& GUID, PlaybackEventType Event, int32_t PK, int32_t Position);
+    bool SetAssetState(const std::string& GUID, const std::string& Path, AssetState Status,
+                       const std::string& Checksum);
 
     // --- Calls ---
     // Counts the call, applies a pending fault and the round-trip delay. A

@@ -75,4 +75,9 @@ void SetRebootDuration(int32_t Milliseconds) {
     Network::Instance().SetRebootDuration(Milliseconds);
 }
 
+bool SetAssetState(const std::string& GUID, const std::string& Path, Tamsel::AssetState Status,
+                   const std::string& Checksum) {
+    return Network::Instance().SetAssetState(GUID, Path, Status, Checksum);
+}
+
 } // namespace TamselSim

@@ -122,6 +122,8 @@ public:
     void ScanWatchPaths();
     const std::vector<Asset>& AssetList() const { return Assets; }
     void ReplaceAssets(const std::vector<Asset>& List);
+    // Test control: a listed asset's state and checksum, changed in place.
+    bool SetAssetState(const std::string& Path, AssetState Status, const std::string& Checksum);
 
     // --- Outputs ---
     StatusCode GetKonaHardwareState(KonaHardwareState& State) const;

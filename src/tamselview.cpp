@@ -3,6 +3,7 @@
 #include "core/viewupdateflags.h"
 #include "playheadwidget.h"
 #include "shell/loadingdialog.h"
+#include "simulator.h"
 #include "tamselview/playbackframe.h"
 #include "tamselview/presettreedelegate.h"
 
@@ -80,8 +81,9 @@ void FitColumnsToContents(QTreeWidget* Tree) {
 } // namespace
 
 TamselView::TamselView(const std::string& GUID, const std::string& Host, Tamsel::SinkType Sink, LoadingDialog* Dialog)
-    : QWidget(nullptr), GUID(GUID), Host(Host), Sink(Sink) {
+    : QWidget(nullptr), Cache(GUID), GUID(GUID), Host(Host), Sink(Sink) {
     PBFrame = new PlaybackFrame(this, GUID);
+    Sim = new Simulator::SimulatorWidget(this, Cache, true);
     PresetsTabBar = new QTabBar(this);
     PlayHead = new PlayHeadWidget(this);
 
@@ -100,6 +102,10 @@ TamselView::TamselView(const std::string& GUID, const std::string& Host, Tamsel:
     PresetsView->setItemDelegate(PresetDelegate.get());
 
     // replaceWidget hands back the placeholder's layout item, which is ours.
+    Sim->SetPreset(nullptr, nullptr, false);
+    delete SimulatorLayout->replaceWidget(SimulatorPlaceholder, Sim);
+    delete SimulatorPlaceholder;
+    SimulatorPlaceholder = nullptr;
     delete PresetsSubgrid->replaceWidget(PresetsTabBarPlaceholder, PresetsTabBar);
     PresetsTabBar->addTab("Main");
     delete PresetsTabBarPlaceholder;
@@ -122,6 +128,7 @@ TamselView::TamselView(const std::string& GUID, const std::string& Host, Tamsel:
             AcceptPresets(Presets);
         },
         Qt::QueuedConnection);
+    SimulatorLayoutWidget->setMinimumHeight(2 * Simulator::SimulatorPaneConfig::CalcROBaseSize() + 32);
 
     delete TransportGrid->replaceWidget(ScrubBar_, PlayHead);
     delete ScrubBar_;
@@ -190,6 +197,7 @@ TamselView::TamselView(const std::string& GUID, const std::string& Host, Tamsel:
     SimulatorCheckBox->setChecked(true);
     connect(SimulatorCheckBox, &QCheckBox::stateChanged, this,
             [this](int State) { SimulatorLayoutWidget->setVisible(State != 0); });
+    connect(Sim, &Simulator::SimulatorWidget::SizingChanged, this, &TamselView::OnSizingChanged);
     connect(BrightnessSel, &QSlider::valueChanged, this,
             [this](int Value) { OnVideoSliderChanged(Value * 0.01f, &Tamsel::PinnedAsset::Brightness); });
     connect(ContrastSel, &QSlider::valueChanged, this,
@@ -252,6 +260,9 @@ TamselView::~TamselView() {
         for (const auto Type : ViewUpdate::ReportedTypes)
             Handle->Session->SetStateEventCallback(Type, nullptr, nullptr);
     }
+    // Its panes borrow the cache, a member, which goes before the children.
+    delete Sim;
+    Sim = nullptr;
     // The table still lays out its rows while the base class hides it, and a
     // deleted delegate would leave it none: the table, its parent, frees it.
     PresetDelegate.release();

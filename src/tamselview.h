@@ -19,6 +19,7 @@
 // A signal whose handler rebuilds the table is connected queued, so that the
 // emitting widget is not deleted while its own handler still runs.
 
+#include "metadata_cache.h"
 #include "sessionmanager.h"
 #include "ui_tamselview.h"
 
@@ -46,6 +47,9 @@ class PresetTreeDelegate;
 class QSlider;
 class QTabBar;
 class QTreeWidgetItem;
+namespace Simulator {
+class SimulatorWidget;
+}
 
 class TamselView : public QWidget, public Ui::TamselViewUI {
     Q_OBJECT
@@ -130,6 +134,13 @@ public:
 
     // Typed "s", "m:s" or "h:m:s" in milliseconds; 0 when it is none of them.
     static int StringToMSecs(const std::string& Text);
+
+    // Layout simulator and metadata cache. The cache is declared first: what
+    // borrows it (the simulator, the preset builder) must go before it. The
+    // simulator is a Qt child, which the base class would free after the
+    // members, so the destructor frees it.
+    MetadataCache Cache;
+    Simulator::SimulatorWidget* Sim = nullptr;
 
     std::string GUID;
     std::string Host;

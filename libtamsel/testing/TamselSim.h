@@ -65,4 +65,11 @@ void FlushEvents();
 // back by the clock.
 void SetRebootDuration(int32_t Milliseconds);
 
+// --- Assets (layout simulator and metadata cache) -------------------------
+// Gives the unit's listed asset at Path (exact spelling) a new state and
+// checksum in place, as an ingest or a file change would, and fires ASSETS.
+// False when the unit does not list such an asset.
+bool SetAssetState(const std::string& GUID, const std::string& Path, Tamsel::AssetState Status,
+                   const std::string& Checksum);
+
 } // namespace TamselSim

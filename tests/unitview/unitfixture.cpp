@@ -12,13 +12,17 @@
 namespace UnitViewTest {
 
 void UnitView::Start(const std::vector<PresetDef>& Presets, Tamsel::SinkType Sink) {
+    SimNetwork::UnitDef Def;
+    Def.Presets = Presets;
+    StartUnit(Def, Sink);
+}
+
+void UnitView::StartUnit(SimNetwork::UnitDef Def, Tamsel::SinkType Sink) {
     Window->Views.clear(); // a view of an earlier Start
     View = nullptr;
-    SimNetwork::UnitDef Def;
     Def.GUID = UnitGUID;
     Def.IP = UnitHost;
     Def.Nickname = "Presets";
-    Def.Presets = Presets;
     std::string Error;
     ASSERT_TRUE(SimNetwork::Load({Def}, Error)) << Error;
     TamselSim::SetManualClock(true);

@@ -35,6 +35,9 @@ protected:
     // Loads the unit with these presets and opens its view; a view opened
     // before goes.
     void Start(const std::vector<PresetDef>& Presets, Tamsel::SinkType Sink = Tamsel::TAMSEL_SINK_INVALID);
+    // The same for a unit described in full (its GUID, address and nickname
+    // are the fixture's).
+    void StartUnit(SimNetwork::UnitDef Def, Tamsel::SinkType Sink = Tamsel::TAMSEL_SINK_INVALID);
     // Delivers pending events and runs one update pass.
     void Pump();
     // Moves the unit's clock on, then pumps.
