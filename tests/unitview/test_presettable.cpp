@@ -233,7 +233,11 @@ TEST_F(PresetTable, FirstDragOfARowThatWasNotSelectedStarts) {
     } Watch;
     Table()->installEventFilter(&Watch);
     QWidget* Rows = Table()->viewport();
+    // At the window's smallest size the layout simulator leaves the table a
+    // few rows: the operator presses a row that is on screen.
+    Table()->scrollToItem(Row(3));
     const QPoint Pressed = Table()->visualItemRect(Row(3)).center();
+    ASSERT_TRUE(Rows->rect().contains(Pressed));
     CaptureStdout([&] { QTest::mousePress(Rows, Qt::LeftButton, {}, Pressed); });
     ASSERT_TRUE(State(3).IsSelected); // the unit heard of it and reports it...
     Pump();                           // ...while the button is still down
