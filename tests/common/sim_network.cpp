@@ -77,9 +77,9 @@ QJsonObject UnitJson(const UnitDef& U) {
         {"adapters", QJsonArray{QJsonObject{{"ip", Text(U.IP)}}}},
         {"sinks", Sinks},
         {"kona", QJsonObject{{"resolutions", KonaModes}, {"refresh", "25"}}},
-        {"drives", QJsonArray{QJsonObject{{"mount", "/mnt/Assets"},
-                                          {"source", U.DriveSource.empty() ? QString(TAMSEL_TEST_FIXTURES_DIR "/Assets")
-                                                                           : Text(U.DriveSource)}}}},
+        {"drives",
+         QJsonArray{QJsonObject{{"mount", "/mnt/Assets"},
+                                {"source", Text(U.DriveSource.empty() ? SharedClipsFolder() : U.DriveSource)}}}},
         {"metadata", Metadata},
         {"watchPaths", QJsonArray{"/mnt/Assets"}},
         {"presets", Presets},
@@ -90,6 +90,10 @@ QJsonObject UnitJson(const UnitDef& U) {
 }
 
 } // namespace
+
+std::string SharedClipsFolder() {
+    return TAMSEL_TEST_FIXTURES_DIR "/Assets";
+}
 
 std::string NetworkJson(const std::vector<UnitDef>& Units) {
     QJsonArray List;
