@@ -88,9 +88,9 @@ QJsonObject UnitJson(const UnitDef& U) {
         {"bmd", BMD},
         {"mirrors", Mirrors},
         {"kona", QJsonObject{{"resolutions", KonaModes}, {"refresh", "25"}, {"audio", U.KonaAudio}}},
-        {"drives", QJsonArray{QJsonObject{{"mount", "/mnt/Assets"},
-                                          {"source", U.DriveSource.empty() ? QString(TAMSEL_TEST_FIXTURES_DIR "/Assets")
-                                                                           : Text(U.DriveSource)}}}},
+        {"drives",
+         QJsonArray{QJsonObject{{"mount", "/mnt/Assets"},
+                                {"source", Text(U.DriveSource.empty() ? SharedClipsFolder() : U.DriveSource)}}}},
         {"metadata", Metadata},
         {"watchPaths", QJsonArray{"/mnt/Assets"}},
         {"presets", Presets},
@@ -101,6 +101,10 @@ QJsonObject UnitJson(const UnitDef& U) {
 }
 
 } // namespace
+
+std::string SharedClipsFolder() {
+    return TAMSEL_TEST_FIXTURES_DIR "/Assets";
+}
 
 std::string NetworkJson(const std::vector<UnitDef>& Units) {
     QJsonArray List;
