@@ -29,10 +29,6 @@ QString OutputsText(Tamsel::Player Players) {
     return QString("Outputs %1-%2").arg(Range[0]).arg(Range[1]);
 }
 
-bool SamePlace(const Tamsel::Cube& A, const Tamsel::Cube& B) {
-    return A.X == B.X && A.Y == B.Y && A.Width == B.Width && A.Height == B.Height && A.Z == B.Z && A.Depth == B.Depth;
-}
-
 } // namespace
 
 QString PathAsRichText(const std::string& Path) {
