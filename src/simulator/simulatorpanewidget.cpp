@@ -11,6 +11,7 @@
 #include <QSignalBlocker>
 
 #include <algorithm>
+#include <initializer_list>
 #include <memory>
 
 namespace Simulator {
@@ -53,6 +54,12 @@ SimulatorPaneWidget::SimulatorPaneWidget(const SimulatorPaneConfig& Config, Meta
     connect(ui.ClearButton, &QPushButton::clicked, this, &SimulatorPaneWidget::OnClearClicked);
     connect(ui.SpanButton, &QPushButton::clicked, this, [this] { emit SpanClicked(this); });
     connect(ui.UnspanButton, &QPushButton::clicked, this, [this] { emit UnspanClicked(this); });
+    // A press on a disabled control (a snapped arrow, the sizing box of a
+    // playing preset) would otherwise reach the pane as a click on its canvas.
+    for (QWidget* Control :
+         std::initializer_list<QWidget*>{ui.TopArrow, ui.BottomArrow, ui.LeftArrow, ui.RightArrow, ui.ResetButton,
+                                         ui.SizingBox, ui.UnspanButton, ui.SpanButton, ui.ClearButton})
+        Control->setAttribute(Qt::WA_NoMousePropagation);
     SetConfig(Config);
 }
 
