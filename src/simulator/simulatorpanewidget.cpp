@@ -132,6 +132,7 @@ void SimulatorPaneWidget::LoadButtonStates(const SimButtonStates& States) {
 }
 
 void SimulatorPaneWidget::LoadButtonStatesFromPreset() {
+    PictureSize.reset();
     if (!HasAsset())
         return;
     const Tamsel::PinnedAsset& Placed = Config.Canvas->Assets.front();
@@ -139,6 +140,7 @@ void SimulatorPaneWidget::LoadButtonStatesFromPreset() {
     const auto Metadata = Cache.LookupAsset(Placed.FullPath);
     if (!Metadata)
         return;
+    PictureSize = Metadata->Resolution;
     for (const Tamsel::EasyCanvasAlignment Placement : RecognitionOrder) {
         Tamsel::CanvasInfo Scratch = *Config.Canvas;
         Scratch.Assets.clear();
