@@ -233,6 +233,8 @@ TEST_F(PresetTable, FirstDragOfARowThatWasNotSelectedStarts) {
     } Watch;
     Table()->installEventFilter(&Watch);
     QWidget* Rows = Table()->viewport();
+    // At the window's smallest size the table may show less than three rows.
+    Table()->scrollToItem(Row(3));
     const QPoint Pressed = Table()->visualItemRect(Row(3)).center();
     CaptureStdout([&] { QTest::mousePress(Rows, Qt::LeftButton, {}, Pressed); });
     ASSERT_TRUE(State(3).IsSelected); // the unit heard of it and reports it...
@@ -478,6 +480,11 @@ TEST_F(PresetTable, LongNamesAndKeysAreElidedAndKeepTheWindowsSize) {
     const std::string Key(120, 'K');
     Start({PresetDef(1, Name, {{"", 1}, {Key, 1}}), PresetDef(2, "Short", {{"", 2}})});
     Activate();
+    // The window as it is with a short-named preset of the same layout shown
+    // (the layout simulator sizes itself to the preset's canvases).
+    Unit->SelectPreset(2);
+    Pump();
+    CaptureStdout([] { QCoreApplication::processEvents(); });
     const QSize Size = Window->size();
     const int MinimumWidth = Window->minimumSizeHint().width();
     Unit->SelectPreset(1);
