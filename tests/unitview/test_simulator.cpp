@@ -159,7 +159,7 @@ TEST_F(LayoutSimulator, ArrowClickSendsThePresetOnceAndTheUnitKeepsThePlacement)
     EXPECT_EQ(Asset.PinnedCoords.X, 0);
     EXPECT_EQ(Asset.PinnedCoords.Y, Centred.Y);
 
-    // The unit reports the change; the rebuilt pane recognises it.
+    // The unit reports the change, which the pane already shows.
     Pump();
     EXPECT_FALSE(PaneChild<QPushButton>(0, "LeftArrow")->isEnabled());
     EXPECT_TRUE(PaneChild<QPushButton>(0, "RightArrow")->isEnabled());
