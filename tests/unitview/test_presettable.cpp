@@ -261,6 +261,27 @@ TEST_F(PresetTable, FirstDragOfARowThatWasNotSelectedStarts) {
     EXPECT_TRUE(Row(3)->isSelected());
 }
 
+TEST_F(PresetTable, PressWhoseReleaseWentElsewhereHoldsNoRebuild) {
+    Start({PresetDef(1, "A", {{"", 1}}), PresetDef(2, "B", {{"", 2}})});
+    Activate();
+    QWidget* Rows = Table()->viewport();
+    CaptureStdout([&] { QTest::mousePress(Rows, Qt::LeftButton, {}, Table()->visualItemRect(Row(2)).center()); });
+    ASSERT_TRUE(State(2).IsSelected);
+    // A popup opened meanwhile (the context menu of a right click while the
+    // left button is down) takes the left button's release.
+    QWidget Popup(nullptr, Qt::Popup);
+    Popup.show();
+    QTest::mouseRelease(&Popup, Qt::LeftButton);
+    Popup.hide();
+
+    Unit->SelectPreset(1);
+    Unit->Take(1);
+    Pump();
+    ASSERT_NE(Row(1), nullptr);
+    EXPECT_TRUE(Row(1)->isSelected());
+    EXPECT_FALSE(Row(1)->icon(0).isNull());
+}
+
 TEST_F(PresetTable, RowOfAVanishedPresetIsReportedAndSkipped) {
     Start({PresetDef(1, "A", {{"", 2}}), PresetDef(2, "B", {{"", 1}})});
     Unit->DeletePreset(2); // the table has not heard of it yet
