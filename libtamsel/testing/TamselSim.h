@@ -3,9 +3,11 @@
 // Tests and the demo include this; production code never does.
 
 #include "TamselEnums.h"
+#include "TamselRecords.h"
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace TamselSim {
@@ -58,5 +60,14 @@ void FlushEvents();
 // How long a reboot keeps a unit offline (2000 ms by default); the unit comes
 // back by the clock.
 void SetRebootDuration(int32_t Milliseconds);
+
+// --- Outputs -----------------------------------------------------------------
+// Store a unit's Kona hardware state, or its BMD outputs (mode and rate of
+// output 0 up), exactly as given: nothing is checked, so invalid and
+// out-of-range modes and rates stay as they are. Each fires a hardware-state
+// event.
+void SetKonaStateVerbatim(const std::string& GUID, const Tamsel::KonaHardwareState& State);
+void SetBMDOutputsVerbatim(const std::string& GUID,
+                           const std::vector<std::pair<Tamsel::ResolutionMode, Tamsel::RefreshMode>>& Outputs);
 
 } // namespace TamselSim

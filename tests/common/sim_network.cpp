@@ -15,6 +15,13 @@ QString Text(const std::string& S) {
     return QString::fromStdString(S);
 }
 
+QJsonArray MarksJson(const std::vector<MarkDef>& Marks) {
+    QJsonArray List;
+    for (const MarkDef& M : Marks)
+        List.append(QJsonObject{{"id", M.ID}, {"timeMs", M.TimeMS}, {"name", Text(M.Name)}});
+    return List;
+}
+
 QJsonObject PresetJson(const PresetDef& P) {
     QJsonObject Tabs;
     for (const auto& [Key, Index] : P.Tabs)
@@ -34,16 +41,21 @@ QJsonObject PresetJson(const PresetDef& P) {
     QJsonArray Volume;
     for (int V : P.Volume)
         Volume.append(V);
-    return QJsonObject{
-        {"pk", P.PK},     {"name", Text(P.Name)},       {"notes", Text(P.Notes)},       {"loop", P.Loop},
-        {"link", P.Link}, {"inPosition", P.InPosition}, {"outPosition", P.OutPosition}, {"volume", Volume},
-        {"tabs", Tabs},   {"canvases", Canvases}};
+    QJsonObject Json{{"pk", P.PK},     {"name", Text(P.Name)},       {"notes", Text(P.Notes)},       {"loop", P.Loop},
+                     {"link", P.Link}, {"inPosition", P.InPosition}, {"outPosition", P.OutPosition}, {"volume", Volume},
+                     {"tabs", Tabs},   {"canvases", Canvases}};
+    Json["gotos"] = MarksJson(P.Gotos);
+    Json["countdowns"] = MarksJson(P.Countdowns);
+    return Json;
 }
 
 QJsonObject UnitJson(const UnitDef& U) {
     QJsonArray Sinks;
     for (const std::string& Sink : U.Sinks)
         Sinks.append(Text(Sink));
+    QJsonArray BMD;
+    for (const auto& [Mode, Rate] : U.BMDOutputs)
+        BMD.append(QJsonObject{{"resolution", Text(Mode)}, {"refresh", Text(Rate)}});
     QJsonObject Metadata;
     for (const auto& [Path, MS] : U.DurationsMS)
         Metadata[Text(Path)] = QJsonObject{{"durationMs", MS}};
@@ -57,6 +69,7 @@ QJsonObject UnitJson(const UnitDef& U) {
         {"adapters", QJsonArray{QJsonObject{{"ip", Text(U.IP)}}}},
         {"sinks", Sinks},
         {"kona", QJsonObject{{"resolutions", QJsonArray{"1080p", "1080p", "1080p", "1080p"}}, {"refresh", "25"}}},
+        {"bmd", BMD},
         {"drives", QJsonArray{QJsonObject{{"mount", "/mnt/Assets"}, {"source", TAMSEL_TEST_FIXTURES_DIR "/Assets"}}}},
         {"metadata", Metadata},
         {"watchPaths", QJsonArray{"/mnt/Assets"}},

@@ -24,6 +24,13 @@ struct CanvasDef {
     int Sinks = Tamsel::TAMSEL_SINK_KONA;
 };
 
+// A goto or countdown of a preset; its map key is its ID.
+struct MarkDef {
+    int ID;
+    int TimeMS;
+    std::string Name;
+};
+
 struct PresetDef {
     PresetDef(int Key, std::string Title, std::map<std::string, int> TabIndexes = {{"", 1}})
         : PK(Key), Name(std::move(Title)), Tabs(std::move(TabIndexes)) {}
@@ -36,6 +43,8 @@ struct PresetDef {
         return Set(OutPosition, Out);
     }
     PresetDef& WithVolume(std::vector<int> Levels) { return Set(Volume, std::move(Levels)); }
+    PresetDef& WithGotos(std::vector<MarkDef> Marks) { return Set(Gotos, std::move(Marks)); }
+    PresetDef& WithCountdowns(std::vector<MarkDef> Marks) { return Set(Countdowns, std::move(Marks)); }
 
     int PK;
     std::string Name;
@@ -47,6 +56,8 @@ struct PresetDef {
     int InPosition = 0;
     int OutPosition = 0;
     std::vector<int> Volume;
+    std::vector<MarkDef> Gotos;
+    std::vector<MarkDef> Countdowns;
 
 private:
     template <typename T, typename V> PresetDef& Set(T& Field, V&& Value) {
@@ -62,6 +73,8 @@ struct UnitDef {
     std::string IP = "127.0.0.1";
     std::string Nickname; // empty: none
     std::vector<std::string> Sinks = {"kona", "ndi"};
+    // Mode and rate texts of each BMD output, output 0 first.
+    std::vector<std::pair<std::string, std::string>> BMDOutputs;
     // Running time the unit reports for an asset, by its path on the unit.
     std::map<std::string, int> DurationsMS = {{Clip60, Clip60MS}, {Clip90, Clip90MS}};
     std::vector<PresetDef> Presets;

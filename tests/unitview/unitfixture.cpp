@@ -11,21 +11,36 @@
 namespace UnitViewTest {
 
 void UnitView::Start(const std::vector<PresetDef>& Presets, Tamsel::SinkType Sink) {
-    Window->Views.clear(); // a view of an earlier Start
-    View = nullptr;
-    SimNetwork::UnitDef Def;
-    Def.GUID = UnitGUID;
-    Def.IP = UnitHost;
+    UnitDef Def;
     Def.Nickname = "Presets";
     Def.Presets = Presets;
+    StartUnit(std::move(Def), Sink);
+}
+
+void UnitView::StartUnit(UnitDef Def, Tamsel::SinkType Sink) {
+    Window->Views.clear(); // a view of an earlier Start
+    View = nullptr;
+    Def.GUID = UnitGUID;
+    Def.IP = UnitHost;
     std::string Error;
     ASSERT_TRUE(SimNetwork::Load({Def}, Error)) << Error;
+    OpenView(UnitHost, Sink);
+}
+
+void UnitView::StartDemo(const char* IP, Tamsel::SinkType Sink) {
+    Window->Views.clear();
+    View = nullptr;
+    TamselSim::LoadDemo();
+    OpenView(IP, Sink);
+}
+
+void UnitView::OpenView(const char* IP, Tamsel::SinkType Sink) {
     TamselSim::SetManualClock(true);
     TamselSim::SetRoundTripDelay(0);
-    Unit = std::make_unique<Tamsel::Session>(UnitHost, 1);
+    Unit = std::make_unique<Tamsel::Session>(IP, 1);
     ASSERT_TRUE(Unit->Connected());
 
-    CaptureStdout([&] { View = OpenUnitView(UnitHost, Sink); });
+    CaptureStdout([&] { View = OpenUnitView(IP, Sink); });
     ASSERT_NE(View, nullptr);
     TamselSim::ResetCallCounts();
 }
@@ -112,6 +127,20 @@ Tamsel::PresetState UnitView::State(int PK) {
 int UnitView::TimeOf(int PK) {
     Tamsel::TimeCode Code{};
     return Unit->GetTimeCode(PK, Code) == 0 ? Code.Time : -1;
+}
+
+std::vector<int> UnitView::ListedIDs(QTreeWidget* List) {
+    std::vector<int> IDs;
+    for (int I = 0; I < List->topLevelItemCount(); ++I)
+        IDs.push_back(List->topLevelItem(I)->text(0).toInt());
+    return IDs;
+}
+
+QTreeWidgetItem* UnitView::MarkRow(QTreeWidget* List, int ID) {
+    for (int I = 0; I < List->topLevelItemCount(); ++I)
+        if (List->topLevelItem(I)->text(0).toInt() == ID)
+            return List->topLevelItem(I);
+    return nullptr;
 }
 
 } // namespace UnitViewTest
