@@ -84,6 +84,7 @@ void Unit::QueueIfChanged(const PresetState& Before, const Preset& P) {
 
 std::vector<PresetState> Unit::AllStates() const {
     std::vector<PresetState> States;
+    States.reserve(Presets.size());
     for (const Preset& P : Presets)
         States.push_back(StateOf(P));
     return States;
@@ -112,6 +113,7 @@ StatusCode Unit::CreatePreset(const Preset& P) {
             return TAMSEL_STATUS_FAILED;
         Stored.PK = Max + 1;
     }
+    KnownTRT.erase(Stored.PK);
     Presets.push_back(std::move(Stored));
     QueueState(TAMSEL_STATE_PRESETS);
     QueueState(TAMSEL_STATE_PRESETSTATES);
@@ -124,12 +126,13 @@ StatusCode Unit::UpdatePreset(const Preset& P) {
         return TAMSEL_STATUS_FAILED;
     const PresetState Before = StateOf(*Stored);
     *Stored = P;
+    KnownTRT.erase(P.PK);
     QueueState(TAMSEL_STATE_PRESETS);
     auto It = Runs.find(P.PK);
     if (It != Runs.end()) {
         // A playing preset follows its new trims at once.
         Run& R = It->second;
-        if (!PlayRange(P, R.In, R.Out)) {
+        if (!PlayRange(*Stored, R.In, R.Out)) {
             const int32_t Position = R.Position;
             Runs.erase(It);
             QueuePlayback(TAMSEL_PBEVENT_END, P.PK, Position);
@@ -152,6 +155,7 @@ StatusCode Unit::DeletePreset(int32_t PK) {
     }
     Presets.erase(It);
     Selected.erase(PK);
+    KnownTRT.erase(PK);
     QueueState(TAMSEL_STATE_PRESETS);
     QueueState(TAMSEL_STATE_PRESETSTATES);
     return TAMSEL_STATUS_OK;
@@ -252,13 +256,14 @@ void Unit::ReplacePresets(const std::vector<Preset>& List) {
     Runs.clear();
     Presets = List;
     Selected.clear();
+    KnownTRT.clear();
     QueueState(TAMSEL_STATE_PRESETS);
     QueueIfAnyChanged(Before);
 }
 
 // --- Playback --------------------------------------------------------------
 
-std::optional<AssetMetadata> Unit::LookupMetadata(const std::string& UnitPath) const {
+std::optional<AssetMetadata> Unit::ReadMetadata(const std::string& UnitPath) const {
     std::string Canonical;
     auto File = HostFile(UnitPath, &Canonical);
     auto Override = MetadataOverrides.find(File ? Canonical : UnitPath);
@@ -272,15 +277,39 @@ std::optional<AssetMetadata> Unit::LookupMetadata(const std::string& UnitPath) c
     }
     if (!File)
         return std::nullopt;
-    auto M = MediaFiles::Read(*File, UnitPath);
-    return M;
+    return MediaFiles::Read(*File, UnitPath);
+}
+
+const std::optional<AssetMetadata>& Unit::LookupMetadata(const std::string& UnitPath) const {
+    // Callers may ask for any path; a bound keeps odd ones from growing the memo without end.
+    constexpr size_t MaxKnownPaths = 4096;
+    auto It = KnownMetadata.find(UnitPath);
+    if (It == KnownMetadata.end()) {
+        if (KnownMetadata.size() >= MaxKnownPaths)
+            KnownMetadata.clear();
+        It = KnownMetadata.emplace(UnitPath, ReadMetadata(UnitPath)).first;
+    }
+    return It->second;
+}
+
+void Unit::ForgetMedia() {
+    KnownMetadata.clear();
+    KnownTRT.clear();
 }
 
 int32_t Unit::TRT(const Preset& P) const {
+    // P is the stored preset of its key: every change to it drops the kept TRT.
+    auto It = KnownTRT.find(P.PK);
+    if (It == KnownTRT.end())
+        It = KnownTRT.emplace(P.PK, ComputeTRT(P)).first;
+    return It->second;
+}
+
+int32_t Unit::ComputeTRT(const Preset& P) const {
     int32_t Longest = 0;
     for (const CanvasInfo& C : P.Canvases)
         for (const PinnedAsset& A : C.Assets)
-            if (auto M = LookupMetadata(A.FullPath))
+            if (const auto& M = LookupMetadata(A.FullPath))
                 Longest = std::max(Longest, M->Duration);
     return Longest;
 }

@@ -3,6 +3,12 @@
 // assets and drives. Not thread-safe by itself: the Network serialises every
 // access under its lock. Changes queue events in Outbox, which the Network
 // hands to the dispatcher.
+//
+// Reads answer from memory, as a real unit does over the network: media
+// metadata and preset TRTs are worked out from the drives once and kept until
+// a command changes a drive, a file, the asset list or the presets. The drive
+// folders are the unit's own scratch copies, so every change to them comes
+// through these commands.
 
 #include "DrivePaths.h"
 #include "MediaFiles.h"
@@ -14,6 +20,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace Tamsel::Standin {
@@ -38,6 +45,8 @@ public:
     KonaHardwareState Kona{};
     std::vector<std::pair<ResolutionMode, RefreshMode>> BMDOutputs;
     GenlockSettings Genlock{};
+    // The loader fills Drives and MetadataOverrides before the unit answers
+    // anything; afterwards only the commands below change them.
     std::vector<DriveInfo> Drives;
     std::vector<std::string> WatchPaths;
     std::map<std::string, AssetMetadata> MetadataOverrides; // by unit path
@@ -143,7 +152,11 @@ private:
 
     Preset* Find(int32_t PK);
     const Preset* Find(int32_t PK) const;
-    std::optional<AssetMetadata> LookupMetadata(const std::string& UnitPath) const;
+    // Metadata as the drives give it now, and its kept copy.
+    std::optional<AssetMetadata> ReadMetadata(const std::string& UnitPath) const;
+    const std::optional<AssetMetadata>& LookupMetadata(const std::string& UnitPath) const;
+    // Drops every kept answer: a drive, a file, the asset list or metadata changed.
+    void ForgetMedia();
     PresetState StateOf(const Preset& P) const;
     // Queues PRESETSTATES when the preset's state differs from Before.
     void QueueIfChanged(const PresetState& Before, const Preset& P);
@@ -152,6 +165,7 @@ private:
     std::vector<PresetState> AllStates() const;
     void QueueIfAnyChanged(const std::vector<PresetState>& Before);
     int32_t TRT(const Preset& P) const;
+    int32_t ComputeTRT(const Preset& P) const;
     // In and out point of a preset; false when it cannot play.
     bool PlayRange(const Preset& P, int32_t& In, int32_t& Out) const;
     std::vector<int32_t> MainTabOrder() const;
@@ -167,6 +181,12 @@ private:
     std::set<int32_t> Selected;
     std::vector<Asset> Assets;
     std::vector<Ingest> Ingests;
+
+    // Kept answers (see the top of this file), filled on first use. Metadata
+    // is keyed by the path as asked, since the answer reports that spelling;
+    // a null entry remembers that no file is there.
+    mutable std::map<std::string, std::optional<AssetMetadata>> KnownMetadata;
+    mutable std::unordered_map<int32_t, int32_t> KnownTRT; // by preset key
 };
 
 } // namespace Tamsel::Standin

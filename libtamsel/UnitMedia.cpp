@@ -45,11 +45,12 @@ StatusCode Unit::GetAssets(std::vector<Asset>& Out) const {
 void Unit::ReplaceAssets(const std::vector<Asset>& List) {
     Ingests.clear();
     Assets = List;
+    ForgetMedia();
     QueueState(TAMSEL_STATE_ASSETS);
 }
 
 StatusCode Unit::ReadAssetMetadata(const std::string& Path, AssetMetadata& Out) {
-    auto M = LookupMetadata(Path);
+    const auto& M = LookupMetadata(Path);
     if (!M)
         return TAMSEL_STATUS_FAILED;
     Out = *M;
@@ -80,6 +81,7 @@ StatusCode Unit::InstallAsset(const std::string& Source, const std::string& Watc
     else
         Assets.push_back(A);
     Ingests.push_back(Ingest{Target, *From, *To / Name, IngestTicks});
+    ForgetMedia();
     QueueState(TAMSEL_STATE_ASSETS);
     return TAMSEL_STATUS_OK;
 }
@@ -124,6 +126,7 @@ void Unit::StepIngest() {
         }
         It = Ingests.erase(It);
     }
+    ForgetMedia(); // progress, and finished copies with their sidecars
     QueueState(TAMSEL_STATE_ASSETS);
     if (Finishing)
         QueueIfAnyChanged(Before);
@@ -140,6 +143,7 @@ StatusCode Unit::DeleteAsset(const std::string& Path) {
         fs::remove(MediaFiles::SidecarOf(*File), Ec);
     }
     Assets.erase(It);
+    ForgetMedia();
     QueueState(TAMSEL_STATE_ASSETS);
     QueueIfAnyChanged(Before);
     return TAMSEL_STATUS_OK;
@@ -162,6 +166,7 @@ StatusCode Unit::RenameAsset(const std::string& From, const std::string& To) {
     if (fs::exists(MediaFiles::SidecarOf(*Old), SidecarEc))
         fs::rename(MediaFiles::SidecarOf(*Old), MediaFiles::SidecarOf(*New), SidecarEc);
     It->FullPath = Target;
+    ForgetMedia();
     QueueState(TAMSEL_STATE_ASSETS);
     QueueIfAnyChanged(Before);
     return TAMSEL_STATUS_OK;
@@ -172,6 +177,7 @@ StatusCode Unit::ManualAddAsset(const std::string& Path) {
     if (!A || AssetExists(A->FullPath))
         return TAMSEL_STATUS_FAILED;
     Assets.push_back(*A);
+    ForgetMedia();
     QueueState(TAMSEL_STATE_ASSETS);
     return TAMSEL_STATUS_OK;
 }
@@ -181,6 +187,7 @@ StatusCode Unit::ManualForgetAsset(const std::string& Path) {
     if (It == Assets.end())
         return TAMSEL_STATUS_FAILED;
     Assets.erase(It);
+    ForgetMedia();
     QueueState(TAMSEL_STATE_ASSETS);
     return TAMSEL_STATUS_OK;
 }
@@ -217,6 +224,7 @@ StatusCode Unit::AddWatchPath(const std::string& Path) {
         if (!AssetExists(File))
             if (auto A = ReadyAsset(File))
                 Assets.push_back(*A);
+    ForgetMedia();
     QueueState(TAMSEL_STATE_ASSETS);
     return TAMSEL_STATUS_OK;
 }
@@ -231,6 +239,7 @@ void Unit::ScanWatchPaths() {
                 if (auto A = ReadyAsset(File))
                     Assets.push_back(*A);
     }
+    ForgetMedia();
 }
 
 StatusCode Unit::DeleteWatchPath(const std::string& Path) {
@@ -254,6 +263,7 @@ StatusCode Unit::DeleteWatchPath(const std::string& Path) {
                                            A.FullPath.find(PathRules.Separator(), Prefix.size()) == std::string::npos;
                                 }),
                  Assets.end());
+    ForgetMedia();
     QueueState(TAMSEL_STATE_ASSETS);
     return TAMSEL_STATUS_OK;
 }
@@ -333,6 +343,7 @@ StatusCode Unit::EjectDisk(const std::string& Mountpoint) {
         return TAMSEL_STATUS_FAILED;
     const std::vector<PresetState> Before = AllStates();
     Drives[Where->Drive].Ejected = true;
+    ForgetMedia();
     QueueIfAnyChanged(Before);
     return TAMSEL_STATUS_OK;
 }

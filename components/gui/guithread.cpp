@@ -13,6 +13,7 @@
 #include <iostream>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
 namespace Kelvane {
@@ -100,6 +101,10 @@ bool GuiThreadStarted() {
 }
 
 void StartGuiThread() {
+    // The thread's application would be a second one: Qt has one per process.
+    if (QCoreApplication::instance() != nullptr) {
+        throw std::runtime_error("a Qt application already exists in this process");
+    }
     std::atomic<bool> ready{false};
     Thread = new std::thread(ThreadFunc, &ready);
     while (!ready.load()) {

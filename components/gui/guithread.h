@@ -9,7 +9,9 @@ bool GuiThreadStarted();
 
 // Starts the thread and returns once its application object and font exist.
 // Called with the interpreter lock held: the thread needs the lock only after
-// that point, to build the window from the preferences object.
+// that point, to build the window from the preferences object. Throws
+// std::runtime_error, starting nothing, when the process has a Qt application
+// already (the add-on's own).
 void StartGuiThread();
 
 // Makes the thread's event loop return and waits until the thread has deleted

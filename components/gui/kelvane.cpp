@@ -8,13 +8,16 @@
 
 #include <pybind11/pybind11.h>
 
+#include <utility>
+
 namespace py = pybind11;
 
 namespace {
 
 // At interpreter exit, while other threads can still take the lock: ends the
 // GUI thread (it may be waiting for the lock, so it is released meanwhile),
-// then drops the preferences object before the interpreter goes.
+// then drops the preferences object before the interpreter goes. Running it
+// again does nothing more.
 void EndAtInterpreterExit() {
     {
         py::gil_scoped_release unlocked;
@@ -29,10 +32,19 @@ bool InitGUI(py::object NewPrefs) {
     if (Kelvane::GuiThreadStarted()) {
         return true;
     }
-    Kelvane::Prefs() = std::move(NewPrefs);
+    Kelvane::Prefs() = NewPrefs;
     // Fails early, with the attribute error, for an object without defaults.
-    const py::object defaults = Kelvane::Prefs().attr("DefaultValues");
+    const py::object defaults = NewPrefs.attr("DefaultValues");
     py::module_::import("atexit").attr("register")(py::cpp_function(&EndAtInterpreterExit));
+    // Both steps above run Python code, which lets other Init calls in (other
+    // threads, or DefaultValues itself). One that got through has started the
+    // thread; one that failed has left its own object behind. No Python code
+    // runs from here until the thread is started.
+    if (Kelvane::GuiThreadStarted()) {
+        return true;
+    }
+    // What a failed call left goes once the thread runs: its release may run Python code.
+    const py::object replaced = std::exchange(Kelvane::Prefs(), NewPrefs);
     Kelvane::StartGuiThread();
     return true;
 }

@@ -44,20 +44,25 @@ std::string LabelOf(const std::string& Key) {
     return found == KeyDescriptions.end() ? Key : found->second;
 }
 
-// Runs Body(Prefs) under the interpreter lock. The preferences object is the
+// Runs Body with the interpreter lock held. The preferences object is the
 // add-on's own Python code and may raise anything: an error ends Body only,
 // and goes with its traceback to the interpreter's unraisable hook (standard
 // error by default), so the window stays usable.
-template <class Body> void WithPrefs(const char* Where, Body&& Run) {
-    py::gil_scoped_acquire locked;
+template <class Body> void ReportingErrors(const char* Where, Body&& Run) {
     try {
-        Run(Kelvane::Prefs());
+        Run();
     } catch (py::error_already_set& error) {
         error.discard_as_unraisable(Where);
     } catch (const std::exception& error) {
         PyErr_SetString(PyExc_RuntimeError, error.what());
         PyErr_WriteUnraisable(py::str(Where).ptr());
     }
+}
+
+// Runs Body(Prefs) under the interpreter lock, reporting its errors.
+template <class Body> void WithPrefs(const char* Where, Body&& Run) {
+    py::gil_scoped_acquire locked;
+    ReportingErrors(Where, [&] { Run(Kelvane::Prefs()); });
 }
 
 // The key of each preference, in the order the object yields them.
@@ -132,15 +137,21 @@ void PrefsDialog::AddColorItem(const std::string& Key, const std::string& Label)
 }
 
 void PrefsDialog::LoadFromPrefs() {
-    WithPrefs("PrefsDialog::LoadFromPrefs", [this](const py::object& Prefs) {
-        ForEachKey(Prefs, [&](const py::object& Key, const std::string& Name) {
-            QWidget* input = findChild<QWidget*>(QString::fromStdString(Name));
-            if (auto* textBox = qobject_cast<QLineEdit*>(input)) {
-                textBox->setText(QString::fromStdString(Kelvane::Utf8Text(Prefs[Key], "a text preference")));
-            } else if (auto* checkBox = qobject_cast<QCheckBox*>(input)) {
-                checkBox->setChecked(py::object(Prefs[Key]).ptr() == Py_True);
-            }
-        });
+    static const char* const where = "PrefsDialog::LoadFromPrefs";
+    WithPrefs(where, [this](const py::object& Prefs) {
+        for (py::handle key : Prefs) {
+            // A key that fails is skipped alone: the rows after it must not keep
+            // older text, which the next Save would write back over the object's.
+            ReportingErrors(where, [&] {
+                const std::string name = Kelvane::Utf8Text(key, "a preference key");
+                QWidget* input = findChild<QWidget*>(QString::fromStdString(name));
+                if (auto* textBox = qobject_cast<QLineEdit*>(input)) {
+                    textBox->setText(QString::fromStdString(Kelvane::Utf8Text(Prefs[key], "a text preference")));
+                } else if (auto* checkBox = qobject_cast<QCheckBox*>(input)) {
+                    checkBox->setChecked(py::object(Prefs[key]).ptr() == Py_True);
+                }
+            });
+        }
     });
 }
 
@@ -169,7 +180,9 @@ void PrefsDialog::OnColorChooserWanted(QLineEdit* TextBox) {
     chooser->setAttribute(Qt::WA_QuitOnClose, false);
     QColor start;
     start.setNamedColor(TextBox->text());
-    chooser->setCurrentColor(start);
+    if (start.isValid()) { // else the chooser keeps its own starting colour, not black
+        chooser->setCurrentColor(start);
+    }
     chooser->show();
     chooser->open();
     connect(chooser, &QColorDialog::colorSelected, TextBox,

@@ -25,8 +25,9 @@ public:
 
 public Q_SLOTS:
     void OnColorChooserWanted(QLineEdit* TextBox);
-    // Both take the interpreter lock. A Python error in them is printed with
-    // its traceback and ends only that call.
+    // Both take the interpreter lock. A Python error is printed with its
+    // traceback and ends the call, except that loading only skips the key
+    // that failed.
     void LoadFromPrefs();
     void SavePrefs();
 

@@ -61,7 +61,20 @@ def test_other_arguments_raise_type_error(call):
     ("sys.setswitchinterval(60)\nKelvane.Init(prefs())\nKelvane.Toggle()\n", 0, 1),
     # A second Init releases its object at once; the exit status stays the script's.
     ("Kelvane.Init(prefs())\nKelvane.Init(prefs())\nKelvane.Toggle()\nraise SystemExit(3)\n", 3, 2),
-], ids=["shown", "gui-thread-waits-for-lock", "second-init-and-exit-status"])
+    # Another thread's Init starts the GUI thread while this one's Init reads
+    # the defaults: there is still one GUI thread, and both objects go.
+    ("import threading\n"
+     "reading, go = threading.Event(), threading.Event()\n"
+     "class Slow(Prefs):\n"
+     "    @property\n"
+     "    def DefaultValues(self):\n"
+     "        reading.set()\n"
+     "        go.wait()\n"
+     "        return {}\n"
+     "slow = threading.Thread(target=Kelvane.Init, args=(Slow(),))\n"
+     "slow.start()\nreading.wait()\nKelvane.Init(prefs())\ngo.set()\nslow.join()\n"
+     "assert Kelvane.Toggle()\ntime.sleep(0.3)\n", 0, 2),
+], ids=["shown", "gui-thread-waits-for-lock", "second-init-and-exit-status", "init-on-two-threads"])
 def test_addon_process_ends_cleanly(script, status, released):
     result = run_addon(script)
     assert result.returncode == status, result.stderr
@@ -69,3 +82,47 @@ def test_addon_process_ends_cleanly(script, status, released):
     assert result.stdout.splitlines() == ["preferences released"] * released
     assert [line for line in result.stderr.splitlines() if not line.startswith(PLATFORM_NOTE)] == []
 
+
+# Preferences that say which of them the window reads, for an Init that runs
+# inside another: DefaultValues is Python code, and may call Init itself.
+NAMED = """
+class Named(Prefs):
+    def __init__(self, name):
+        super().__init__(ShowTimeCodes=True)
+        self.name = name
+
+    def __iter__(self):
+        print("read", self.name, flush=True)
+        return super().__iter__()
+
+def calling_init(inner):
+    class CallingInit(Named):
+        @property
+        def DefaultValues(self):
+            try:
+                Kelvane.Init(inner)
+            except AttributeError:
+                pass
+            return Prefs.DefaultValues
+    return CallingInit
+
+class NoDefaults(Named):
+    @property
+    def DefaultValues(self):
+        raise AttributeError("DefaultValues")
+"""
+
+
+@pytest.mark.parametrize("inner, reader", [
+    # The inner Init got through first: the window reads its object.
+    ("Named('inner')", "inner"),
+    # The inner Init failed: its object does not take the place of the outer one's.
+    ("NoDefaults('inner')", "outer"),
+], ids=["inner-init-succeeds", "inner-init-fails"])
+def test_init_inside_init_starts_one_gui_thread(inner, reader):
+    result = run_addon(NAMED + f"Kelvane.Init(calling_init({inner})('outer'))\n"
+                       "Kelvane.Toggle()\ntime.sleep(0.3)\n")
+    assert result.returncode == 0, result.stderr
+    assert [line for line in result.stderr.splitlines() if not line.startswith(PLATFORM_NOTE)] == []
+    lines = result.stdout.splitlines()
+    assert {line for line in lines if line.startswith("read ")} == {"read " + reader}, lines

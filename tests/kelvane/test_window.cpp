@@ -361,6 +361,23 @@ TEST_F(KelvaneTest, ChooserWritesTheConfirmedColourIntoItsRowOnly) {
     EXPECT_TRUE(Check("p.values['IdleKeyText'] == '#FF8800' and p.saves == []"));
 }
 
+TEST_F(KelvaneTest, ChooserStartsFromItsOwnColourWhenTheTextIsNoColour) {
+    InitWith(StandardPrefs);
+    ShowWindow();
+    OnGui([&] {
+        const QString ownStart = QColorDialog().currentColor().name(QColor::HexArgb);
+        for (const char* text : {"", "not a colour", "#12345"}) {
+            SCOPED_TRACE(text);
+            Input<QLineEdit>("IdleKeyText")->setText(text);
+            Button("Choose")->click();
+            QColorDialog* chooser = Window()->findChildren<QColorDialog*>().last();
+            EXPECT_EQ(chooser->currentColor().name(QColor::HexArgb), ownStart);
+            chooser->reject();
+            EXPECT_EQ(Input<QLineEdit>("IdleKeyText")->text(), text);
+        }
+    });
+}
+
 TEST_F(KelvaneTest, ChooserClosedWhileTheWindowIsHiddenLeavesTheWindowWorking) {
     InitWith(StandardPrefs);
     ShowWindow();
@@ -431,6 +448,31 @@ TEST_F(KelvaneTest, InitNeedsDefaultsOnceAndLaterInitsChangeNothing) {
     EXPECT_TRUE(Check("len(p.saves) == 1 and other.saves == [] and other.values == {'TamselIP': 'other'}"));
 }
 
+// Qt allows one application object per process, made on the thread that
+// runs Qt: the module cannot make its own beside the add-on's.
+TEST_F(KelvaneTest, InitRefusesAProcessThatRunsQtAlready) {
+    int argc = 1;
+    char name[] = "addon";
+    char* argv[] = {name, nullptr};
+    {
+        QCoreApplication addonsOwn(argc, argv);
+        Exec(std::string("p = ") + StandardPrefs);
+        try {
+            Kelvane.attr("Init")(Globals["p"]);
+            ADD_FAILURE() << "Init returned beside the add-on's application";
+        } catch (py::error_already_set& error) {
+            EXPECT_TRUE(error.matches(PyExc_RuntimeError)) << error.what();
+            EXPECT_THAT(error.what(), HasSubstr("a Qt application already exists in this process"));
+        }
+        EXPECT_TRUE(Toggle());
+        {
+            py::gil_scoped_release unlocked;
+            std::this_thread::sleep_for(std::chrono::milliseconds(200)); // a GUI thread would be polling by now
+        }
+        EXPECT_EQ(QCoreApplication::instance(), &addonsOwn);
+    }
+}
+
 // Python errors on the GUI thread: each ends only the operation it happens
 // in, is printed with its traceback, and the window goes on working.
 TEST_F(KelvaneTest, PythonErrorsOnTheGuiThreadArePrintedAndTheWindowGoesOn) {
@@ -439,7 +481,7 @@ TEST_F(KelvaneTest, PythonErrorsOnTheGuiThreadArePrintedAndTheWindowGoesOn) {
         const char* Press;
         const char* Printed;
         const char* StateAfter;    // holds right after the failed operation
-        const char* HashTextShown; // after a failed Reset: whether the load got that far
+        const char* HashTextShown; // after a failed Reset: whether the last row was reloaded
         const char* Mend;
     };
     const std::vector<Case> cases = {
@@ -451,8 +493,9 @@ TEST_F(KelvaneTest, PythonErrorsOnTheGuiThreadArePrintedAndTheWindowGoesOn) {
          "p.values['HashText'] == 'typed' and p.saves == []", nullptr, "del p.Save"},
         {"SavedSave = Prefs.Save\ndel Prefs.Save", "Save", "AttributeError: 'Prefs' object has no attribute 'Save'",
          "p.saves == []", nullptr, "Prefs.Save = SavedSave"},
-        // Loading stops at the failing key: the rows before it are reloaded.
-        {"p.values['TamselIP'] = 5", "Reset", "TypeError: a text preference must be a str, not int", "True", "typed",
+        // Loading skips the failing key only: rows after it left with older
+        // text would have that text written back by the next Save.
+        {"p.values['TamselIP'] = 5", "Reset", "TypeError: a text preference must be a str, not int", "True", "#abc",
          "p.values['TamselIP'] = '10.0.0.7'"},
         {"p.values[7] = 'seven'", "Reset", "TypeError: a preference key must be a str, not int", "True", "#abc",
          "del p.values[7]"},

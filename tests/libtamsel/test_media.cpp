@@ -3,7 +3,9 @@
 #include "simfixture.h"
 
 #include <algorithm>
+#include <functional>
 #include <set>
+#include <tuple>
 
 using namespace Tamsel;
 
@@ -147,6 +149,43 @@ TEST_F(Media, MetadataFromSidecarsDefaultsAndDriveFiles) {
     EXPECT_NE(Unit->ReadAssetMetadata("/mnt/Assets/Nothing.mp4", Untouched), TAMSEL_STATUS_OK);
     EXPECT_NE(Unit->ReadAssetMetadata("/mnt/Assets/../../etc/passwd", Untouched), TAMSEL_STATUS_OK);
     EXPECT_EQ(Untouched.FPS, 99u);
+}
+
+// Metadata is kept between calls: each command that changes the files must
+// bring the new answer, also for a path asked for before its file was there.
+TEST_F(Media, MetadataFollowsEveryChangeToTheFiles) {
+    const auto Duration = [&](const std::string& Path) {
+        AssetMetadata M{};
+        return Unit->ReadAssetMetadata(Path, M) == TAMSEL_STATUS_OK ? M.Duration : -1; // -1: no file
+    };
+    struct Change {
+        std::string Name;
+        std::function<StatusCode()> Make;
+        std::vector<std::tuple<std::string, int32_t, int32_t>> Durations; // path, before, after
+    };
+    const std::vector<Change> Changes = {
+        {"finished ingest (with its sidecar)",
+         [&] {
+             const StatusCode S = Unit->InstallAsset("/media/USB1/Incoming/Trailer.mp4", "/mnt/Assets");
+             TamselSim::Advance(500); // five ticks
+             return S;
+         },
+         {{"/mnt/Assets/Trailer.mp4", -1, 45000}}},
+        {"rename",
+         [&] { return Unit->RenameAsset("/mnt/Assets/Loop.mov", "/mnt/Assets/Loop2.mov"); },
+         {{"/mnt/Assets/Loop.mov", 10000, -1}, {"/mnt/Assets/Loop2.mov", -1, 10000}}},
+        {"delete",
+         [&] { return Unit->DeleteAsset("/mnt/Assets/Opening.mp4"); },
+         {{"/mnt/Assets/Opening.mp4", 20000, -1}}},
+        {"eject", [&] { return Unit->EjectDisk("/media/USB1"); }, {{"/media/USB1/Incoming/Ident.mov", 30000, -1}}},
+    };
+    for (const Change& C : Changes) {
+        for (const auto& [Path, Before, After] : C.Durations)
+            ASSERT_EQ(Duration(Path), Before) << C.Name << ": " << Path;
+        ASSERT_EQ(C.Make(), TAMSEL_STATUS_OK) << C.Name;
+        for (const auto& [Path, Before, After] : C.Durations)
+            EXPECT_EQ(Duration(Path), After) << C.Name << ": " << Path;
+    }
 }
 
 TEST_F(Media, WatchPathsAddAndForgetTheirFiles) {

@@ -36,6 +36,22 @@ TEST_F(Playback, TrtIsTheLongestAssetAndZeroWithoutAssets) {
     EXPECT_FALSE(StateOf(EmptyPK).IsPlaying);
 }
 
+// A preset's TRT is kept between calls; a preset that takes over its key
+// brings its own.
+TEST_F(Playback, TrtFollowsThePresetThatTakesOverAKey) {
+    ASSERT_EQ(StateOf(1).TRT, 20000); // Opening
+    ASSERT_EQ(Unit->DeletePreset(1), TAMSEL_STATUS_OK);
+    ASSERT_EQ(Unit->CreatePreset(PresetWith(Loop, 1)), TAMSEL_STATUS_OK);
+    EXPECT_EQ(StateOf(1).TRT, 10000);
+    // A pulled mirror copy: the Windows unit's preset 1 shows a file on its
+    // own drive D:, which this unit lacks.
+    ASSERT_EQ(Unit->AddMirror("!127.0.0.2"), TAMSEL_STATUS_OK);
+    std::vector<Preset> Presets;
+    ASSERT_EQ(Unit->GetPresets(Presets), TAMSEL_STATUS_OK);
+    ASSERT_EQ(Presets.at(0).Name, "Welcome");
+    EXPECT_EQ(StateOf(1).TRT, 0);
+}
+
 TEST_F(Playback, TakeCountsDownFromTheInPointAndEndsAtTheOutPoint) {
     Preset P = PresetWith(Loop);
     P.InPosition = 8000;

@@ -1,0 +1,114 @@
+#pragma once
+// The messaging library as its callers see it: a connection exchanges typed
+// messages with one peer; a task request is answered by a task reply carrying
+// the same task identifier.
+//
+// The Python module is generated from this header: the order of the
+// declarations is the order of its function table, and the constructors'
+// overloads are listed in this order in its error texts.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace HRLP {
+
+// A queue of typed values with a message identifier and a task identifier
+// (0: not a task message). Type letters: s string, i 64-bit integer, f double,
+// b boolean, y bytes. A Pop_ of the wrong type or past the last value returns
+// a zero value and leaves the queue as it was. Messages are not locked: one
+// message is used by one thread at a time.
+class Message {
+public:
+    std::string Pop_String();
+    int64_t Pop_Int();
+    bool Pop_Bool();
+    double Pop_Float();
+    std::vector<uint8_t> Pop_Bytes();
+    void Push_String(const std::string& Value);
+    void Push_Int(int64_t Value);
+    void Push_Float(double Value);
+    // A null Data pushes nothing unless Size is 0.
+    void Push_Bytes(const void* Data, const size_t Size);
+    void Push_Bytes(const std::vector<uint8_t>& Bytes);
+    // Takes over the storage of Bytes, which is left empty.
+    void Push_Bytes(std::vector<uint8_t>&& Bytes);
+    void Push_Bool(bool Value);
+    void Rewind();
+    bool VerifyTypes(const std::string& Types);
+    std::string GetTypes() const;
+    uint64_t GetID() const;
+    uint64_t GetTaskID() const;
+    bool IsTaskRequest() const;
+#ifdef SWIG
+    // The Python module's own test, listed beside IsTaskRequest.
+    %extend {
+        bool IsTaskMsg() const { return $self->GetTaskID() != 0; }
+    }
+#endif
+
+    // Raw: a message handle of a lower layer. This library has none, so a
+    // message made from a raw pointer starts empty whatever the pointer.
+    Message(void* Raw = nullptr);
+    Message(const Message& Other);
+    // Leaves Other empty: its calls then do nothing and return zero values.
+    Message(Message&& Other) noexcept;
+    ~Message();
+    // Null for task identifier 0; the caller owns the message.
+    static Message* NewTask(uint64_t TaskID);
+    static Message* NewTaskReply(uint64_t TaskID);
+
+private:
+    struct Record;
+    struct RecordDeleter {
+        void operator()(Record* R) const noexcept;
+    };
+    std::unique_ptr<Record, RecordDeleter> R;
+    friend struct MessageAccess;
+};
+
+// One connection to one peer over loopback TCP. Made from a port alone it
+// listens on 127.0.0.1 and serves one peer at a time; made from a host it
+// connects to that listener and reconnects whenever the peer goes. Every call
+// is thread-safe. Messages passed in stay the caller's; messages returned are
+// new and belong to the caller.
+class Connection {
+public:
+    // Shuts the connection down, waits for calls still running in other
+    // threads (they return at once) and ends its threads.
+    ~Connection();
+    Connection(const std::string& Host, const uint16_t Port = 5953);
+    explicit Connection(const uint16_t Port = 5953);
+    // Takes over Other's state; Other is left empty and its calls fail.
+    Connection(Connection&& Other) noexcept : S(std::move(Other.S)) {}
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // The next message that is not a task message; with Wait, waits for one
+    // until the connection shuts down.
+    Message* Recv(const bool Wait = false);
+    // Sends a task request and waits for its reply, up to the task time-out.
+    // Null at once without a peer or for a message that is no task request,
+    // and as soon as the peer goes.
+    Message* ExecTask(Message* const Task);
+    Message* PopNextTaskRequest();
+    bool IsConnected() const;
+    // 0 or less restores the default of 5 seconds.
+    void SetTaskTimeoutSecs(int64_t Seconds);
+    // Nothing is sent without a peer, or for a message over 16 MiB.
+    void Send(Message* Msg);
+    // Drops the peer for good and wakes every waiting call.
+    void Shutdown();
+
+private:
+    struct State;
+    struct StateDeleter {
+        void operator()(State* St) const noexcept;
+    };
+    std::unique_ptr<State, StateDeleter> S;
+    friend struct ConnectionAccess;
+};
+
+} // namespace HRLP

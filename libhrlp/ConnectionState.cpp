@@ -1,0 +1,368 @@
+#include "ConnectionState.h"
+
+#include "FrameCodec.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <poll.h>
+#include <sys/socket.h>
+
+namespace HRLP {
+
+namespace {
+
+constexpr int64_t DefaultTimeoutSecs = 5;
+// Keeps every deadline well inside the clock's range.
+constexpr int64_t LongestTimeoutSecs = int64_t{100} * 365 * 24 * 3600;
+// Pause between two attempts of the connecting side.
+constexpr std::chrono::milliseconds RetryDelay{100};
+constexpr size_t ReadChunk = 64 * 1024;
+
+} // namespace
+
+struct Connection::State::Peer {
+    Peer(Net::UniqueFd Socket, uint64_t Generation) : Socket(std::move(Socket)), Generation(Generation) {}
+    const Net::UniqueFd Socket;
+    const uint64_t Generation;
+    std::mutex WriteMutex; // frames go out one at a time, each whole
+};
+
+// An ExecTask waiting for the reply of its task.
+struct Connection::State::Waiter {
+    uint64_t Generation = 0; // of the peer the request went to
+    std::unique_ptr<MessageRecord> Reply;
+};
+
+// Counts the calls running in the connection, so that its destructor can
+// wait for them.
+class Connection::State::CallScope {
+public:
+    explicit CallScope(State& S) : S(S) {
+        std::lock_guard<std::mutex> Guard(S.Mutex);
+        ++S.ActiveCalls;
+    }
+    ~CallScope() {
+        std::lock_guard<std::mutex> Guard(S.Mutex);
+        if (--S.ActiveCalls == 0)
+            S.Changed.notify_all();
+    }
+    CallScope(const CallScope&) = delete;
+    CallScope& operator=(const CallScope&) = delete;
+
+private:
+    State& S;
+};
+
+Connection::State::State(Role Side, const std::string& Host, uint16_t Port)
+    : Side(Side), Host(Host), Port(Port), WakeFd(Net::MakeWakeFd()), TimeoutSecs(DefaultTimeoutSecs) {
+    if (!WakeFd) {
+        Net::LogLine("cannot start a connection: no event descriptor");
+        Failed = true;
+        return;
+    }
+    if (Side == Role::Listen) {
+        std::string Error;
+        Listener = Net::ListenLoopback(Port, Error);
+        if (!Listener) {
+            Net::LogLine("cannot listen on 127.0.0.1 port " + std::to_string(Port) + ": " + Error);
+            Failed = true;
+            return;
+        }
+        BoundPort = Net::LocalPort(Listener.Get());
+    }
+    Service = std::thread([this] { Run(); });
+}
+
+Connection::State::~State() {
+    Shutdown();
+    {
+        Lock Guard(Mutex);
+        Changed.wait(Guard, [this] { return ActiveCalls == 0; });
+    }
+    if (Service.joinable())
+        Service.join();
+}
+
+void Connection::State::Shutdown() {
+    std::shared_ptr<Peer> Gone;
+    {
+        Lock Guard(Mutex);
+        if (ShutDown)
+            return;
+        ShutDown = true;
+        ++Generation;
+        Gone = std::move(Current);
+        Changed.notify_all();
+    }
+    if (WakeFd)
+        Net::Wake(WakeFd.Get());
+    if (Gone)
+        shutdown(Gone->Socket.Get(), SHUT_RDWR);
+}
+
+int Connection::State::CallsInside() {
+    Lock Guard(Mutex);
+    return ActiveCalls;
+}
+
+bool Connection::State::IsConnected() {
+    Lock Guard(Mutex);
+    return !Down() && Current;
+}
+
+void Connection::State::SetTaskTimeoutSecs(int64_t Seconds) {
+    TimeoutSecs = Seconds <= 0 ? DefaultTimeoutSecs : std::min(Seconds, LongestTimeoutSecs);
+}
+
+Net::Clock::time_point Connection::State::TaskDeadline() const {
+    return Net::Clock::now() + std::chrono::seconds(TimeoutSecs.load());
+}
+
+std::optional<std::vector<uint8_t>> Connection::State::Frame(const MessageRecord& R) {
+    auto Bytes = Frames::Encode(R);
+    if (!Bytes)
+        Net::LogLine("not sending a message of " + std::to_string(Frames::PayloadSize(R)) +
+                     " bytes: frames are limited to 16 MiB");
+    return Bytes;
+}
+
+std::shared_ptr<Connection::State::Peer> Connection::State::CurrentPeer() {
+    Lock Guard(Mutex);
+    return Down() ? nullptr : Current;
+}
+
+void Connection::State::Send(const MessageRecord& R) {
+    CallScope Scope(*this);
+    auto Bytes = Frame(R);
+    if (!Bytes)
+        return;
+    if (auto To = CurrentPeer())
+        Write(*Bytes, To, TaskDeadline());
+}
+
+Message* Connection::State::ExecTask(const MessageRecord& Task) {
+    CallScope Scope(*this);
+    if (!Task.TaskRequest)
+        return nullptr;
+    auto Bytes = Frame(Task);
+    if (!Bytes)
+        return nullptr;
+    Waiter Self;
+    std::shared_ptr<Peer> To;
+    {
+        Lock Guard(Mutex);
+        // A second wait for the same task could not tell the replies apart.
+        if (Down() || !Current || Waiting.count(Task.TaskID))
+            return nullptr;
+        To = Current;
+        Self.Generation = To->Generation;
+        Waiting[Task.TaskID] = &Self;
+    }
+    const auto Deadline = TaskDeadline();
+    const bool Sent = Write(*Bytes, To, Deadline);
+    std::unique_ptr<MessageRecord> Reply;
+    {
+        Lock Guard(Mutex);
+        if (Sent)
+            Changed.wait_until(Guard, Deadline, [&] { return Self.Reply || Down() || Generation != Self.Generation; });
+        Waiting.erase(Task.TaskID);
+        Reply = std::move(Self.Reply);
+    }
+    return Reply ? MessageAccess::Adopt(std::move(Reply)) : nullptr;
+}
+
+Message* Connection::State::Recv(bool Wait) {
+    CallScope Scope(*this);
+    std::unique_ptr<MessageRecord> Next;
+    {
+        Lock Guard(Mutex);
+        if (Wait)
+            Changed.wait(Guard, [this] { return !Incoming.empty() || Down(); });
+        if (Incoming.empty())
+            return nullptr;
+        Next = std::move(Incoming.front());
+        Incoming.pop_front();
+    }
+    return MessageAccess::Adopt(std::move(Next));
+}
+
+Message* Connection::State::PopNextTaskRequest() {
+    CallScope Scope(*this);
+    std::unique_ptr<MessageRecord> Next;
+    {
+        Lock Guard(Mutex);
+        if (TaskRequests.empty())
+            return nullptr;
+        Next = std::move(TaskRequests.front());
+        TaskRequests.pop_front();
+    }
+    return MessageAccess::Adopt(std::move(Next));
+}
+
+bool Connection::State::Write(const std::vector<uint8_t>& Bytes, const std::shared_ptr<Peer>& To,
+                              Net::Clock::time_point Deadline) {
+    Net::WriteResult Result;
+    {
+        std::lock_guard<std::mutex> Guard(To->WriteMutex);
+        Result = Net::WriteAll(To->Socket.Get(), Bytes.data(), Bytes.size(), WakeFd.Get(), Deadline);
+    }
+    switch (Result) {
+    case Net::WriteResult::Done:
+        return true;
+    case Net::WriteResult::TimedOut:
+        // Part of a frame may be out: the stream cannot be continued.
+        Net::LogLine("closing the peer: it took no data for the task time-out");
+        Drop(To);
+        return false;
+    case Net::WriteResult::PeerGone:
+        Drop(To);
+        return false;
+    case Net::WriteResult::Woken:
+        return false;
+    }
+    return false;
+}
+
+void Connection::State::Install(Net::UniqueFd Socket) {
+    Lock Guard(Mutex);
+    if (Down())
+        return;
+    Current = std::make_shared<Peer>(std::move(Socket), ++Generation);
+    Changed.notify_all();
+}
+
+void Connection::State::Drop(const std::shared_ptr<Peer>& Gone) {
+    {
+        Lock Guard(Mutex);
+        if (Current == Gone) {
+            Current.reset();
+            ++Generation;
+            Changed.notify_all();
+        }
+    }
+    // Wakes whoever still waits on this socket; it closes with its last user.
+    shutdown(Gone->Socket.Get(), SHUT_RDWR);
+}
+
+void Connection::State::Run() {
+    std::shared_ptr<Peer> Polled;
+    ReadBuffer Buffer;
+    for (;;) {
+        {
+            Lock Guard(Mutex);
+            if (ShutDown)
+                break;
+            if (Current != Polled) {
+                Polled = Current;
+                Buffer.Clear();
+            }
+        }
+        if (Polled || Side == Role::Listen) {
+            ServeOnce(Polled, Buffer);
+        } else if (Net::UniqueFd Socket = Net::Connect(Host, Port, WakeFd.Get())) {
+            Install(std::move(Socket));
+        } else {
+            Net::WaitFor(-1, 0, WakeFd.Get(), Net::Clock::now() + RetryDelay);
+        }
+    }
+    // The port is free again as soon as the connection is shut down.
+    Listener = Net::UniqueFd();
+}
+
+void Connection::State::ServeOnce(const std::shared_ptr<Peer>& Polled, ReadBuffer& Buffer) {
+    pollfd Fds[3];
+    nfds_t Count = 0;
+    Fds[Count++] = {WakeFd.Get(), POLLIN, 0};
+    const nfds_t ListenerAt = Count;
+    if (Listener)
+        Fds[Count++] = {Listener.Get(), POLLIN, 0};
+    const nfds_t PeerAt = Count;
+    if (Polled)
+        Fds[Count++] = {Polled->Socket.Get(), POLLIN, 0};
+    if (poll(Fds, Count, -1) <= 0 || Fds[0].revents)
+        return;
+    if (Listener && Fds[ListenerAt].revents)
+        AcceptOne();
+    if (Polled && Fds[PeerAt].revents && !ReadFrames(*Polled, Buffer))
+        Drop(Polled);
+}
+
+void Connection::State::AcceptOne() {
+    Net::UniqueFd Socket = Net::Accept(Listener.Get());
+    if (!Socket)
+        return;
+    bool Busy;
+    {
+        Lock Guard(Mutex);
+        Busy = Current != nullptr;
+    }
+    if (Busy)
+        Net::LogLine("closing a second peer: one peer at a time");
+    else
+        Install(std::move(Socket));
+}
+
+bool Connection::State::ReadFrames(Peer& From, ReadBuffer& Buffer) {
+    for (;;) {
+        size_t Want = ReadChunk;
+        if (Buffer.Size() >= Frames::HeaderSize) {
+            // Room for the rest of a large frame at once.
+            const Frames::Header H = Frames::ReadHeader(Buffer.Data());
+            if (H.Ours && H.Length <= Frames::MaxPayload)
+                Want = std::max(Want, Frames::HeaderSize + H.Length - Buffer.Size());
+        }
+        const ssize_t Got = recv(From.Socket.Get(), Buffer.Space(Want), Want, 0);
+        if (Got == 0)
+            return false;
+        if (Got < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno == EAGAIN || errno == EWOULDBLOCK;
+        }
+        Buffer.Commit(static_cast<size_t>(Got));
+        if (!TakeFrames(Buffer))
+            return false;
+    }
+}
+
+bool Connection::State::TakeFrames(ReadBuffer& Buffer) {
+    while (Buffer.Size() >= Frames::HeaderSize) {
+        const Frames::Header H = Frames::ReadHeader(Buffer.Data());
+        if (!H.Ours) {
+            Net::LogLine("closing the peer: it sent something that is not a frame");
+            return false;
+        }
+        if (H.Length > Frames::MaxPayload) {
+            Net::LogLine("closing the peer: it announced a frame of " + std::to_string(H.Length) +
+                         " bytes; frames are limited to 16 MiB");
+            return false;
+        }
+        if (Buffer.Size() - Frames::HeaderSize < H.Length)
+            break;
+        auto R = Frames::Decode(Buffer.Data() + Frames::HeaderSize, H.Length);
+        if (!R) {
+            Net::LogLine("closing the peer: it sent a malformed frame");
+            return false;
+        }
+        Buffer.Consume(Frames::HeaderSize + H.Length);
+        Deliver(std::move(R));
+    }
+    return true;
+}
+
+void Connection::State::Deliver(std::unique_ptr<MessageRecord> R) {
+    Lock Guard(Mutex);
+    if (R->TaskID == 0) {
+        Incoming.push_back(std::move(R));
+    } else if (R->TaskRequest) {
+        TaskRequests.push_back(std::move(R));
+    } else {
+        auto Found = Waiting.find(R->TaskID);
+        if (Found == Waiting.end() || Found->second->Reply)
+            return; // a reply nobody waits for any more
+        Found->second->Reply = std::move(R);
+    }
+    Changed.notify_all();
+}
+
+} // namespace HRLP

@@ -1,0 +1,88 @@
+#pragma once
+// The working part of a connection: the socket of its one peer, a service
+// thread that accepts or connects and reads frames, and the queues and
+// waiting tasks the frames are sorted into.
+
+#include "HRLP.h"
+#include "MessageRecord.h"
+#include "ReadBuffer.h"
+#include "Socket.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace HRLP {
+
+struct Connection::State {
+    enum class Role { Listen, Connect };
+    // Listen: on 127.0.0.1 at Port (Host unused); Connect: to Host at Port.
+    State(Role Side, const std::string& Host, uint16_t Port);
+    // Shuts down, waits until no call runs in another thread, ends the service thread.
+    ~State();
+
+    void Send(const MessageRecord& R);
+    Message* ExecTask(const MessageRecord& Task);
+    Message* Recv(bool Wait);
+    Message* PopNextTaskRequest();
+    bool IsConnected();
+    void SetTaskTimeoutSecs(int64_t Seconds);
+    void Shutdown();
+    uint16_t ListeningPort() const { return BoundPort; }
+    int CallsInside();
+
+private:
+    struct Peer;
+    struct Waiter;
+    class CallScope;
+    using Lock = std::unique_lock<std::mutex>;
+
+    // The service thread.
+    void Run();
+    void ServeOnce(const std::shared_ptr<Peer>& Polled, ReadBuffer& Buffer);
+    void AcceptOne();
+    bool ReadFrames(Peer& From, ReadBuffer& Buffer);
+    bool TakeFrames(ReadBuffer& Buffer);
+    void Deliver(std::unique_ptr<MessageRecord> R);
+
+    void Install(Net::UniqueFd Fd);
+    void Drop(const std::shared_ptr<Peer>& Gone);
+    std::shared_ptr<Peer> CurrentPeer();
+    // False when the frame could not be written whole; the peer is then dropped.
+    bool Write(const std::vector<uint8_t>& Frame, const std::shared_ptr<Peer>& To, Net::Clock::time_point Deadline);
+    // Nullopt, with a log line, for a message over the frame limit.
+    static std::optional<std::vector<uint8_t>> Frame(const MessageRecord& R);
+    Net::Clock::time_point TaskDeadline() const;
+    bool Down() const { return ShutDown || Failed; } // with Mutex held
+
+    const Role Side;
+    const std::string Host;
+    const uint16_t Port;
+    Net::UniqueFd WakeFd;
+    Net::UniqueFd Listener;
+    std::atomic<uint16_t> BoundPort{0};
+    std::atomic<int64_t> TimeoutSecs;
+
+    std::mutex Mutex;
+    std::condition_variable Changed; // any change below
+    bool ShutDown = false;
+    bool Failed = false; // could not listen: every call fails
+    int ActiveCalls = 0;
+    uint64_t Generation = 0; // counts peers coming and going
+    std::shared_ptr<Peer> Current;
+    std::deque<std::unique_ptr<MessageRecord>> Incoming;
+    std::deque<std::unique_ptr<MessageRecord>> TaskRequests;
+    std::map<uint64_t, Waiter*> Waiting; // by task identifier
+
+    std::thread Service;
+};
+
+} // namespace HRLP

@@ -1,0 +1,182 @@
+#include "Socket.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace HRLP::Net {
+
+namespace {
+
+// How long one address may take to answer before the next is tried.
+constexpr std::chrono::milliseconds ConnectAttemptLimit{1000};
+
+int PollTimeout(Clock::time_point Deadline) {
+    if (Deadline == Clock::time_point::max())
+        return -1;
+    const auto Left = std::chrono::ceil<std::chrono::milliseconds>(Deadline - Clock::now()).count();
+    return Left <= 0 ? 0 : static_cast<int>(std::min<long long>(Left, 1 << 30));
+}
+
+void SetNoDelay(int Fd) {
+    // Frames are written whole; without this each small frame waits for the
+    // peer's delayed acknowledgement.
+    int On = 1;
+    setsockopt(Fd, IPPROTO_TCP, TCP_NODELAY, &On, sizeof On);
+}
+
+bool ConnectOne(const addrinfo& Address, int WakeFd, UniqueFd& Out) {
+    UniqueFd Fd(socket(Address.ai_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (!Fd)
+        return false;
+    if (connect(Fd.Get(), Address.ai_addr, Address.ai_addrlen) != 0) {
+        if (errno != EINPROGRESS)
+            return false;
+        if (WaitFor(Fd.Get(), POLLOUT, WakeFd, Clock::now() + ConnectAttemptLimit) != WaitResult::Ready)
+            return false;
+        int Error = 0;
+        socklen_t Size = sizeof Error;
+        if (getsockopt(Fd.Get(), SOL_SOCKET, SO_ERROR, &Error, &Size) != 0 || Error != 0)
+            return false;
+    }
+    SetNoDelay(Fd.Get());
+    Out = std::move(Fd);
+    return true;
+}
+
+} // namespace
+
+UniqueFd& UniqueFd::operator=(UniqueFd&& Other) noexcept {
+    if (this != &Other) {
+        if (Fd >= 0)
+            close(Fd);
+        Fd = Other.Fd;
+        Other.Fd = -1;
+    }
+    return *this;
+}
+
+UniqueFd::~UniqueFd() {
+    if (Fd >= 0)
+        close(Fd);
+}
+
+WaitResult WaitFor(int Fd, short Events, int WakeFd, Clock::time_point Deadline) {
+    for (;;) {
+        pollfd Fds[2] = {{WakeFd, POLLIN, 0}, {Fd, Events, 0}};
+        const int Ready = poll(Fds, 2, PollTimeout(Deadline));
+        if (Ready < 0) {
+            if (errno == EINTR)
+                continue;
+            return WaitResult::Failed;
+        }
+        if (Fds[0].revents)
+            return WaitResult::Woken;
+        if (Fds[1].revents)
+            return WaitResult::Ready;
+        if (Clock::now() >= Deadline)
+            return WaitResult::TimedOut;
+    }
+}
+
+UniqueFd MakeWakeFd() {
+    return UniqueFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+}
+
+void Wake(int WakeFd) {
+    const uint64_t One = 1;
+    [[maybe_unused]] ssize_t Written = write(WakeFd, &One, sizeof One);
+}
+
+UniqueFd ListenLoopback(uint16_t Port, std::string& Error) {
+    UniqueFd Fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (!Fd) {
+        Error = std::strerror(errno);
+        return {};
+    }
+    // Lets a restarted program listen again while old connections linger in
+    // TIME_WAIT; a port another socket listens on still refuses the bind.
+    int On = 1;
+    setsockopt(Fd.Get(), SOL_SOCKET, SO_REUSEADDR, &On, sizeof On);
+    sockaddr_in Address{};
+    Address.sin_family = AF_INET;
+    Address.sin_port = htons(Port);
+    Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (bind(Fd.Get(), reinterpret_cast<sockaddr*>(&Address), sizeof Address) != 0 || listen(Fd.Get(), 8) != 0) {
+        Error = std::strerror(errno);
+        return {};
+    }
+    return Fd;
+}
+
+uint16_t LocalPort(int Fd) {
+    sockaddr_in Address{};
+    socklen_t Size = sizeof Address;
+    if (getsockname(Fd, reinterpret_cast<sockaddr*>(&Address), &Size) != 0)
+        return 0;
+    return ntohs(Address.sin_port);
+}
+
+UniqueFd Accept(int Listener) {
+    UniqueFd Fd(accept4(Listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+    if (Fd)
+        SetNoDelay(Fd.Get());
+    return Fd;
+}
+
+UniqueFd Connect(const std::string& Host, uint16_t Port, int WakeFd) {
+    addrinfo Hints{};
+    Hints.ai_family = AF_UNSPEC;
+    Hints.ai_socktype = SOCK_STREAM;
+    Hints.ai_flags = AI_NUMERICSERV;
+    addrinfo* Found = nullptr;
+    if (getaddrinfo(Host.c_str(), std::to_string(Port).c_str(), &Hints, &Found) != 0)
+        return {};
+    UniqueFd Fd;
+    for (const addrinfo* A = Found; A && !Fd; A = A->ai_next)
+        ConnectOne(*A, WakeFd, Fd);
+    freeaddrinfo(Found);
+    return Fd;
+}
+
+WriteResult WriteAll(int Fd, const uint8_t* Data, size_t Size, int WakeFd, Clock::time_point Deadline) {
+    while (Size > 0) {
+        const ssize_t Written = send(Fd, Data, Size, MSG_NOSIGNAL);
+        if (Written > 0) {
+            Data += Written;
+            Size -= static_cast<size_t>(Written);
+            continue;
+        }
+        if (Written < 0 && errno == EINTR)
+            continue;
+        if (Written < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+            return WriteResult::PeerGone;
+        switch (WaitFor(Fd, POLLOUT, WakeFd, Deadline)) {
+        case WaitResult::Ready:
+            break;
+        case WaitResult::Woken:
+            return WriteResult::Woken;
+        case WaitResult::TimedOut:
+            return WriteResult::TimedOut;
+        case WaitResult::Failed:
+            return WriteResult::PeerGone;
+        }
+    }
+    return WriteResult::Done;
+}
+
+void LogLine(const std::string& Text) {
+    const std::string Line = "libhrlp: " + Text + "\n";
+    std::fwrite(Line.data(), 1, Line.size(), stderr);
+    std::fflush(stderr);
+}
+
+} // namespace HRLP::Net

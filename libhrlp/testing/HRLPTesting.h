@@ -1,0 +1,19 @@
+#pragma once
+// Test-only view into the stand-in messaging library. Production code never
+// includes this header.
+
+#include "HRLP.h"
+
+#include <cstdint>
+
+namespace HRLP::Testing {
+
+// The port a listening connection was bound to (useful with port 0: a free
+// port); 0 for a connecting side or one that could not listen.
+uint16_t ListeningPort(const Connection& C);
+
+// How many calls are inside the connection (waiting ones included); 0 for a
+// connection that was moved from.
+int CallsInside(const Connection& C);
+
+} // namespace HRLP::Testing

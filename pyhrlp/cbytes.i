@@ -1,0 +1,110 @@
+// CBytes, SWIG's standard vector of bytes, with its unsafe corners closed:
+// slices follow Python's list rules (SWIG reads a slice object without the
+// interpreter lock, and returns the whole vector for a start past its end);
+// positions know their vector and stay within it; reading or removing outside
+// the bytes raises IndexError. Included by libhrlp.i before the template.
+
+%include <std_vector.i>
+
+%fragment("CBytesSupport", "header", fragment="StdVectorTraits", fragment="SwigPyIterator_T") %{
+#include "cbytes_support.h"
+%}
+%fragment("CBytesSupport");
+
+// Iterators are positions that know their vector (see cbytes_support.h).
+%typemap(out, noblock=1) std::vector<unsigned char>::iterator begin, std::vector<unsigned char>::iterator end,
+                         std::vector<unsigned char>::iterator erase, std::vector<unsigned char>::iterator insert {
+  $result = CBytes::NewPosition(swig_obj[0], %static_cast($1, const $type &) - arg1->begin(), CBytes::Position::Way::Forward);
+}
+%typemap(out, noblock=1) std::vector<unsigned char>::reverse_iterator rbegin,
+                         std::vector<unsigned char>::reverse_iterator rend {
+  $result = CBytes::NewPosition(swig_obj[0], %static_cast($1, const $type &).base() - arg1->begin(), CBytes::Position::Way::Reverse);
+}
+%typemap(out, noblock=1) swig::SwigPyIterator *iterator {
+  delete $1;
+  $result = CBytes::NewPosition(swig_obj[0], 0, CBytes::Position::Way::Forward);
+}
+%typemap(typecheck, precedence=SWIG_TYPECHECK_POINTER, noblock=1) std::vector<unsigned char>::iterator pos,
+    std::vector<unsigned char>::iterator first, std::vector<unsigned char>::iterator last {
+  {
+    swig::SwigPyIterator *iter = 0;
+    int res = SWIG_ConvertPtr($input, %as_voidptrptr(&iter), swig::SwigPyIterator::descriptor(), 0);
+    const CBytes::Position *pos = SWIG_IsOK(res) && iter ? dynamic_cast<const CBytes::Position *>(iter) : 0;
+    $1 = pos && pos->IsForward();
+  }
+}
+// A position of another vector, or past this one's end, is refused.
+%typemap(in, noblock=1) std::vector<unsigned char>::iterator pos (swig::SwigPyIterator *iter = 0, int res, size_t index = 0),
+    std::vector<unsigned char>::iterator first (swig::SwigPyIterator *iter = 0, int res, size_t index = 0),
+    std::vector<unsigned char>::iterator last (swig::SwigPyIterator *iter = 0, int res, size_t index = 0) {
+  res = SWIG_ConvertPtr($input, %as_voidptrptr(&iter), swig::SwigPyIterator::descriptor(), 0);
+  {
+    const CBytes::Position *pos = SWIG_IsOK(res) && iter ? dynamic_cast<const CBytes::Position *>(iter) : 0;
+    if (!pos || !pos->IsForward()) { %argument_fail(SWIG_TypeError, "$type", $symname, $argnum); }
+    if (!pos->IndexIn(arg1, index)) { SWIG_exception_fail(SWIG_IndexError, "position out of range"); }
+  }
+  $1 = arg1->begin() + index;
+}
+
+// Slices follow Python's rules. The slice object is read under the
+// interpreter lock, which is then released for the bytes themselves.
+%nothreadallow std::vector<uint8_t>::__getitem__(PySliceObject *);
+%nothreadallow std::vector<uint8_t>::__setitem__(PySliceObject *, std::vector<unsigned char,std::allocator<unsigned char> > const &);
+%nothreadallow std::vector<uint8_t>::__setitem__(PySliceObject *);
+%nothreadallow std::vector<uint8_t>::__delitem__(PySliceObject *);
+%define %cbytes_slice_action(Work)
+  {
+    CBytes::Slice slice;
+    if (!CBytes::Resolve(reinterpret_cast<PyObject *>(arg2), arg1->size(), slice)) SWIG_fail;
+    SWIG_PYTHON_THREAD_BEGIN_ALLOW;
+    Work;
+  }
+%enddef
+%feature("action") std::vector<uint8_t>::__getitem__(PySliceObject *) {
+  %cbytes_slice_action(result = CBytes::Get(*arg1, slice))
+}
+%feature("action") std::vector<uint8_t>::__setitem__(PySliceObject *, std::vector<unsigned char,std::allocator<unsigned char> > const &) {
+  %cbytes_slice_action(CBytes::Set(*arg1, slice, *arg3))
+}
+%feature("action") std::vector<uint8_t>::__setitem__(PySliceObject *) {
+  %cbytes_slice_action(CBytes::Delete(*arg1, slice))
+}
+%feature("action") std::vector<uint8_t>::__delitem__(PySliceObject *) {
+  %cbytes_slice_action(CBytes::Delete(*arg1, slice))
+}
+// The range functions take a start and an end, clamped into the vector.
+%feature("action") std::vector<uint8_t>::__getslice__ "result = CBytes::Get(*arg1, CBytes::Span(arg1->size(), arg2, arg3));"
+%feature("action") std::vector<uint8_t>::__setslice__(difference_type, difference_type)
+  "CBytes::Delete(*arg1, CBytes::Span(arg1->size(), arg2, arg3));"
+%feature("action") std::vector<uint8_t>::__setslice__(difference_type, difference_type, std::vector<unsigned char,std::allocator<unsigned char> > const &)
+  "CBytes::Set(*arg1, CBytes::Span(arg1->size(), arg2, arg3), *arg4);"
+%feature("action") std::vector<uint8_t>::__delslice__ "CBytes::Delete(*arg1, CBytes::Span(arg1->size(), arg2, arg3));"
+
+// Reading or removing outside the bytes raises IndexError.
+%feature("action") std::vector<uint8_t>::front %{
+  if (arg1->empty()) throw std::out_of_range("front of empty container");
+  result = &arg1->front();
+%}
+%feature("action") std::vector<uint8_t>::back %{
+  if (arg1->empty()) throw std::out_of_range("back of empty container");
+  result = &arg1->back();
+%}
+%feature("action") std::vector<uint8_t>::pop_back %{
+  if (arg1->empty()) throw std::out_of_range("pop_back from empty container");
+  arg1->pop_back();
+%}
+%feature("action") std::vector<uint8_t>::erase(iterator) %{
+  {
+    const std::vector<uint8_t>::iterator Pos = arg2;
+    if (Pos == arg1->end()) throw std::out_of_range("erase at the end position");
+    result = arg1->erase(Pos);
+  }
+%}
+%feature("action") std::vector<uint8_t>::erase(iterator, iterator) %{
+  {
+    const std::vector<uint8_t>::iterator First = arg2, Last = arg3;
+    if (Last < First) throw std::out_of_range("erase of a range that ends before it starts");
+    result = arg1->erase(First, Last);
+  }
+%}
+

@@ -1,0 +1,106 @@
+// _libhrlp: the messaging library for Python programs. Proxy classes and
+// -threads: the interpreter lock is released around every library call and
+// every byte-vector operation, after the arguments are converted.
+%module libhrlp
+
+%{
+#include "HRLP.h"
+%}
+
+%include <stdint.i>
+%include <std_string.i>
+// Before the iterator class, whose standard exceptions then become ValueError
+// and IndexError rather than wrapped exception objects.
+%include <std_except.i>
+
+// ---------------------------------------------------------------- objects
+// (before the vector and iterator classes, which these rules cover as well)
+
+// A message argument of None is refused before the library is entered.
+%typemap(check, noblock=1) HRLP::Message * {
+  if (!$1) { %argument_nullref("$type", $symname, $argnum); }
+}
+
+// The object itself: None, or an object already deleted, is refused. A
+// delete clears the pointer as well as disowning it, so that later use of the
+// Python object raises ValueError instead of reaching freed memory; an object
+// Python does not own is not deleted.
+%typemap(in, noblock=1) SWIGTYPE *self (void *argp = 0, int res = 0) {
+  res = SWIG_ConvertPtr($input, &argp, $descriptor, 0);
+  if (!SWIG_IsOK(res)) { %argument_fail(res, "$type", $symname, $argnum); }
+  if (!argp) { %argument_nullref("$type", $symname, $argnum); }
+  if ($disown && !SWIG_IsOK(SWIG_ConvertPtr($input, &argp, $descriptor, SWIG_POINTER_RELEASE))) {
+    %releasenotowned_fail(SWIG_ERROR_RELEASE_NOT_OWNED, "$type", $symname, $argnum);
+  }
+  $1 = %reinterpret_cast(argp, $ltype);
+}
+
+// Rvalue references are moved from, and their object stays owned by Python
+// and usable (SWIG's own typemap would take it over and delete it).
+%typemap(in, noblock=1) SWIGTYPE && (void *argp = 0, int res = 0) {
+  res = SWIG_ConvertPtr($input, &argp, $descriptor, 0);
+  if (!SWIG_IsOK(res)) { %argument_fail(res, "$type", $symname, $argnum); }
+  if (!argp) { %argument_nullref("$type", $symname, $argnum); }
+  $1 = %reinterpret_cast(argp, $ltype);
+}
+
+// Raw pointers: None only, for the empty message and for no bytes. Another
+// object's address would be read as a message or as bytes unchecked.
+%typemap(typecheck, precedence=SWIG_TYPECHECK_POINTER) void *Raw, void const *Data "$1 = $input == Py_None;"
+%typemap(in, noblock=1) void *Raw, void const *Data {
+  if ($input != Py_None) { %argument_fail(SWIG_TypeError, "$type", $symname, $argnum); }
+  $1 = 0;
+}
+%typemap(check, noblock=1) (void const *Data, size_t const Size) {
+  if (!$1 && $2) { %argument_nullref("$1_type", $symname, $argnum); }
+}
+
+%typemap(out) std::vector<uint8_t> Pop_Bytes {
+  const std::vector<uint8_t>& Bytes = $1;
+  $result = PyBytes_FromStringAndSize(reinterpret_cast<const char*>(Bytes.data()), static_cast<Py_ssize_t>(Bytes.size()));
+}
+
+// What a library call or a vector operation throws becomes a Python exception.
+%exception {
+  try {
+    $action
+  } catch (const std::out_of_range& e) {
+    SWIG_exception_fail(SWIG_IndexError, e.what());
+  } catch (const std::invalid_argument& e) {
+    SWIG_exception_fail(SWIG_ValueError, e.what());
+  } catch (const std::bad_alloc&) {
+    SWIG_exception_fail(SWIG_MemoryError, "out of memory");
+  } catch (const std::length_error& e) {
+    SWIG_exception_fail(SWIG_MemoryError, e.what());
+  } catch (const std::exception& e) {
+    SWIG_exception_fail(SWIG_RuntimeError, e.what());
+  }
+}
+
+// ---------------------------------------------------------------- CBytes
+
+%include "cbytes.i"
+
+%template(CBytes) std::vector<uint8_t>;
+
+// ---------------------------------------------------------------- library
+
+// Every message the library returns is new, and Python's to delete.
+%newobject HRLP::Connection::Recv;
+%newobject HRLP::Connection::ExecTask;
+%newobject HRLP::Connection::PopNextTaskRequest;
+%newobject HRLP::Message::NewTask;
+%newobject HRLP::Message::NewTaskReply;
+
+%extend HRLP::Message {
+  uint64_t GetPointerAsInteger() const { return reinterpret_cast<uintptr_t>($self); }
+}
+%extend HRLP::Connection {
+  uint64_t GetPointerAsInteger() const { return reinterpret_cast<uintptr_t>($self); }
+}
+
+// The copy constructor is tried first and takes every message; the moving one
+// stays listed in the overload text only.
+%warnfilter(SWIGWARN_LANG_OVERLOAD_SHADOW) HRLP::Message::Message;
+
+%include "HRLP.h"

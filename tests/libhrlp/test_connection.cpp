@@ -1,0 +1,413 @@
+// Connections: peers over loopback TCP, values on the wire, frames from
+// strangers, and the resources a connection holds.
+#include "HRLPFixture.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <netinet/tcp.h>
+
+#include <cmath>
+#include <limits>
+#include <set>
+#include <variant>
+
+using HRLP::Connection;
+using HRLP::Message;
+using namespace HRLPTest;
+
+namespace {
+
+using AnyValue = std::variant<std::string, int64_t, double, bool, Bytes>;
+
+void Push(Message& M, const AnyValue& V) {
+    std::visit(
+        [&](const auto& X) {
+            using T = std::decay_t<decltype(X)>;
+            if constexpr (std::is_same_v<T, std::string>)
+                M.Push_String(X);
+            else if constexpr (std::is_same_v<T, int64_t>)
+                M.Push_Int(X);
+            else if constexpr (std::is_same_v<T, double>)
+                M.Push_Float(X);
+            else if constexpr (std::is_same_v<T, bool>)
+                M.Push_Bool(X);
+            else
+                M.Push_Bytes(X);
+        },
+        V);
+}
+
+AnyValue PopLike(Message& M, const AnyValue& Like) {
+    switch (Like.index()) {
+    case 0:
+        return M.Pop_String();
+    case 1:
+        return M.Pop_Int();
+    case 2:
+        return M.Pop_Float();
+    case 3:
+        return M.Pop_Bool();
+    default:
+        return M.Pop_Bytes();
+    }
+}
+
+bool SameValue(const AnyValue& A, const AnyValue& B) {
+    if (A.index() == 2 && B.index() == 2 && std::isnan(std::get<double>(A)))
+        return std::isnan(std::get<double>(B));
+    return A == B;
+}
+
+std::set<int> OpenDescriptors() {
+    std::set<int> Fds;
+    DIR* D = opendir("/proc/self/fd");
+    while (dirent* E = readdir(D))
+        if (E->d_name[0] != '.')
+            Fds.insert(std::stoi(E->d_name));
+    Fds.erase(dirfd(D));
+    closedir(D);
+    return Fds;
+}
+
+int ThreadCount() {
+    int Count = 0;
+    DIR* D = opendir("/proc/self/task");
+    while (dirent* E = readdir(D))
+        Count += E->d_name[0] != '.';
+    closedir(D);
+    return Count;
+}
+
+} // namespace
+
+TEST(Connection, EveryValueTypeCrossesUnchanged) {
+    const std::vector<AnyValue> Values = {
+        std::string(),
+        std::string("Grüße aus Zürich & 東京 \xF0\x9F\x8E\xAC"),
+        std::string("with\0nul", 8),
+        int64_t{0},
+        std::numeric_limits<int64_t>::min(),
+        std::numeric_limits<int64_t>::max(),
+        0.0,
+        -1.5e-300,
+        std::numeric_limits<double>::infinity(),
+        std::numeric_limits<double>::quiet_NaN(),
+        true,
+        false,
+        Bytes(),
+        Bytes{0, 1, 0x7f, 0x80, 0xff},
+    };
+    Pair P;
+    // Each value alone, then all of them in one message, both ways.
+    for (Connection* From : {P.Connector.get(), P.Listener.get()}) {
+        Connection& To = From == P.Connector.get() ? *P.Listener : *P.Connector;
+        for (const AnyValue& V : Values) {
+            Message M;
+            Push(M, V);
+            From->Send(&M);
+            MessagePtr Got = Receive(To);
+            ASSERT_TRUE(Got);
+            EXPECT_EQ(Got->GetTypes(), M.GetTypes());
+            EXPECT_EQ(Got->GetID(), M.GetID());
+            EXPECT_EQ(Got->GetTaskID(), 0u);
+            EXPECT_TRUE(SameValue(PopLike(*Got, V), V)) << "value of type " << M.GetTypes();
+        }
+        Message All;
+        for (const AnyValue& V : Values)
+            Push(All, V);
+        From->Send(&All);
+        MessagePtr Got = Receive(To);
+        ASSERT_TRUE(Got);
+        EXPECT_EQ(Got->GetTypes(), All.GetTypes());
+        for (const AnyValue& V : Values)
+            EXPECT_TRUE(SameValue(PopLike(*Got, V), V));
+    }
+}
+
+TEST(Connection, SendingLeavesTheMessageToTheCaller) {
+    Pair P;
+    Message M;
+    M.Push_Int(5);
+    EXPECT_EQ(M.Pop_Int(), 5);
+    P.Connector->Send(&M);
+    P.Connector->Send(&M);
+    MessagePtr First = Receive(*P.Listener);
+    MessagePtr Second = Receive(*P.Listener);
+    ASSERT_TRUE(First && Second);
+    EXPECT_EQ(First->Pop_Int(), 5) << "a received message reads from its first value";
+    EXPECT_EQ(Second->Pop_Int(), 5);
+    EXPECT_EQ(M.GetTypes(), "i");
+    EXPECT_EQ(M.Pop_Int(), 0) << "the read position of the sent message is untouched";
+}
+
+TEST(Connection, TaskRequestsAndPlainMessagesGoToTheirOwnQueues) {
+    Pair P;
+    Message Plain;
+    Plain.Push_String("plain");
+    MessagePtr Task(Message::NewTask(9));
+    Task->Push_String("task");
+    MessagePtr StrayReply(Message::NewTaskReply(9));
+    P.Connector->Send(Task.get());
+    P.Connector->Send(StrayReply.get());
+    P.Connector->Send(&Plain);
+
+    MessagePtr Got = Receive(*P.Listener);
+    ASSERT_TRUE(Got);
+    EXPECT_EQ(Got->Pop_String(), "plain");
+    MessagePtr Request(P.Listener->PopNextTaskRequest());
+    ASSERT_TRUE(Request);
+    EXPECT_TRUE(Request->IsTaskRequest());
+    EXPECT_EQ(Request->GetTaskID(), 9u);
+    EXPECT_EQ(Request->Pop_String(), "task");
+    // The reply nobody waited for is dropped.
+    EXPECT_EQ(P.Listener->PopNextTaskRequest(), nullptr);
+    EXPECT_EQ(P.Listener->Recv(false), nullptr);
+}
+
+TEST(Connection, TheConnectingSideMayStartFirst) {
+    const uint16_t Port = FreePort();
+    Connection Early("127.0.0.1", Port);
+    std::this_thread::sleep_for(std::chrono::milliseconds(250)); // a few failed attempts
+    EXPECT_FALSE(Early.IsConnected());
+    Connection Late(Port);
+    ASSERT_TRUE(WaitUntil([&] { return Early.IsConnected() && Late.IsConnected(); }));
+    Message M;
+    M.Push_Bool(true);
+    Early.Send(&M);
+    MessagePtr Got = Receive(Late);
+    ASSERT_TRUE(Got);
+    EXPECT_TRUE(Got->Pop_Bool());
+}
+
+TEST(Connection, LocalhostReachesTheLoopbackListener) {
+    uint16_t Port = 0;
+    auto Listener = Listen(Port);
+    Connection ByName("localhost", Port);
+    ASSERT_TRUE(WaitUntil([&] { return ByName.IsConnected() && Listener->IsConnected(); }));
+
+    // The listener is bound to 127.0.0.1 only: the IPv6 loopback finds nobody.
+    const int Fd = socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (Fd >= 0) {
+        sockaddr_in6 To{};
+        To.sin6_family = AF_INET6;
+        To.sin6_port = htons(Port);
+        To.sin6_addr = in6addr_loopback;
+        EXPECT_NE(connect(Fd, reinterpret_cast<sockaddr*>(&To), sizeof To), 0);
+        close(Fd);
+    }
+}
+
+TEST(Connection, ASecondPeerIsClosedAtOnce) {
+    Pair P;
+    RawPeer Second(P.Port);
+    ASSERT_TRUE(Second.Connected);
+    EXPECT_TRUE(Second.ClosedByPeer());
+
+    EXPECT_TRUE(P.Listener->IsConnected());
+    Message M;
+    M.Push_Int(1);
+    P.Connector->Send(&M);
+    EXPECT_TRUE(Receive(*P.Listener));
+}
+
+TEST(Connection, ANewPeerIsServedAfterTheFirstLeaves) {
+    uint16_t Port = 0;
+    auto Listener = Listen(Port);
+    for (int64_t Round = 1; Round <= 3; ++Round) {
+        Connection Peer("127.0.0.1", Port);
+        ASSERT_TRUE(WaitUntil([&] { return Peer.IsConnected() && Listener->IsConnected(); })) << Round;
+        Message M;
+        M.Push_Int(Round);
+        Peer.Send(&M);
+        MessagePtr Got = Receive(*Listener);
+        ASSERT_TRUE(Got);
+        EXPECT_EQ(Got->Pop_Int(), Round);
+        Peer.Shutdown();
+        EXPECT_FALSE(Peer.IsConnected());
+        EXPECT_TRUE(WaitUntil([&] { return !Listener->IsConnected(); }));
+    }
+}
+
+TEST(Connection, TheConnectingSideReconnectsWhenItsPeerReturns) {
+    uint16_t Port = 0;
+    auto First = Listen(Port);
+    Connection Client("127.0.0.1", Port);
+    ASSERT_TRUE(WaitUntil([&] { return Client.IsConnected(); }));
+    First.reset();
+    ASSERT_TRUE(WaitUntil([&] { return !Client.IsConnected(); }));
+
+    Connection Second(Port);
+    ASSERT_TRUE(WaitUntil([&] { return Client.IsConnected() && Second.IsConnected(); }));
+    Message M;
+    M.Push_String("again");
+    Client.Send(&M);
+    MessagePtr Got = Receive(Second);
+    ASSERT_TRUE(Got);
+    EXPECT_EQ(Got->Pop_String(), "again");
+}
+
+TEST(Connection, ABusyPortGivesAConnectionWhoseCallsFail) {
+    uint16_t Port = 0;
+    auto Holder = Listen(Port);
+    Connection Busy(Port);
+    EXPECT_FALSE(Busy.IsConnected());
+    EXPECT_EQ(HRLP::Testing::ListeningPort(Busy), 0);
+    MessagePtr Task(Message::NewTask(1));
+    EXPECT_EQ(Busy.ExecTask(Task.get()), nullptr);
+    EXPECT_EQ(Busy.Recv(true), nullptr) << "nothing can ever arrive: no wait";
+    EXPECT_EQ(Busy.PopNextTaskRequest(), nullptr);
+    Busy.Send(Task.get());
+    Busy.SetTaskTimeoutSecs(3);
+    Busy.Shutdown();
+
+    // The holder of the port is untouched.
+    Connection Peer("127.0.0.1", Port);
+    EXPECT_TRUE(WaitUntil([&] { return Holder->IsConnected(); }));
+}
+
+TEST(Connection, BadFramesCloseTheirSenderAndNothingElse) {
+    auto WithValue = [](uint8_t Letter, const Bytes& Data, uint8_t Flags = 0, uint64_t TaskID = 0) {
+        Bytes P = PayloadStart(Flags, TaskID, 1);
+        P.push_back(Letter);
+        P.insert(P.end(), Data.begin(), Data.end());
+        return Frame(P);
+    };
+    Bytes Oversized = FrameHeader((size_t{17} << 20));
+    Oversized.resize(Oversized.size() + 65536, 0); // the first part of its payload
+    struct Case {
+        const char* What;
+        Bytes Sent;
+    };
+    const std::vector<Case> Cases = {
+        {"not a frame", Bytes{'G', 'E', 'T', ' ', '/', ' ', 'H', 'T', 'T', 'P'}},
+        {"a 17 MiB frame", Oversized},
+        {"an unknown type letter", WithValue('q', Bytes(8, 0))},
+        {"a boolean that is neither 0 nor 1", WithValue('b', Bytes{2})},
+        {"a string longer than its frame", WithValue('s', Bytes{200, 0, 0, 0, 'a'})},
+        {"a value cut short", WithValue('i', Bytes{1, 2, 3})},
+        {"bytes left over", WithValue('b', Bytes{1, 0})},
+        {"more values counted than the frame can hold", Frame(PayloadStart(0, 0, 1000))},
+        {"a task request without a task", WithValue('b', Bytes{1}, 1, 0)},
+        {"unknown flags", WithValue('b', Bytes{1}, 6, 1)},
+        {"a payload shorter than its fixed part", Frame(Bytes{0, 1, 2})},
+    };
+    uint16_t Port = 0;
+    auto Listener = Listen(Port);
+    for (const Case& C : Cases) {
+        RawPeer Stranger(Port);
+        ASSERT_TRUE(Stranger.Connected) << C.What;
+        ASSERT_TRUE(WaitUntil([&] { return Listener->IsConnected(); })) << C.What;
+        Stranger.Write(C.Sent);
+        EXPECT_TRUE(Stranger.ClosedByPeer()) << C.What;
+        EXPECT_TRUE(WaitUntil([&] { return !Listener->IsConnected(); })) << C.What;
+        EXPECT_EQ(Listener->Recv(false), nullptr) << C.What;
+        EXPECT_EQ(Listener->PopNextTaskRequest(), nullptr) << C.What;
+    }
+
+    // A well-formed frame by hand is read, and the listener still serves peers.
+    RawPeer Good(Port);
+    Bytes Payload = PayloadStart(0, 0, 2);
+    Payload.push_back('b');
+    Payload.push_back(1);
+    Payload.push_back('s');
+    PutLittle(Payload, 2, 4);
+    Payload.push_back('o');
+    Payload.push_back('k');
+    ASSERT_TRUE(Good.Write(Frame(Payload)));
+    MessagePtr Got = Receive(*Listener);
+    ASSERT_TRUE(Got);
+    EXPECT_EQ(Got->GetTypes(), "bs");
+    EXPECT_EQ(Got->GetID(), 7u);
+    EXPECT_TRUE(Got->Pop_Bool());
+    EXPECT_EQ(Got->Pop_String(), "ok");
+}
+
+TEST(Connection, AMessageOver16MiBIsRefusedByItsSenderAlone) {
+    Pair P;
+    Message Big;
+    Big.Push_Bytes(Bytes(size_t{16} << 20, 0xab)); // with its frame's fixed part, over the limit
+    MessagePtr BigTask(Message::NewTask(1));
+    BigTask->Push_Bytes(Bytes(size_t{16} << 20, 0xab));
+    Message Largest;
+    Largest.Push_Bytes(Bytes((size_t{16} << 20) - 64, 0xcd));
+
+    P.Connector->Send(&Big);
+    EXPECT_EQ(P.Connector->ExecTask(BigTask.get()), nullptr);
+    P.Connector->Send(&Largest);
+    EXPECT_TRUE(P.Connector->IsConnected());
+    MessagePtr Got = Receive(*P.Listener);
+    ASSERT_TRUE(Got);
+    EXPECT_EQ(Got->Pop_Bytes(), Bytes((size_t{16} << 20) - 64, 0xcd)) << "the big ones never went out";
+    EXPECT_EQ(P.Listener->PopNextTaskRequest(), nullptr);
+    EXPECT_TRUE(P.Listener->IsConnected());
+}
+
+TEST(Connection, DescriptorsAreCloseOnExecAndPeersSendWithoutDelay) {
+    const std::set<int> Before = OpenDescriptors();
+    std::set<int> Made;
+    {
+        Pair P;
+        const std::set<int> After = OpenDescriptors();
+        for (int Fd : After)
+            if (!Before.count(Fd))
+                Made.insert(Fd);
+        // Two wake descriptors, a listener and both ends of the connection.
+        EXPECT_GE(Made.size(), 5u);
+        int Connected = 0;
+        for (int Fd : Made) {
+            EXPECT_TRUE(fcntl(Fd, F_GETFD) & FD_CLOEXEC) << "descriptor " << Fd;
+            sockaddr_storage Peer{};
+            socklen_t Size = sizeof Peer;
+            if (getpeername(Fd, reinterpret_cast<sockaddr*>(&Peer), &Size) != 0)
+                continue;
+            ++Connected;
+            int NoDelay = 0;
+            socklen_t OptionSize = sizeof NoDelay;
+            ASSERT_EQ(getsockopt(Fd, IPPROTO_TCP, TCP_NODELAY, &NoDelay, &OptionSize), 0);
+            EXPECT_NE(NoDelay, 0) << "descriptor " << Fd;
+        }
+        EXPECT_EQ(Connected, 2);
+    }
+    const std::set<int> Left = OpenDescriptors();
+    for (int Fd : Made)
+        EXPECT_FALSE(Left.count(Fd)) << "descriptor " << Fd << " outlived its connection";
+}
+
+TEST(Connection, DestroyingAConnectionEndsItsThreads) {
+    const int Threads = ThreadCount();
+    {
+        Pair P;
+        Connection Waiting("127.0.0.1", FreePort()); // still trying to connect
+        EXPECT_GT(ThreadCount(), Threads);
+    }
+    EXPECT_EQ(ThreadCount(), Threads);
+}
+
+TEST(Connection, AMovedFromConnectionFailsSoftly) {
+    Pair P;
+    Connection Taken(std::move(*P.Connector));
+    Connection& Empty = *P.Connector;
+    EXPECT_TRUE(Taken.IsConnected());
+    EXPECT_FALSE(Empty.IsConnected());
+
+    MessagePtr Task(Message::NewTask(4));
+    Message Plain;
+    Plain.Push_Int(1);
+    Empty.Send(&Plain);
+    EXPECT_EQ(Empty.ExecTask(Task.get()), nullptr);
+    EXPECT_EQ(Empty.Recv(true), nullptr);
+    EXPECT_EQ(Empty.PopNextTaskRequest(), nullptr);
+    Empty.SetTaskTimeoutSecs(1);
+    Empty.Shutdown();
+
+    // Null messages are refused by a live connection too.
+    Taken.Send(nullptr);
+    EXPECT_EQ(Taken.ExecTask(nullptr), nullptr);
+    Message Gone(std::move(Plain));
+    Taken.Send(&Plain);
+    Taken.Send(&Gone);
+    MessagePtr Got = Receive(*P.Listener);
+    ASSERT_TRUE(Got);
+    EXPECT_EQ(Got->Pop_Int(), 1);
+    EXPECT_EQ(P.Listener->Recv(false), nullptr) << "only the message with a body went out";
+}

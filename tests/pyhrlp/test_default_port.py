@@ -1,0 +1,32 @@
+"""Connections made without a port use 5953 (ctest runs this file alone on that port)."""
+import socket
+
+import _libhrlp
+import libhrlp
+from conftest import wait_until
+
+DEFAULT_PORT = 5953
+
+
+def test_without_a_port_both_sides_use_5953():
+    listener = libhrlp.Connection()
+    connector = libhrlp.Connection("127.0.0.1")
+    assert wait_until(lambda: listener.IsConnected() and connector.IsConnected())
+
+    message = libhrlp.Message()
+    message.Push_String("on 5953")
+    connector.Send(message)
+    assert wait_until(lambda: listener.Recv(False) is not None)
+
+    # Something other than our peer on that very port is closed at once, as a second peer.
+    with socket.create_connection(("127.0.0.1", DEFAULT_PORT), timeout=10) as stranger:
+        assert stranger.recv(1) == b""
+
+
+def test_flat_constructor_without_arguments():
+    conn = _libhrlp.new_Connection()
+    try:
+        with socket.create_connection(("127.0.0.1", DEFAULT_PORT), timeout=10):
+            pass
+    finally:
+        _libhrlp.delete_Connection(conn)

@@ -1,0 +1,112 @@
+"""The module as a whole: its function table, argument counting and the shared type registry."""
+import re
+import sys
+
+import pytest
+
+import _libhrlp
+from conftest import raises_exactly
+
+ITERATOR = ["delete_SwigPyIterator", "SwigPyIterator_value", "SwigPyIterator_incr", "SwigPyIterator_decr",
+            "SwigPyIterator_distance", "SwigPyIterator_equal", "SwigPyIterator_copy", "SwigPyIterator_next",
+            "SwigPyIterator___next__", "SwigPyIterator_previous", "SwigPyIterator_advance",
+            "SwigPyIterator___eq__", "SwigPyIterator___ne__", "SwigPyIterator___iadd__", "SwigPyIterator___isub__",
+            "SwigPyIterator___add__", "SwigPyIterator___sub__", "SwigPyIterator_swigregister"]
+CBYTES = ["CBytes_iterator", "CBytes___nonzero__", "CBytes___bool__", "CBytes___len__", "CBytes___getslice__",
+          "CBytes___setslice__", "CBytes___delslice__", "CBytes___delitem__", "CBytes___getitem__",
+          "CBytes___setitem__", "CBytes_pop", "CBytes_append", "CBytes_empty", "CBytes_size", "CBytes_swap",
+          "CBytes_begin", "CBytes_end", "CBytes_rbegin", "CBytes_rend", "CBytes_clear", "CBytes_get_allocator",
+          "CBytes_pop_back", "CBytes_erase", "new_CBytes", "CBytes_push_back", "CBytes_front", "CBytes_back",
+          "CBytes_assign", "CBytes_resize", "CBytes_insert", "CBytes_reserve", "CBytes_capacity", "delete_CBytes",
+          "CBytes_swigregister", "CBytes_swiginit"]
+MESSAGE = ["Message_Pop_String", "Message_Pop_Int", "Message_Pop_Bool", "Message_Pop_Float", "Message_Pop_Bytes",
+           "Message_Push_String", "Message_Push_Int", "Message_Push_Float", "Message_Push_Bytes",
+           "Message_Push_Bool", "Message_Rewind", "Message_VerifyTypes", "Message_GetTypes", "Message_GetID",
+           "Message_GetTaskID", "Message_IsTaskRequest", "Message_IsTaskMsg", "new_Message", "delete_Message",
+           "Message_NewTask", "Message_NewTaskReply", "Message_GetPointerAsInteger", "Message_swigregister",
+           "Message_swiginit"]
+CONNECTION = ["delete_Connection", "new_Connection", "Connection_Recv", "Connection_ExecTask",
+              "Connection_PopNextTaskRequest", "Connection_IsConnected", "Connection_SetTaskTimeoutSecs",
+              "Connection_Send", "Connection_Shutdown", "Connection_GetPointerAsInteger", "Connection_swigregister",
+              "Connection_swiginit"]
+
+# Functions that take their one argument directly rather than an argument tuple.
+SINGLE = {"delete_SwigPyIterator", "SwigPyIterator_value", "SwigPyIterator_copy", "SwigPyIterator_next",
+          "SwigPyIterator___next__", "SwigPyIterator_previous", "SwigPyIterator_swigregister",
+          "CBytes_iterator", "CBytes___nonzero__", "CBytes___bool__", "CBytes___len__", "CBytes_pop",
+          "CBytes_empty", "CBytes_size", "CBytes_begin", "CBytes_end", "CBytes_rbegin", "CBytes_rend",
+          "CBytes_clear", "CBytes_get_allocator", "CBytes_pop_back", "CBytes_front", "CBytes_back",
+          "CBytes_capacity", "delete_CBytes", "CBytes_swigregister",
+          "Message_Pop_String", "Message_Pop_Int", "Message_Pop_Bool", "Message_Pop_Float", "Message_Pop_Bytes",
+          "Message_Rewind", "Message_GetTypes", "Message_GetID", "Message_GetTaskID", "Message_IsTaskRequest",
+          "Message_IsTaskMsg", "delete_Message", "Message_NewTask", "Message_NewTaskReply",
+          "Message_GetPointerAsInteger", "Message_swigregister",
+          "delete_Connection", "Connection_PopNextTaskRequest", "Connection_IsConnected", "Connection_Shutdown",
+          "Connection_GetPointerAsInteger", "Connection_swigregister"}
+
+
+def module_functions():
+    return [name for name in vars(_libhrlp) if not name.startswith("__")]
+
+
+def test_function_table_in_its_order():
+    # Built without SWIG's fast-proxy mode, which would add its two method helpers.
+    assert module_functions() == ITERATOR + CBYTES + MESSAGE + CONNECTION
+
+
+def test_only_functions_and_no_docstrings():
+    assert _libhrlp.__doc__ is None
+    for name in module_functions():
+        function = getattr(_libhrlp, name)
+        assert type(function).__name__ == "builtin_function_or_method", name
+        assert function.__doc__ is None, name
+
+
+@pytest.mark.parametrize("name", sorted(SINGLE))
+def test_single_argument_functions_take_it_directly(name):
+    with pytest.raises(TypeError, match=r"takes exactly one argument \(2 given\)"):
+        getattr(_libhrlp, name)(None, None)
+
+
+# Operators answer NotImplemented instead of raising, as Python's binary operators do.
+OPERATORS = {"SwigPyIterator___eq__", "SwigPyIterator___ne__", "SwigPyIterator___add__", "SwigPyIterator___sub__"}
+
+
+@pytest.mark.parametrize("name", [n for n in ITERATOR + CBYTES + MESSAGE + CONNECTION if n not in SINGLE | OPERATORS])
+def test_other_functions_take_an_argument_tuple(name):
+    # Too many arguments for every one of them: counted before anything is converted.
+    shown = "swiginit" if name.endswith("_swiginit") else name  # SWIG's hook names itself so
+    with pytest.raises(TypeError) as caught:
+        getattr(_libhrlp, name)(*[None] * 9)
+    # Overloaded functions add their overload text.
+    overloads = "\nAdditional information:\nWrong number or type of arguments for overloaded function '%s'.\n.*" % name
+    assert re.fullmatch(r"%s expected (at most )?\d+ arguments, got 9(%s)?" % (shown, overloads), str(caught.value),
+                        re.S)
+
+
+@pytest.mark.parametrize("name", sorted(OPERATORS))
+def test_operators_decline_what_they_cannot_take(name):
+    assert getattr(_libhrlp, name)(None, "not an iterator") is NotImplemented
+
+
+@pytest.mark.parametrize("call, text", [
+    (lambda: _libhrlp.Connection_Send(1, 2, 3), "Connection_Send expected 2 arguments, got 3"),
+    (lambda: _libhrlp.Connection_Send(), "Connection_Send expected 2 arguments, got 0"),
+    (lambda: _libhrlp.Message_Push_Int(1), "Message_Push_Int expected 2 arguments, got 1"),
+    (lambda: _libhrlp.new_Connection(1, 2, 3),
+     "new_Connection expected at most 2 arguments, got 3\nAdditional information:\n"
+     "Wrong number or type of arguments for overloaded function 'new_Connection'.\n"
+     "  Possible C/C++ prototypes are:\n"
+     "    HRLP::Connection::Connection(std::string const &,uint16_t const)\n"
+     "    HRLP::Connection::Connection(std::string const &)\n"
+     "    HRLP::Connection::Connection(uint16_t const)\n"
+     "    HRLP::Connection::Connection()\n"
+     "    HRLP::Connection::Connection(HRLP::Connection &&)\n"),
+])
+def test_wrong_counts(call, text):
+    raises_exactly(call, TypeError, text)
+
+
+def test_types_join_the_registry_all_swig_modules_share():
+    registry = sys.modules["swig_runtime_data4"]
+    assert type(registry.type_pointer_capsule).__name__ == "PyCapsule"
