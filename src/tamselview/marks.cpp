@@ -129,6 +129,10 @@ private:
 } // namespace
 
 void TamselView::SetUpMarkLists() {
+    // Every row is one line of text: the lists need not measure each row
+    // whose Remaining cell changes.
+    GotosView->setUniformRowHeights(true);
+    CountdownsView->setUniformRowHeights(true);
     GotosView->setItemDelegate(new MarkNameDelegate(Column(GC_NAME), GotosView));
     CountdownsView->setItemDelegate(new MarkNameDelegate(Column(CC_NAME), CountdownsView));
 }
@@ -206,8 +210,13 @@ void TamselView::UpdateCountdowns(const Tamsel::Preset& Preset, const Tamsel::Pr
         if (Found == TimeByID.end())
             continue;
         const int64_t Remaining = Code.Time > Found->second ? int64_t(Code.Time) - Found->second : 0;
-        Item->setText(RemainingColumn, TimePositions::ClockText(Remaining));
-        Item->setForeground(RemainingColumn, QBrush(RemainingColor(Remaining)));
+        // Most time codes change no second: leave those cells alone.
+        const QString Text = TimePositions::ClockText(Remaining);
+        if (Item->text(RemainingColumn) != Text)
+            Item->setText(RemainingColumn, Text);
+        const QColor Colour = RemainingColor(Remaining);
+        if (Item->foreground(RemainingColumn).color() != Colour)
+            Item->setForeground(RemainingColumn, QBrush(Colour));
     }
 }
 
