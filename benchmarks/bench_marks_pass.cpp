@@ -1,9 +1,10 @@
-// What the marks, the side panels and the status line cost a unit view, on a
-// simulated unit at zero latency: 1,000 presets in 5 tabs, 4 playing, the
+// What the marks, the side panels and the status line cost a unit view, on
+// simulated units at zero latency: 1,000 presets in 5 tabs, 4 playing, the
 // selected one on two canvases.
-//  - the update pass (preset states and time codes reported) with the
-//    selected preset holding 100 gotos and 100 countdowns, against the same
-//    pass without marks; goal: under 1 ms added;
+//  - the update pass (preset states and time codes reported) of two views
+//    in turn, one whose selected preset holds 100 gotos and 100 countdowns
+//    and one without marks, and what the marks and panels take of it
+//    (UpdateGCs and the side panels); goal: under 1 ms added;
 //  - the countdown refresh of a time-code pass (UpdateCountdowns); goal:
 //    under 2 ms, shown beside the whole time-code pass;
 //  - one status line (UpdateStatus) of a Kona unit; goal: under 0.5 ms, split
@@ -21,7 +22,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <functional>
 #include <iostream>
 #include <sstream>
 #include <thread>
@@ -29,8 +29,8 @@
 
 namespace {
 
-constexpr const char* GUID = "bench-unit";
-constexpr const char* Host = "127.0.0.1";
+constexpr const char* PlainHost = "127.0.0.1";
+constexpr const char* MarkedHost = "127.0.0.2";
 constexpr int PresetCount = 1000;
 constexpr int TabCount = 5;
 constexpr int SelectedPK = 2;
@@ -58,11 +58,19 @@ struct Times {
     }
 };
 
-SimNetwork::UnitDef BenchUnit(bool WithMarks) {
+// Runs a timed piece of work, with the library's counters cleared first.
+template <typename Work> void Time(Times& Into, Work&& Run) {
+    TamselSim::ResetCallCounts();
+    const auto Start = Clock::now();
+    Run();
+    Into.Add(MillisSince(Start));
+}
+
+SimNetwork::UnitDef BenchUnit(const char* IP, bool WithMarks) {
     const std::string Tabs[TabCount] = {"", "Act 1", "Act 2", "Encore", "Lobby"};
     SimNetwork::UnitDef Unit;
-    Unit.GUID = GUID;
-    Unit.IP = Host;
+    Unit.GUID = std::string("bench-unit-") + IP;
+    Unit.IP = IP;
     Unit.Sinks = {"kona"};
     // Ten-minute clips: no preset ends during the runs.
     Unit.DurationsMS[SimNetwork::Clip60] = 600000;
@@ -88,20 +96,12 @@ SimNetwork::UnitDef BenchUnit(bool WithMarks) {
     return Unit;
 }
 
-// Opens the view of the bench unit, with four presets playing and the
+// Opens the view of the unit at IP with four presets playing and the
 // selected one shown; null on failure.
-TamselView* OpenView(ProgramShell& Shell, bool WithMarks) {
-    std::string Error;
-    if (!SimNetwork::Load({BenchUnit(WithMarks)}, Error)) {
-        std::cerr << "bench_marks_pass: " << Error << std::endl;
-        return nullptr;
-    }
-    TamselSim::SetManualClock(true);
-    TamselSim::SetRoundTripDelay(0);
-    Shell.Window->resize(1600, 900);
-    TamselView* View = Shell.OpenUnitView(Host, Tamsel::TAMSEL_SINK_KONA);
+TamselView* OpenView(ProgramShell& Shell, const char* IP) {
+    TamselView* View = Shell.OpenUnitView(IP, Tamsel::TAMSEL_SINK_KONA);
     if (!View) {
-        std::cerr << "bench_marks_pass: no view of the unit at " << Host << std::endl;
+        std::cerr << "bench_marks_pass: no view of the unit at " << IP << std::endl;
         return nullptr;
     }
     {
@@ -116,50 +116,73 @@ TamselView* OpenView(ProgramShell& Shell, bool WithMarks) {
     return View;
 }
 
-// Runs of one update pass with these events reported, the clock moved on 100 ms before each.
-Times MeasurePasses(TamselView* View, const std::vector<Tamsel::StateEventType>& Reported) {
-    Times Result;
+struct Results {
+    Times Pass[2], TimeCodePass[2]; // without marks, with marks
+    Times Rebuild, ListRebuild, Countdowns, Status;
+};
+
+// Passes of the two views in turn, so that both meet the same load of the
+// machine; the clock moves on 100 ms before each pair. The view measured is
+// the tab on screen, settled before its pass.
+void MeasurePasses(MainWindow& Window, TamselView* const Views[2], const std::vector<Tamsel::StateEventType>& Reported,
+                   Times Into[2]) {
     for (int Run = 0; Run < Runs; ++Run) {
         TamselSim::Advance(100);
         TamselSim::FlushEvents();
-        for (const auto Type : Reported)
-            View->SetViewUpdateFlag(Type);
-        TamselSim::ResetCallCounts();
-        const auto Start = Clock::now();
-        View->ProcessViewUpdateFlags();
-        Result.Add(MillisSince(Start));
+        for (int V = 0; V < 2; ++V) {
+            Window.UI.TamselTabs->setCurrentWidget(Views[V]);
+            QCoreApplication::processEvents();
+            for (const auto Type : Reported)
+                Views[V]->SetViewUpdateFlag(Type);
+            Time(Into[V], [&] { Views[V]->ProcessViewUpdateFlags(); });
+        }
     }
-    return Result;
 }
 
-// Runs of UpdateCountdowns alone, on the selected preset as the time-code pass gives it.
-Times MeasureCountdowns(TamselView* View) {
-    Times Result;
+// What the rebuild and a time-code pass do for the marks and the panels, on
+// the selected preset as the unit gives it.
+bool MeasureMarksWork(TamselView* View, Results& Out) {
     SessionHandle Handle = View->GetSessionHandle();
     const auto Preset = View->LookupPreset(Handle.Session, SelectedPK);
     const auto State = View->LookupPresetState(Handle.Session, SelectedPK);
     Tamsel::TimeCode Code{};
     if (!Preset || !State || Handle.Session->GetTimeCode(SelectedPK, Code) != 0)
-        return Result;
+        return false;
+    // A copy whose first goto has another name: showing it and the preset
+    // in turn rebuilds both lists each time.
+    Tamsel::Preset Renamed = *Preset;
+    Renamed.Gotos.begin()->second.Name += " (renamed)";
+    for (int Run = 0; Run < Runs; ++Run)
+        Time(Out.ListRebuild, [&] { View->UpdateGCs(Run % 2 ? *Preset : Renamed, *State); });
     for (int Run = 0; Run < Runs; ++Run) {
+        Time(Out.Rebuild, [&] {
+            View->SetVideoSliderPlayers(*Preset);
+            View->UpdateVideoSliders(*Preset);
+            View->UpdateGCs(*Preset, *State);
+        });
         Code.Time -= 100;
-        TamselSim::ResetCallCounts();
-        const auto Start = Clock::now();
-        View->UpdateCountdowns(*Preset, *State, Code);
-        Result.Add(MillisSince(Start));
+        Time(Out.Countdowns, [&] { View->UpdateCountdowns(*Preset, *State, Code); });
+        Time(Out.Status, [&] { View->UpdateStatus(); });
     }
-    return Result;
+    return true;
 }
 
-Times MeasureStatus(TamselView* View) {
-    Times Result;
-    for (int Run = 0; Run < Runs; ++Run) {
-        TamselSim::ResetCallCounts();
-        const auto Start = Clock::now();
-        View->UpdateStatus();
-        Result.Add(MillisSince(Start));
+bool Measure(Results& Out) {
+    std::string Error;
+    if (!SimNetwork::Load({BenchUnit(PlainHost, false), BenchUnit(MarkedHost, true)}, Error)) {
+        std::cerr << "bench_marks_pass: " << Error << std::endl;
+        return false;
     }
-    return Result;
+    TamselSim::SetManualClock(true);
+    TamselSim::SetRoundTripDelay(0);
+    ProgramShell Shell;
+    Shell.Window->resize(1600, 900);
+    TamselView* const Views[2] = {OpenView(Shell, PlainHost), OpenView(Shell, MarkedHost)};
+    if (!Views[0] || !Views[1])
+        return false;
+    MeasurePasses(*Shell.Window, Views, {Tamsel::TAMSEL_STATE_PRESETSTATES, Tamsel::TAMSEL_STATE_TIMECODE}, Out.Pass);
+    MeasurePasses(*Shell.Window, Views, {Tamsel::TAMSEL_STATE_TIMECODE}, Out.TimeCodePass);
+    return MeasureMarksWork(Views[1], Out);
 }
 
 double Mean(const std::vector<double>& Millis) {
@@ -178,33 +201,28 @@ double Median(std::vector<double> Millis) {
 
 // Mean, median, 95th percentile and maximum of one column, then its note.
 void PrintRow(const char* Name, std::vector<double> Millis, const char* Note = "") {
-    if (Millis.empty())
-        return;
     std::sort(Millis.begin(), Millis.end());
-    std::printf("  %-26s %8.3f %8.3f %8.3f %8.3f ms%s%s\n", Name, Mean(Millis), Millis[Millis.size() / 2],
+    std::printf("  %-28s %8.3f %8.3f %8.3f %8.3f ms%s%s\n", Name, Mean(Millis), Millis[Millis.size() / 2],
                 Millis[Millis.size() * 95 / 100], Millis.back(), *Note ? "  " : "", Note);
 }
 
 void PrintHeader(const char* Title) {
     std::printf("%s, %d presets in %d tabs, 4 playing, %d runs, %u cores:\n", Title, PresetCount, TabCount, Runs,
                 std::thread::hardware_concurrency());
-    std::printf("  %-26s %8s %8s %8s %8s\n", "", "mean", "median", "95th pct", "max");
+    std::printf("  %-28s %8s %8s %8s %8s\n", "", "mean", "median", "95th pct", "max");
 }
 
-struct Results {
-    Times Pass, TimeCodePass, Countdowns, Status;
-};
-
-bool Measure(bool WithMarks, Results& Out) {
-    ProgramShell Shell;
-    TamselView* View = OpenView(Shell, WithMarks);
-    if (!View)
-        return false;
-    Out.Pass = MeasurePasses(View, {Tamsel::TAMSEL_STATE_PRESETSTATES, Tamsel::TAMSEL_STATE_TIMECODE});
-    Out.TimeCodePass = MeasurePasses(View, {Tamsel::TAMSEL_STATE_TIMECODE});
-    Out.Countdowns = MeasureCountdowns(View);
-    Out.Status = MeasureStatus(View);
-    return !Out.Countdowns.Whole.empty();
+// A pass of both views: whole, library and own time, then what the marks add.
+void PrintPasses(const char* Title, const Times Passes[2]) {
+    PrintHeader(Title);
+    const char* Names[2] = {"without marks", "100 gotos, 100 countdowns"};
+    for (int V = 0; V < 2; ++V) {
+        PrintRow(Names[V], Passes[V].Whole);
+        PrintRow("  library calls", Passes[V].Library);
+        PrintRow("  own time", Passes[V].Own());
+    }
+    std::printf("  added by the marks: %.3f ms (median), %.3f ms (mean)\n",
+                Median(Passes[1].Whole) - Median(Passes[0].Whole), Mean(Passes[1].Whole) - Mean(Passes[0].Whole));
 }
 
 } // namespace
@@ -217,29 +235,20 @@ int main(int Argc, char** Argv) {
     // The view's debug lines would dominate a terminal; they go nowhere here.
     std::ostringstream Discard;
     std::streambuf* Stdout = std::cout.rdbuf(Discard.rdbuf());
-    Results Plain, Marked;
-    const bool Measured = Measure(false, Plain) && Measure(true, Marked);
+    Results R;
+    const bool Measured = Measure(R);
     std::cout.rdbuf(Stdout);
     if (!Measured)
         return 1;
 
-    PrintHeader("update pass (preset states and time codes)");
-    PrintRow("without marks", Plain.Pass.Whole);
-    PrintRow("  library calls", Plain.Pass.Library);
-    PrintRow("100 gotos, 100 countdowns", Marked.Pass.Whole);
-    PrintRow("  library calls", Marked.Pass.Library);
-    PrintRow("  own time", Marked.Pass.Own());
-    std::printf("  added by the marks: %.3f ms (mean), %.3f ms (median)  (goal: under 1 ms)\n",
-                Mean(Marked.Pass.Whole) - Mean(Plain.Pass.Whole), Median(Marked.Pass.Whole) - Median(Plain.Pass.Whole));
-    PrintHeader("time-code pass");
-    PrintRow("without marks", Plain.TimeCodePass.Whole);
-    PrintRow("  library calls", Plain.TimeCodePass.Library);
-    PrintRow("100 countdowns", Marked.TimeCodePass.Whole);
-    PrintRow("  library calls", Marked.TimeCodePass.Library);
-    PrintRow("  countdown refresh", Marked.Countdowns.Whole, "(goal: under 2 ms)");
+    PrintPasses("update pass (preset states and time codes)", R.Pass);
+    PrintRow("marks and panels of it", R.Rebuild.Whole, "(goal for what the marks add: under 1 ms)");
+    PrintRow("lists rebuilt (marks changed)", R.ListRebuild.Whole);
+    PrintPasses("time-code pass", R.TimeCodePass);
+    PrintRow("countdown refresh of it", R.Countdowns.Whole, "(goal: under 2 ms)");
     PrintHeader("status line of a Kona unit");
-    PrintRow("UpdateStatus", Marked.Status.Whole, "(goal: under 0.5 ms)");
-    PrintRow("  library calls", Marked.Status.Library);
-    PrintRow("  own time", Marked.Status.Own());
+    PrintRow("UpdateStatus", R.Status.Whole, "(goal: under 0.5 ms)");
+    PrintRow("  library calls", R.Status.Library);
+    PrintRow("  own time", R.Status.Own());
     return 0;
 }
