@@ -13,6 +13,7 @@
 
 #include <QBrush>
 #include <QColor>
+#include <QHeaderView>
 #include <QIcon>
 #include <QPixmap>
 #include <QPushButton>
@@ -131,10 +132,16 @@ private:
 void TamselView::SetUpMarkLists() {
     // Every row is one line of text: the lists need not measure each row
     // whose Remaining cell changes.
-    GotosView->setUniformRowHeights(true);
-    CountdownsView->setUniformRowHeights(true);
-    GotosView->setItemDelegate(new MarkNameDelegate(Column(GC_NAME), GotosView));
-    CountdownsView->setItemDelegate(new MarkNameDelegate(Column(CC_NAME), CountdownsView));
+    const std::pair<QTreeWidget*, int> Lists[] = {{GotosView, Column(GC_NAME)}, {CountdownsView, Column(CC_NAME)}};
+    for (const auto& [List, NameColumn] : Lists) {
+        List->setUniformRowHeights(true);
+        List->setRootIsDecorated(false); // flat lists
+        List->setItemDelegate(new MarkNameDelegate(NameColumn, List));
+        // A long name takes the room left and is elided (its cell's tool tip
+        // shows it whole), so that Position and Remaining stay in view.
+        List->header()->setStretchLastSection(false);
+        List->header()->setSectionResizeMode(NameColumn, QHeaderView::Stretch);
+    }
 }
 
 void TamselView::UpdateGCs(const Tamsel::Preset& Preset, const Tamsel::PresetState&) {
@@ -166,6 +173,7 @@ void TamselView::FillMarkList(QTreeWidget* List, const Tamsel::Preset& Preset, b
         auto* Item = new QTreeWidgetItem;
         Item->setText(0, QString::number(Mark->ID));
         Item->setText(NameColumn, Name);
+        Item->setToolTip(NameColumn, Name);
         Item->setText(PositionColumn, TimePositions::ClockText(int64_t(Mark->TimeMS) - Preset.OutPosition));
         Item->setData(0, PKRole, Preset.PK);
         Item->setData(0, KeyRole, Key);

@@ -110,6 +110,24 @@ TEST_F(Marks, ListsAreSortedByIDWithPositionsFromTheOutPoint) {
     EXPECT_EQ(CountdownsList()->headerItem()->text(Remaining), "Remaining");
 }
 
+TEST_F(Marks, ALongNameLeavesPositionAndRemainingInView) {
+    const std::string Long(300, 'W');
+    Start({PresetDef(1, "A").WithGotos({{1, 30000, Long}}).WithCountdowns({{2, 20000, Long + " & ü"}})});
+    Unit->Take(1);
+    ShowPreset(1);
+    Advance(100);
+    for (QTreeWidget* List : {GotosList(), CountdownsList()}) {
+        Reveal(List);
+        const int Last = List->columnCount() - 1;
+        QHeaderView* Header = List->header();
+        EXPECT_LE(Header->sectionViewportPosition(Last) + Header->sectionSize(Last), List->viewport()->width())
+            << List->objectName().toStdString();
+        const QTreeWidgetItem* Row = List->topLevelItem(0);
+        EXPECT_EQ(Row->toolTip(NameColumn(List)), Row->text(NameColumn(List)));
+    }
+    EXPECT_EQ(MarkRow(CountdownsList(), 2)->text(Remaining), "00:00:39");
+}
+
 TEST_F(Marks, GoButtonSeeksThePresetToItsGoto) {
     Start({PresetDef(1, "A").WithTrim(0, 10000).WithGotos({{1, 30000, "Chorus"}, {2, 20000, "Bridge"}})});
     Unit->Take(1);
