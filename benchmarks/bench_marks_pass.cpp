@@ -13,17 +13,15 @@
 #include "TamselSim.h"
 #include "mainwindow.h"
 #include "program_shell.h"
-#include "shell/appstyle.h"
 #include "sim_network.h"
 #include "tamselview.h"
+#include "view_bench.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <iostream>
-#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -32,7 +30,6 @@ namespace {
 constexpr const char* PlainHost = "127.0.0.1";
 constexpr const char* MarkedHost = "127.0.0.2";
 constexpr int PresetCount = 1000;
-constexpr int TabCount = 5;
 constexpr int SelectedPK = 2;
 constexpr int Runs = 200;
 
@@ -66,22 +63,10 @@ template <typename Work> void Time(Times& Into, Work&& Run) {
     Into.Add(MillisSince(Start));
 }
 
+// The unit of the update-pass benchmark; its selected preset is on two
+// canvases and holds 100 gotos and 100 countdowns when WithMarks.
 SimNetwork::UnitDef BenchUnit(const char* IP, bool WithMarks) {
-    const std::string Tabs[TabCount] = {"", "Act 1", "Act 2", "Encore", "Lobby"};
-    SimNetwork::UnitDef Unit;
-    Unit.GUID = std::string("bench-unit-") + IP;
-    Unit.IP = IP;
-    Unit.Sinks = {"kona"};
-    // Ten-minute clips: no preset ends during the runs.
-    Unit.DurationsMS[SimNetwork::Clip60] = 600000;
-    Unit.DurationsMS[SimNetwork::Clip90] = 600000;
-    for (int PK = 1; PK <= PresetCount; ++PK) {
-        const int Tab = (PK - 1) % TabCount;
-        Unit.Presets.push_back(
-            SimNetwork::PresetDef(PK, "Preset " + std::to_string(PK), {{Tabs[Tab], (PK - 1) / TabCount + 1}})
-                .WithNotes("benchmark")
-                .WithLink(PK % 7 == 0 ? PK + 1 : 0));
-    }
+    SimNetwork::UnitDef Unit = ViewBench::Unit(std::string("bench-unit-") + IP, IP, PresetCount);
     SimNetwork::PresetDef& Selected = Unit.Presets[SelectedPK - 1];
     Selected.WithCanvases({SimNetwork::CanvasDef{{SimNetwork::Clip60}}, SimNetwork::CanvasDef{{SimNetwork::Clip90}}})
         .WithVolume({40000, 40000});
@@ -185,31 +170,16 @@ bool Measure(Results& Out) {
     return MeasureMarksWork(Views[1], Out);
 }
 
-double Mean(const std::vector<double>& Millis) {
-    double Sum = 0;
-    for (double M : Millis)
-        Sum += M;
-    return Millis.empty() ? 0 : Sum / Millis.size();
-}
+constexpr int NameWidth = 28;
 
-double Median(std::vector<double> Millis) {
-    if (Millis.empty())
-        return 0;
-    std::sort(Millis.begin(), Millis.end());
-    return Millis[Millis.size() / 2];
-}
-
-// Mean, median, 95th percentile and maximum of one column, then its note.
-void PrintRow(const char* Name, std::vector<double> Millis, const char* Note = "") {
-    std::sort(Millis.begin(), Millis.end());
-    std::printf("  %-28s %8.3f %8.3f %8.3f %8.3f ms%s%s\n", Name, Mean(Millis), Millis[Millis.size() / 2],
-                Millis[Millis.size() * 95 / 100], Millis.back(), *Note ? "  " : "", Note);
+void PrintRow(const char* Name, const std::vector<double>& Millis, const char* Note = "") {
+    ViewBench::PrintRow(NameWidth, 3, Name, Millis, Note);
 }
 
 void PrintHeader(const char* Title) {
-    std::printf("%s, %d presets in %d tabs, 4 playing, %d runs, %u cores:\n", Title, PresetCount, TabCount, Runs,
-                std::thread::hardware_concurrency());
-    std::printf("  %-28s %8s %8s %8s %8s\n", "", "mean", "median", "95th pct", "max");
+    std::printf("%s, %d presets in %d tabs, 4 playing, %d runs, %u cores:\n", Title, PresetCount, ViewBench::TabCount,
+                Runs, std::thread::hardware_concurrency());
+    ViewBench::PrintColumns(NameWidth);
 }
 
 // A pass of both views: whole, library and own time, then what the marks add.
@@ -222,33 +192,25 @@ void PrintPasses(const char* Title, const Times Passes[2]) {
         PrintRow("  own time", Passes[V].Own());
     }
     std::printf("  added by the marks: %.3f ms (median), %.3f ms (mean)\n",
-                Median(Passes[1].Whole) - Median(Passes[0].Whole), Mean(Passes[1].Whole) - Mean(Passes[0].Whole));
+                ViewBench::Median(Passes[1].Whole) - ViewBench::Median(Passes[0].Whole),
+                ViewBench::Mean(Passes[1].Whole) - ViewBench::Mean(Passes[0].Whole));
 }
 
 } // namespace
 
 int main(int Argc, char** Argv) {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    QApplication App(Argc, Argv);
-    InitTamselResources();
-
-    // The view's debug lines would dominate a terminal; they go nowhere here.
-    std::ostringstream Discard;
-    std::streambuf* Stdout = std::cout.rdbuf(Discard.rdbuf());
     Results R;
-    const bool Measured = Measure(R);
-    std::cout.rdbuf(Stdout);
-    if (!Measured)
-        return 1;
-
-    PrintPasses("update pass (preset states and time codes)", R.Pass);
-    PrintRow("marks and panels of it", R.Rebuild.Whole, "(goal for what the marks add: under 1 ms)");
-    PrintRow("lists rebuilt (marks changed)", R.ListRebuild.Whole);
-    PrintPasses("time-code pass", R.TimeCodePass);
-    PrintRow("countdown refresh of it", R.Countdowns.Whole, "(goal: under 2 ms)");
-    PrintHeader("status line of a Kona unit");
-    PrintRow("UpdateStatus", R.Status.Whole, "(goal: under 0.5 ms)");
-    PrintRow("  library calls", R.Status.Library);
-    PrintRow("  own time", R.Status.Own());
-    return 0;
+    return ViewBench::Run(
+        Argc, Argv, [&] { return Measure(R); },
+        [&] {
+            PrintPasses("update pass (preset states and time codes)", R.Pass);
+            PrintRow("marks and panels of it", R.Rebuild.Whole, "(goal for what the marks add: under 1 ms)");
+            PrintRow("lists rebuilt (marks changed)", R.ListRebuild.Whole);
+            PrintPasses("time-code pass", R.TimeCodePass);
+            PrintRow("countdown refresh of it", R.Countdowns.Whole, "(goal: under 2 ms)");
+            PrintHeader("status line of a Kona unit");
+            PrintRow("UpdateStatus", R.Status.Whole, "(goal: under 0.5 ms)");
+            PrintRow("  library calls", R.Status.Library);
+            PrintRow("  own time", R.Status.Own());
+        });
 }

@@ -8,18 +8,13 @@
 #include "TamselSim.h"
 #include "mainwindow.h"
 #include "program_shell.h"
-#include "shell/appstyle.h"
 #include "sim_network.h"
 #include "tamselview.h"
+#include "view_bench.h"
 
-#include <QApplication>
-#include <QString>
-
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <iostream>
-#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -27,7 +22,6 @@ namespace {
 
 constexpr const char* GUID = "bench-unit";
 constexpr const char* Host = "127.0.0.1";
-constexpr int TabCount = 5;
 constexpr int Passes = 200;
 
 // Milliseconds of each pass, whole and inside library calls.
@@ -36,27 +30,9 @@ struct PassTimes {
     std::vector<double> Library;
 };
 
-SimNetwork::UnitDef BenchUnit(int PresetCount) {
-    const std::string Tabs[TabCount] = {"", "Act 1", "Act 2", "Encore", "Lobby"};
-    SimNetwork::UnitDef Unit;
-    Unit.GUID = GUID;
-    Unit.IP = Host;
-    Unit.Sinks = {"kona"};
-    // Ten-minute clips: no preset ends during the passes.
-    Unit.DurationsMS[SimNetwork::Clip60] = 600000;
-    for (int PK = 1; PK <= PresetCount; ++PK) {
-        const int Tab = (PK - 1) % TabCount;
-        Unit.Presets.push_back(
-            SimNetwork::PresetDef(PK, "Preset " + std::to_string(PK), {{Tabs[Tab], (PK - 1) / TabCount + 1}})
-                .WithNotes("benchmark")
-                .WithLink(PK % 7 == 0 ? PK + 1 : 0));
-    }
-    return Unit;
-}
-
 bool Measure(int PresetCount, PassTimes& Times) {
     std::string Error;
-    if (!SimNetwork::Load({BenchUnit(PresetCount)}, Error)) {
+    if (!SimNetwork::Load({ViewBench::Unit(GUID, Host, PresetCount)}, Error)) {
         std::cerr << "bench_update_pass: " << Error << std::endl;
         return false;
     }
@@ -93,45 +69,26 @@ bool Measure(int PresetCount, PassTimes& Times) {
     return true;
 }
 
-// Mean, median, 95th percentile and maximum of one column, then its goal.
-void PrintRow(const char* Name, std::vector<double> Millis, const char* Goal) {
-    double Sum = 0;
-    for (double M : Millis)
-        Sum += M;
-    std::sort(Millis.begin(), Millis.end());
-    std::printf("  %-14s %8.2f %8.2f %8.2f %8.2f ms%s%s\n", Name, Sum / Millis.size(), Millis[Millis.size() / 2],
-                Millis[Millis.size() * 95 / 100], Millis.back(), *Goal ? "  " : "", Goal);
-}
-
 void Print(int PresetCount, const PassTimes& Times, bool WithGoals) {
     std::vector<double> Own;
     for (size_t I = 0; I < Times.Whole.size(); ++I)
         Own.push_back(Times.Whole[I] - Times.Library[I]);
-    std::printf("update pass, %d presets in %d tabs, 4 playing, %d passes, %u cores:\n", PresetCount, TabCount, Passes,
-                std::thread::hardware_concurrency());
-    std::printf("  %-14s %8s %8s %8s %8s\n", "", "mean", "median", "95th pct", "max");
-    PrintRow("whole pass", Times.Whole, WithGoals ? "(goal: under 16 ms)" : "");
-    PrintRow("library calls", Times.Library, WithGoals ? "(goal: under 1 ms)" : "");
-    PrintRow("own time", Own, WithGoals ? "(goal: under 8 ms)" : "");
+    std::printf("update pass, %d presets in %d tabs, 4 playing, %d passes, %u cores:\n", PresetCount,
+                ViewBench::TabCount, Passes, std::thread::hardware_concurrency());
+    ViewBench::PrintColumns(14);
+    ViewBench::PrintRow(14, 2, "whole pass", Times.Whole, WithGoals ? "(goal: under 16 ms)" : "");
+    ViewBench::PrintRow(14, 2, "library calls", Times.Library, WithGoals ? "(goal: under 1 ms)" : "");
+    ViewBench::PrintRow(14, 2, "own time", Own, WithGoals ? "(goal: under 8 ms)" : "");
 }
 
 } // namespace
 
 int main(int Argc, char** Argv) {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    QApplication App(Argc, Argv);
-    InitTamselResources();
-
-    // The view's debug lines would dominate a terminal; they go nowhere here.
-    std::ostringstream Discard;
-    std::streambuf* Stdout = std::cout.rdbuf(Discard.rdbuf());
     PassTimes Large, Small;
-    const bool Measured = Measure(1000, Large) && Measure(100, Small);
-    std::cout.rdbuf(Stdout);
-    if (!Measured)
-        return 1;
-
-    Print(1000, Large, true);
-    Print(100, Small, false);
-    return 0;
+    return ViewBench::Run(
+        Argc, Argv, [&] { return Measure(1000, Large) && Measure(100, Small); },
+        [&] {
+            Print(1000, Large, true);
+            Print(100, Small, false);
+        });
 }

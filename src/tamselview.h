@@ -211,7 +211,11 @@ private:
     void CacheBuilderPresets(std::vector<Tamsel::Preset> Presets);
     void ShowPresetInSimulator(const Tamsel::Preset& P, const Tamsel::PresetState& S);
 
-    // --- Gotos and countdowns (marks.cpp) ---
+    // --- Gotos and countdowns, side panels (marks.cpp, sidepanels.cpp) ---
+    // Runs Act on a fresh copy of the selected preset with the unit's handle
+    // held; nothing without a handle or a selected row.
+    void WithSelectedPreset(const std::function<void(Tamsel::Session&, Tamsel::Preset&)>& Act);
+
     // What the two mark lists show. They are rebuilt only when it changes,
     // since a rebuild drops the operator's row selection and name editor.
     struct ShownMarkLists {
@@ -227,7 +231,7 @@ private:
     void FillMarkList(QTreeWidget* List, const Tamsel::Preset& Preset, bool IsCountdown, bool KeepPlace);
     void RenameMark(QTreeWidget* List, QTreeWidgetItem* Item, int NameColumn, bool IsCountdown);
     void DeleteSelectedMarks(QTreeWidget* List, bool IsCountdown);
-    void CreateMark(Tamsel::Session* Session, const Tamsel::Preset& Preset, int32_t TimeMS, bool IsCountdown);
+    void CreateMark(Tamsel::Session& Session, const Tamsel::Preset& Preset, int32_t TimeMS, bool IsCountdown);
 
     // --- Video and audio side panels (sidepanels.cpp) ---
     // The single asset on the canvas of the player chosen in ActivePlayerSel,

@@ -322,36 +322,37 @@ void TamselView::DeleteSelectedMarks(QTreeWidget* List, bool IsCountdown) {
     }
 }
 
-void TamselView::OnScrubNewGCClicked(int32_t TimeMS, bool IsCountdown) {
+void TamselView::WithSelectedPreset(const std::function<void(Tamsel::Session&, Tamsel::Preset&)>& Act) {
     SessionHandle Handle = GetSessionHandle();
     if (!Handle.Session)
         return;
     if (const auto Preset = GetSelectedPreset(Handle.Session))
-        CreateMark(Handle.Session, *Preset, TimeMS, IsCountdown);
+        Act(*Handle.Session, *Preset);
+}
+
+void TamselView::OnScrubNewGCClicked(int32_t TimeMS, bool IsCountdown) {
+    WithSelectedPreset(
+        [&](Tamsel::Session& Session, Tamsel::Preset& Preset) { CreateMark(Session, Preset, TimeMS, IsCountdown); });
 }
 
 void TamselView::OnNewGCClicked(bool IsCountdown) {
-    SessionHandle Handle = GetSessionHandle();
-    if (!Handle.Session)
-        return;
-    const auto Preset = GetSelectedPreset(Handle.Session);
-    if (!Preset)
-        return;
-    const auto State = LookupPresetState(Handle.Session, Preset->PK);
-    if (!State)
-        return;
-    // A stopped preset gets the mark at its clip's start.
-    int32_t TimeMS = State->TRT;
-    if (State->IsPlaying) {
-        Tamsel::TimeCode Code{};
-        if (Handle.Session->GetTimeCode(Preset->PK, Code) != Tamsel::TAMSEL_STATUS_OK)
+    WithSelectedPreset([&](Tamsel::Session& Session, Tamsel::Preset& Preset) {
+        const auto State = LookupPresetState(&Session, Preset.PK);
+        if (!State)
             return;
-        TimeMS = Code.Time;
-    }
-    CreateMark(Handle.Session, *Preset, TimeMS, IsCountdown);
+        // A stopped preset gets the mark at its clip's start.
+        int32_t TimeMS = State->TRT;
+        if (State->IsPlaying) {
+            Tamsel::TimeCode Code{};
+            if (Session.GetTimeCode(Preset.PK, Code) != Tamsel::TAMSEL_STATUS_OK)
+                return;
+            TimeMS = Code.Time;
+        }
+        CreateMark(Session, Preset, TimeMS, IsCountdown);
+    });
 }
 
-void TamselView::CreateMark(Tamsel::Session* Session, const Tamsel::Preset& Preset, int32_t TimeMS, bool IsCountdown) {
+void TamselView::CreateMark(Tamsel::Session& Session, const Tamsel::Preset& Preset, int32_t TimeMS, bool IsCountdown) {
     const Marks& Map = IsCountdown ? Preset.Countdowns : Preset.Gotos;
     for (const auto& Entry : Map) {
         if (Entry.second.TimeMS == TimeMS) {
@@ -363,7 +364,7 @@ void TamselView::CreateMark(Tamsel::Session* Session, const Tamsel::Preset& Pres
     // Named after its position as the Position column shows it.
     const std::string Name = TimePositions::ClockText(int64_t(TimeMS) - Preset.OutPosition).toStdString();
     if (IsCountdown)
-        Session->CreateCountdown(Preset.PK, TimeMS, Name);
+        Session.CreateCountdown(Preset.PK, TimeMS, Name);
     else
-        Session->CreateGoto(Preset.PK, TimeMS, Name);
+        Session.CreateGoto(Preset.PK, TimeMS, Name);
 }

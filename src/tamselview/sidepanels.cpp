@@ -94,58 +94,46 @@ void TamselView::ShowPresetVolume(const Tamsel::Preset& Preset) {
 }
 
 void TamselView::OnVideoSliderChanged(float Value, float Tamsel::PinnedAsset::*Property) {
-    SessionHandle Handle = GetSessionHandle();
-    if (!Handle.Session)
-        return;
-    const auto Preset = GetSelectedPreset(Handle.Session);
-    if (!Preset)
-        return;
-    Tamsel::PinnedAsset* Asset = ChosenAsset(*Preset);
-    if (!Asset)
-        return;
-    Asset->*Property = Value;
-    // The table is painted again by the rebuild that the unit's report of the
-    // change brings; a failed update brings none.
-    PresetsView->setUpdatesEnabled(false);
-    if (Handle.Session->UpdatePreset(*Preset) != Tamsel::TAMSEL_STATUS_OK)
-        PresetsView->setUpdatesEnabled(true);
+    WithSelectedPreset([&](Tamsel::Session& Session, Tamsel::Preset& Preset) {
+        Tamsel::PinnedAsset* Asset = ChosenAsset(Preset);
+        if (!Asset)
+            return;
+        Asset->*Property = Value;
+        // The table is painted again by the rebuild that the unit's report of
+        // the change brings; a failed update brings none.
+        PresetsView->setUpdatesEnabled(false);
+        if (Session.UpdatePreset(Preset) != Tamsel::TAMSEL_STATUS_OK)
+            PresetsView->setUpdatesEnabled(true);
+    });
 }
 
 void TamselView::OnResetVideoClicked() {
-    SessionHandle Handle = GetSessionHandle();
-    if (!Handle.Session)
-        return;
-    const auto Preset = GetSelectedPreset(Handle.Session);
-    if (!Preset)
-        return;
-    Tamsel::PinnedAsset* Asset = ChosenAsset(*Preset);
-    if (!Asset)
-        return;
-    Asset->Hue = 0.0f;
-    Asset->Saturation = 0.0f;
-    Asset->Brightness = 0.0f;
-    Asset->Contrast = 0.0f;
-    Handle.Session->UpdatePreset(*Preset);
+    WithSelectedPreset([&](Tamsel::Session& Session, Tamsel::Preset& Preset) {
+        Tamsel::PinnedAsset* Asset = ChosenAsset(Preset);
+        if (!Asset)
+            return;
+        Asset->Hue = 0.0f;
+        Asset->Saturation = 0.0f;
+        Asset->Brightness = 0.0f;
+        Asset->Contrast = 0.0f;
+        Session.UpdatePreset(Preset);
+    });
 }
 
 void TamselView::OnVolSliderMoved(int Value, QSlider* Slider) {
-    SessionHandle Handle = GetSessionHandle();
-    if (!Handle.Session)
-        return;
-    const auto Preset = GetSelectedPreset(Handle.Session);
-    if (!Preset)
-        return;
-    // A preset with fewer than two levels gets both; a level this move does
-    // not write takes the value its slider shows.
-    std::vector<uint16_t>& Volume = Preset->Volume;
-    const QSlider* Sliders[] = {LChannel, RChannel};
-    while (Volume.size() < 2)
-        Volume.push_back(uint16_t(std::clamp(Sliders[Volume.size()]->value(), 0, 65535)));
-    const uint16_t Level = uint16_t(std::clamp(Value, 0, 65535));
-    const bool Bound = BindAudioChannels->isChecked();
-    if (Slider == LChannel || Bound)
-        Volume[0] = Level;
-    if (Slider == RChannel || Bound)
-        Volume[1] = Level;
-    Handle.Session->UpdatePreset(*Preset);
+    WithSelectedPreset([&](Tamsel::Session& Session, Tamsel::Preset& Preset) {
+        // A preset with fewer than two levels gets both; a level this move
+        // does not write takes the value its slider shows.
+        std::vector<uint16_t>& Volume = Preset.Volume;
+        const QSlider* Sliders[] = {LChannel, RChannel};
+        while (Volume.size() < 2)
+            Volume.push_back(uint16_t(std::clamp(Sliders[Volume.size()]->value(), 0, 65535)));
+        const uint16_t Level = uint16_t(std::clamp(Value, 0, 65535));
+        const bool Bound = BindAudioChannels->isChecked();
+        if (Slider == LChannel || Bound)
+            Volume[0] = Level;
+        if (Slider == RChannel || Bound)
+            Volume[1] = Level;
+        Session.UpdatePreset(Preset);
+    });
 }

@@ -82,13 +82,6 @@ protected:
     }
 };
 
-QAction* ActionNamed(QMenu& Menu, const QString& Text) {
-    for (QAction* A : Menu.actions())
-        if (A->text() == Text)
-            return A;
-    return nullptr;
-}
-
 } // namespace
 
 TEST_F(Marks, ListsAreSortedByIDWithPositionsFromTheOutPoint) {
@@ -188,7 +181,11 @@ TEST_F(Marks, PlayHeadMenuCreatesMarksAtTheClickedPlace) {
     Head->resize(632, Head->height()); // a 600-pixel bar: x 516 is clip offset 50,000
     for (const char* Item : {"Create goto here", "Create countdown here"})
         WithContextMenu([&] { Head->OnRightClick(QPoint(516, 30)); },
-                        [&](QMenu& Menu) { ActionNamed(Menu, Item)->trigger(); });
+                        [&](QMenu& Menu) {
+                            for (QAction* A : Menu.actions())
+                                if (A->text() == Item)
+                                    A->trigger();
+                        });
     EXPECT_EQ(StoredMarks(1, false).begin()->second, std::make_pair(10000, std::string("00:00:10")));
     EXPECT_EQ(StoredMarks(1, true).begin()->second, std::make_pair(10000, std::string("00:00:10")));
 }
