@@ -130,6 +130,12 @@ void Network::SelectPresets(const std::string& GUID, const std::vector<int32_t>&
     }
 }
 
+size_t Network::KeptMetadataText(const std::string& GUID) {
+    std::lock_guard<std::mutex> Guard(Lock);
+    const Unit* U = FindByGUIDLocked(GUID);
+    return U ? U->KeptMetadataText() : 0;
+}
+
 void Network::FireState(const std::string& GUID, StateEventType Type) {
     std::lock_guard<std::mutex> Guard(Lock);
     if (Unit* U = FindByGUIDLocked(GUID)) {

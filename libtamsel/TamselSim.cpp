@@ -55,6 +55,10 @@ void SelectPresets(const std::string& GUID, const std::vector<int32_t>& PKs) {
     Network::Instance().SelectPresets(GUID, PKs);
 }
 
+size_t KeptMetadataText(const std::string& GUID) {
+    return Network::Instance().KeptMetadataText(GUID);
+}
+
 void FireStateEvent(const std::string& GUID, Tamsel::StateEventType Type) {
     Network::Instance().FireState(GUID, Type);
 }

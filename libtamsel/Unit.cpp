@@ -281,19 +281,32 @@ std::optional<AssetMetadata> Unit::ReadMetadata(const std::string& UnitPath) con
 }
 
 const std::optional<AssetMetadata>& Unit::LookupMetadata(const std::string& UnitPath) const {
-    // Callers may ask for any path; a bound keeps odd ones from growing the memo without end.
+    // Callers may ask for any path, however long; bounds on the number of paths
+    // and on their text keep odd ones from growing the memo without end.
     constexpr size_t MaxKnownPaths = 4096;
+    constexpr size_t MaxKnownPathText = size_t(1) << 20;
     auto It = KnownMetadata.find(UnitPath);
     if (It == KnownMetadata.end()) {
-        if (KnownMetadata.size() >= MaxKnownPaths)
+        if (KnownMetadata.size() >= MaxKnownPaths || KnownPathText + UnitPath.size() > MaxKnownPathText) {
             KnownMetadata.clear();
+            KnownPathText = 0;
+        }
         It = KnownMetadata.emplace(UnitPath, ReadMetadata(UnitPath)).first;
+        KnownPathText += UnitPath.size();
     }
     return It->second;
 }
 
+size_t Unit::KeptMetadataText() const {
+    size_t Bytes = 0;
+    for (const auto& [Path, M] : KnownMetadata)
+        Bytes += Path.size() + (M ? M->FilePath.size() : 0);
+    return Bytes;
+}
+
 void Unit::ForgetMedia() {
     KnownMetadata.clear();
+    KnownPathText = 0;
     KnownTRT.clear();
 }
 

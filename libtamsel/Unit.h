@@ -116,6 +116,8 @@ public:
     StatusCode GetDiskAssets(std::vector<ExternalAsset>& Out, const std::string& DriveName,
                              const std::string& Subpath) const;
     StatusCode EjectDisk(const std::string& Mountpoint);
+    // Path text held by the kept metadata answers (for tests).
+    size_t KeptMetadataText() const;
     // Lists the media files of every watch path as ready assets (at load).
     void ScanWatchPaths();
     const std::vector<Asset>& AssetList() const { return Assets; }
@@ -186,6 +188,7 @@ private:
     // is keyed by the path as asked, since the answer reports that spelling;
     // a null entry remembers that no file is there.
     mutable std::map<std::string, std::optional<AssetMetadata>> KnownMetadata;
+    mutable size_t KnownPathText = 0;                      // characters of the paths in KnownMetadata
     mutable std::unordered_map<int32_t, int32_t> KnownTRT; // by preset key
 };
 

@@ -5,6 +5,7 @@
 #include "TamselEnums.h"
 #include "TamselRecords.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -46,6 +47,11 @@ int64_t TimeInCalls();
 void SetRoundTripDelay(int32_t Milliseconds);
 // Marks several presets of a unit selected at once.
 void SelectPresets(const std::string& GUID, const std::vector<int32_t>& PKs);
+
+// --- Kept answers ------------------------------------------------------------
+// Bytes of path text the unit keeps with the metadata answers it remembers
+// (each path asked for and the path its answer reports).
+size_t KeptMetadataText(const std::string& GUID);
 
 // --- Events ------------------------------------------------------------------
 // Fires a state event of that type to every session of the unit.

@@ -188,6 +188,25 @@ TEST_F(Media, MetadataFollowsEveryChangeToTheFiles) {
     }
 }
 
+// Callers may ask for any spelling, however long. What the unit keeps of those
+// answers stays small, and each answer stays right when the unit starts over.
+TEST_F(Media, KeptMetadataStaysSmallForLongOddPaths) {
+    constexpr size_t Asked = 1024;
+    constexpr size_t Length = 16 * 1024; // 16 MiB of path text asked in all
+    for (size_t I = 0; I < Asked; ++I) {
+        const bool Present = I % 2 == 0;
+        const std::string Path =
+            "/mnt/Assets/" + std::string(Length + I, '/') + (Present ? "Opening.mp4" : "Missing.mp4");
+        AssetMetadata M{};
+        ASSERT_EQ(Unit->ReadAssetMetadata(Path, M) == TAMSEL_STATUS_OK, Present) << I;
+        if (Present) {
+            ASSERT_EQ(M.FilePath, Path) << I;
+            ASSERT_EQ(M.Duration, 20000) << I;
+        }
+    }
+    EXPECT_LE(TamselSim::KeptMetadataText(DemoUnits::Kona), size_t(4) << 20);
+}
+
 TEST_F(Media, WatchPathsAddAndForgetTheirFiles) {
     std::vector<Asset> Assets;
     ASSERT_EQ(Unit->GetAssets(Assets), TAMSEL_STATUS_OK);
