@@ -178,14 +178,19 @@ TEST_F(Marks, PlayHeadMenuCreatesMarksAtTheClickedPlace) {
     Start({PresetDef(1, "A")});
     ShowPreset(1);
     PlayHeadWidget* Head = View->PlayHead;
-    Head->resize(632, Head->height()); // a 600-pixel bar: x 516 is clip offset 50,000
-    for (const char* Item : {"Create goto here", "Create countdown here"})
+    auto Choose = [&](const QString& Item) {
+        Head->resize(632, Head->height()); // a 600-pixel bar: x 516 is clip offset 50,000
         WithContextMenu([&] { Head->OnRightClick(QPoint(516, 30)); },
                         [&](QMenu& Menu) {
                             for (QAction* A : Menu.actions())
                                 if (A->text() == Item)
                                     A->trigger();
                         });
+    };
+    Choose("Create goto here"); // stopped
+    Unit->Take(1);
+    Advance(3000);
+    Choose("Create countdown here"); // playing
     EXPECT_EQ(StoredMarks(1, false).begin()->second, std::make_pair(10000, std::string("00:00:10")));
     EXPECT_EQ(StoredMarks(1, true).begin()->second, std::make_pair(10000, std::string("00:00:10")));
 }
@@ -305,8 +310,9 @@ TEST_F(Marks, DeleteRemovesTheSelectedRowsAndNothingWithoutSelection) {
         SelectMarks(C.List, C.Selected);
         Click(C.Button);
         EXPECT_EQ(TamselSim::CallCount(C.Countdown ? "DeleteCountdown" : "DeleteGoto"), int(C.Selected.size()));
-        if (C.Selected.empty())
+        if (C.Selected.empty()) {
             EXPECT_EQ(TamselSim::CallCount("GetPresets"), 0);
+        }
         std::vector<int> Left;
         for (const auto& Entry : StoredMarks(1, C.Countdown))
             Left.push_back(Entry.first);
