@@ -1,7 +1,8 @@
 // One update pass of a unit view with preset states and time codes reported,
 // on a simulated unit at zero latency with 4 presets playing: 1,000 presets in
 // 5 tabs, then 100. Each pass is split into the time spent inside the client
-// library's calls and the program's own time (the rest).
+// library's session calls and the program's own time (the rest, which also
+// holds the few calls of the library's preset helpers).
 // Goals at 1,000 presets: the whole pass under 16 ms (one frame at 60 Hz), of
 // which library calls under 1 ms and the program's own time under 8 ms.
 

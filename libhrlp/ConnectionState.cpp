@@ -14,7 +14,7 @@ namespace {
 constexpr int64_t DefaultTimeoutSecs = 5;
 // Keeps every deadline well inside the clock's range.
 constexpr int64_t LongestTimeoutSecs = int64_t{100} * 365 * 24 * 3600;
-// Pause between two attempts of the connecting side.
+// Least time between the starts of two attempts of the connecting side.
 constexpr std::chrono::milliseconds RetryDelay{100};
 constexpr size_t ReadChunk = 64 * 1024;
 
@@ -247,6 +247,7 @@ void Connection::State::Drop(const std::shared_ptr<Peer>& Gone) {
 void Connection::State::Run() {
     std::shared_ptr<Peer> Polled;
     ReadBuffer Buffer;
+    Net::Clock::time_point NextAttempt; // of the connecting side
     for (;;) {
         {
             Lock Guard(Mutex);
@@ -259,10 +260,14 @@ void Connection::State::Run() {
         }
         if (Polled || Side == Role::Listen) {
             ServeOnce(Polled, Buffer);
-        } else if (Net::UniqueFd Socket = Net::Connect(Host, Port, WakeFd.Get())) {
-            Install(std::move(Socket));
+        } else if (Net::Clock::now() < NextAttempt) {
+            // Attempts are paced, also when each new peer closes at once (a
+            // listener serving another peer): no spinning, no flood of log lines.
+            Net::WaitFor(-1, 0, WakeFd.Get(), NextAttempt);
         } else {
-            Net::WaitFor(-1, 0, WakeFd.Get(), Net::Clock::now() + RetryDelay);
+            NextAttempt = Net::Clock::now() + RetryDelay;
+            if (Net::UniqueFd Socket = Net::Connect(Host, Port, WakeFd.Get()))
+                Install(std::move(Socket));
         }
     }
     // The port is free again as soon as the connection is shut down.

@@ -7,11 +7,11 @@
 %include <std_vector.i>
 
 %fragment("CBytesSupport", "header", fragment="StdVectorTraits", fragment="SwigPyIterator_T") %{
-#include "cbytes_support.h"
+#include "cbytessupport.h"
 %}
 %fragment("CBytesSupport");
 
-// Iterators are positions that know their vector (see cbytes_support.h).
+// Iterators are positions that know their vector (see cbytessupport.h).
 %typemap(out, noblock=1) std::vector<unsigned char>::iterator begin, std::vector<unsigned char>::iterator end,
                          std::vector<unsigned char>::iterator erase, std::vector<unsigned char>::iterator insert {
   $result = CBytes::NewPosition(swig_obj[0], %static_cast($1, const $type &) - arg1->begin(), CBytes::Position::Way::Forward);
@@ -55,7 +55,7 @@
 %define %cbytes_slice_action(Work)
   {
     CBytes::Slice slice;
-    if (!CBytes::Resolve(reinterpret_cast<PyObject *>(arg2), arg1->size(), slice)) SWIG_fail;
+    if (!CBytes::Resolve(reinterpret_cast<PyObject *>(arg2), *arg1, slice)) SWIG_fail;
     SWIG_PYTHON_THREAD_BEGIN_ALLOW;
     Work;
   }

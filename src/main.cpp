@@ -3,6 +3,7 @@
 #include "sessionmanager.h"
 #include "shell/appstyle.h"
 #include "shell/tamselchooser.h"
+#include "streamdeck_interface.h"
 
 #include <QApplication>
 
@@ -39,9 +40,13 @@ int main(int argc, char* argv[]) {
     if (Options.CustomStyle)
         ApplyStyleSheet(App, ":qdarkstyle/style.qss");
 
+    // Before any window that can send the add-on a command.
+    StreamdeckInterface::Init();
+
     auto Registry = std::make_unique<SessionManager>();
     SessionManager::Instance = Registry.get();
     auto Window = std::make_unique<MainWindow>();
+    StreamdeckInterface::ConnectQuitHandler(App);
 
     // Deletes itself when it connects or is closed.
     (new TamselChooser(Window.get()))->show();

@@ -4,6 +4,7 @@
 #include "core/viewupdateflags.h"
 #include "shell/aboutdialog.h"
 #include "shell/tamselchooser.h"
+#include "streamdeck_interface.h"
 #include "tamselview.h"
 
 #include <QApplication>
@@ -36,8 +37,13 @@ MainWindow::MainWindow() {
     connect(UI.AboutMenuItem, &QAction::triggered, this, [] { (new AboutDialog())->show(); });
     connect(UI.TamselTabs, &QTabWidget::tabCloseRequested, this, &MainWindow::OnTabCloseClick);
     connect(UI.TamselTabs, &QTabWidget::currentChanged, this, &MainWindow::OnTabFocusChanged);
-    // The Stream Deck add-on is not available in this build.
-    UI.SDMenuItem->setEnabled(false);
+    // Stream Deck: the settings entry works only with an installed add-on,
+    // as found at start-up.
+    connect(UI.SDMenuItem, &QAction::triggered, this, [] {
+        if (StreamdeckInterface::Instance)
+            StreamdeckInterface::Instance->ToggleGUI();
+    });
+    UI.SDMenuItem->setEnabled(StreamdeckInterface::Instance && StreamdeckInterface::Instance->AddonPresent);
 
     Instance = this;
 }
@@ -124,8 +130,10 @@ void MainWindow::OnTabCloseClick(int Idx) {
 }
 
 void MainWindow::OnTabFocusChanged(int) {
-    // The current unit's address goes to the Stream Deck add-on, which this
-    // build does not start.
+    // The Stream Deck add-on follows the current unit.
+    TamselView* View = CurrentView();
+    if (View && StreamdeckInterface::Instance)
+        StreamdeckInterface::Instance->SetTargetIP(View->Host);
 }
 
 void MainWindow::OnLoadClicked() {

@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 
 #include <algorithm>
 #include <iostream>
@@ -239,7 +240,11 @@ void PlayHeadWidget::OnRightClick(const QPoint& LocalPos) {
             [this, Position] { emit NewGoto(Position); });
     connect(Menu->addAction("Create countdown here"), &QAction::triggered, this,
             [this, Position] { emit NewCountdown(Position); });
+    // The menu processes events, in which the view, and this widget with it,
+    // may go (see TamselView on re-entrancy).
+    const QPointer<PlayHeadWidget> Alive(this);
     Menu->exec(mapToGlobal(LocalPos));
     delete Menu;
-    update();
+    if (Alive)
+        update();
 }

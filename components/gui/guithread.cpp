@@ -46,6 +46,7 @@ void ApplyProgramFont(QApplication& App) {
 void ApplyDarkStyleSheet(QApplication& App) {
     QFile sheet(":qdarkstyle/style.qss");
     if (!sheet.exists() || !sheet.open(QFile::ReadOnly | QFile::Text)) {
+        // A plain line, not a log line: its exact text is part of the module's output.
         std::cout << "Error opening dark style sheet" << std::endl;
         return;
     }

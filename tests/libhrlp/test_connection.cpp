@@ -1,6 +1,6 @@
 // Connections: peers over loopback TCP, values on the wire, frames from
 // strangers, and the resources a connection holds.
-#include "HRLPFixture.h"
+#include "hrlpfixture.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -244,6 +244,36 @@ TEST(Connection, TheConnectingSideReconnectsWhenItsPeerReturns) {
     MessagePtr Got = Receive(Second);
     ASSERT_TRUE(Got);
     EXPECT_EQ(Got->Pop_String(), "again");
+}
+
+TEST(Connection, AConnectingSideTurnedAwayAtOnceTriesAgainAtAPace) {
+    // A listener that closes every connection at once, as one serving another peer does.
+    const int Fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in At{};
+    At.sin_family = AF_INET;
+    At.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t Size = sizeof At;
+    ASSERT_EQ(bind(Fd, reinterpret_cast<sockaddr*>(&At), sizeof At), 0);
+    ASSERT_EQ(listen(Fd, 64), 0);
+    ASSERT_EQ(getsockname(Fd, reinterpret_cast<sockaddr*>(&At), &Size), 0);
+    int Accepted = 0;
+    {
+        Connection Client("127.0.0.1", ntohs(At.sin_port));
+        const auto End = Clock::now() + std::chrono::seconds(1);
+        for (auto Now = Clock::now(); Now < End; Now = Clock::now()) {
+            pollfd P{Fd, POLLIN, 0};
+            const auto Left = std::chrono::duration_cast<std::chrono::milliseconds>(End - Now).count();
+            if (poll(&P, 1, static_cast<int>(Left) + 1) > 0) {
+                close(accept4(Fd, nullptr, nullptr, SOCK_CLOEXEC));
+                ++Accepted;
+            }
+        }
+    }
+    close(Fd);
+    // It keeps trying, about ten times a second; without a pause between attempts
+    // it spins through thousands.
+    EXPECT_GE(Accepted, 2);
+    EXPECT_LE(Accepted, 25);
 }
 
 TEST(Connection, ABusyPortGivesAConnectionWhoseCallsFail) {

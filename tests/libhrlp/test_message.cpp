@@ -1,5 +1,5 @@
 // Messages on their own: typed values, identifiers, copies and moves.
-#include "HRLPFixture.h"
+#include "hrlpfixture.h"
 
 #include <cmath>
 #include <limits>

@@ -1,5 +1,5 @@
 // Tasks: a request, its reply, and every way of not getting one.
-#include "HRLPFixture.h"
+#include "hrlpfixture.h"
 
 #include <future>
 

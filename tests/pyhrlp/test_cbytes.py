@@ -97,6 +97,38 @@ def test_slices_are_assigned_as_in_lists(where, values):
     assert list(v) == expected
 
 
+class Emptying:
+    """A slice bound whose reading empties the sequence it is read for."""
+
+    def __init__(self, target):
+        self.target = target
+
+    def __index__(self):
+        del self.target[:]
+        return 0
+
+
+def outcome(sequence, change):
+    try:
+        result = change(sequence, Emptying(sequence))
+    except Exception as error:
+        result = (type(error), str(error))
+    return (list(result) if result is not None and not isinstance(result, tuple) else result), list(sequence)
+
+
+@pytest.mark.parametrize("change", [
+    lambda s, bound: s[bound:4],
+    lambda s, bound: s.__delitem__(slice(bound, 4)),
+    lambda s, bound: s.__delitem__(slice(bound, 4, 2)),
+    lambda s, bound: s.__setitem__(slice(bound, 4), [1, 2]),
+    lambda s, bound: s.__setitem__(slice(bound, 4, 2), [1, 2]),
+], ids=["read", "delete", "delete extended", "assign", "assign extended"])
+def test_slices_fit_the_length_the_vector_has_once_their_bounds_are_read(change):
+    # A bound runs Python code, which may change the vector: as for lists, the
+    # slice is fitted to the length after that, never to the length before.
+    assert outcome(four(), change) == outcome([10, 20, 30, 40], change)
+
+
 def test_slice_errors():
     v = four()
     raises_exactly(lambda: v[::0], ValueError, "slice step cannot be zero")

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QTest>
+#include <QTimer>
 
 #include <iostream>
 #include <sstream>
@@ -42,6 +43,11 @@ void UnitView::OpenView(const char* IP, Tamsel::SinkType Sink) {
 
     CaptureStdout([&] { View = OpenUnitView(IP, Sink); });
     ASSERT_NE(View, nullptr);
+    // Pump() stands in for the view's 100 ms update timer. Left connected, the
+    // timer would run passes of its own whenever a rebuild lets events through,
+    // at moments that depend on the machine's load.
+    for (QTimer* Timer : View->findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly))
+        QObject::disconnect(Timer, &QTimer::timeout, View, &TamselView::ProcessViewUpdateFlags);
     TamselSim::ResetCallCounts();
 }
 

@@ -2,7 +2,7 @@
 // A unit view on one simulated unit whose presets each test describes, opened
 // in the program's main window the way the operator opens it. The simulated
 // clock is manual; Pump() delivers the unit's events and runs one update pass
-// of the view, as its 100 ms timer would.
+// of the view, as its 100 ms timer would (the timer itself runs no pass here).
 
 #include "TamselSession.h"
 #include "TamselSim.h"

@@ -44,12 +44,13 @@ struct Slice {
 };
 
 // False with the Python error set (a step of 0, a bound that is not an index).
-// Needs the interpreter lock.
-inline bool Resolve(PyObject* SliceObject, size_t Length, Slice& Out) {
+// Needs the interpreter lock. Reading a bound may run Python code that changes
+// V, so the slice is fitted to V's length only after that.
+inline bool Resolve(PyObject* SliceObject, const Bytes& V, Slice& Out) {
     Py_ssize_t Stop = 0;
     if (PySlice_Unpack(SliceObject, &Out.Start, &Stop, &Out.Step) < 0)
         return false;
-    Out.Count = PySlice_AdjustIndices(static_cast<Py_ssize_t>(Length), &Out.Start, &Stop, Out.Step);
+    Out.Count = PySlice_AdjustIndices(static_cast<Py_ssize_t>(V.size()), &Out.Start, &Stop, Out.Step);
     return true;
 }
 

@@ -1,0 +1,227 @@
+#include "bridgetest.h"
+
+#include "mainwindow.h"
+#include "program_shell.h"
+#include "sim_network.h"
+
+#include "TamselSim.h"
+
+#include <QFile>
+#include <QJsonDocument>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+namespace {
+
+const char* const AddonSettings[] = {"PIDFILE", "LOG", "STDERR", "PREFS", "MODE", "DELAY", "REPLY", "EXITNOW"};
+
+std::string ReadFile(const std::string& Path) {
+    std::ifstream In(Path, std::ios::binary);
+    std::ostringstream Text;
+    Text << In.rdbuf();
+    return Text.str();
+}
+
+void FlushStreams() {
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(stdout);
+    std::fflush(stderr);
+}
+
+} // namespace
+
+DescriptorCapture::DescriptorCapture(int Fd, std::string Path)
+    : Descriptor(Fd), File(std::move(Path)), Saved(fcntl(Fd, F_DUPFD_CLOEXEC, 10)) {
+    FlushStreams();
+    const int Target = open(File.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0600);
+    dup2(Target, Descriptor);
+    close(Target);
+}
+
+DescriptorCapture::~DescriptorCapture() {
+    FlushStreams();
+    dup2(Saved, Descriptor);
+    close(Saved);
+    const std::string Caught = ReadFile(File);
+    if (write(Descriptor, Caught.data(), Caught.size()) < 0)
+        std::perror("replaying captured output");
+}
+
+std::string DescriptorCapture::Text() const {
+    FlushStreams();
+    return ReadFile(File);
+}
+
+void BridgeTest::SetUp() {
+    ASSERT_TRUE(Scratch.isValid());
+    Stdout = std::make_unique<DescriptorCapture>(STDOUT_FILENO, Scratch.filePath("stdout").toStdString());
+    Stderr = std::make_unique<DescriptorCapture>(STDERR_FILENO, Scratch.filePath("stderr").toStdString());
+
+    SimNetwork::UnitDef First, Second;
+    First.GUID = "bridge-unit-first";
+    First.IP = FirstHost;
+    First.Nickname = "First";
+    Second.GUID = "bridge-unit-second";
+    Second.IP = SecondHost;
+    std::string Error;
+    ASSERT_TRUE(SimNetwork::Load({First, Second}, Error)) << Error;
+    TamselSim::SetManualClock(true);
+
+    for (const char* Name : AddonSettings)
+        SetAddon(Name, "");
+    SetAddon("PIDFILE", Scratch.filePath("addon.pid").toUtf8().constData());
+    SetAddon("LOG", Scratch.filePath("requests.jsonl").toUtf8().constData());
+    SetAddon("STDERR", Scratch.filePath("addon.stderr").toUtf8().constData());
+    SetAddon("PREFS", Scratch.filePath("prefs.json").toUtf8().constData());
+}
+
+void BridgeTest::TearDown() {
+    StreamdeckInterface::Instance.reset();
+    QObject::disconnect(QuitHandler);
+    Shell.reset();
+    RunDeferredDeletes();
+    EXPECT_TRUE(NoChildLeft());
+    for (const char* Name : AddonSettings)
+        SetAddon(Name, "");
+    Stderr.reset();
+    Stdout.reset();
+}
+
+void BridgeTest::SetAddon(const char* Name, const char* Value) {
+    const std::string Variable = std::string("TAMSEL_ADDON_") + Name;
+    if (*Value)
+        setenv(Variable.c_str(), Value, 1);
+    else
+        unsetenv(Variable.c_str());
+}
+
+void BridgeTest::StartProgram() {
+    StreamdeckInterface::Init();
+    Shell.reset();
+    Shell = std::make_unique<ProgramShell>();
+    QObject::disconnect(QuitHandler);
+    QuitHandler = StreamdeckInterface::ConnectQuitHandler(*QCoreApplication::instance());
+}
+
+void BridgeTest::OpenBothUnits() {
+    ASSERT_NE(Shell->OpenUnitView(FirstHost), nullptr);
+    ASSERT_NE(Shell->OpenUnitView(SecondHost), nullptr);
+    ASSERT_EQ(Tabs()->currentIndex(), 0);
+}
+
+void BridgeTest::Quit() {
+    Action("actionQuit")->trigger();
+    EXPECT_EQ(RunEventLoopGuarded(), 0);
+}
+
+void BridgeTest::ExpectBridgeKeptUntilDestroyed(pid_t Addon) {
+    Quit();
+    ASSERT_TRUE(StreamdeckInterface::Instance);
+    EXPECT_NE(LogLine(Output(), "Command exitnow failed"), "");
+    EXPECT_TRUE(StreamdeckInterface::Instance->ProcessRunning);
+
+    StreamdeckInterface::Instance.reset();
+    EXPECT_TRUE(ProcessGone(Addon));
+    const std::string Out = Output();
+    EXPECT_NE(LogLine(Out, "Ending StreamDeck subprocess"), "");
+    EXPECT_NE(LogLine(Out, EndedBy(Addon, SIGTERM)), "") << Out;
+}
+
+bool BridgeTest::WaitForAddonConnected() const {
+    return WaitFor(
+        [] {
+            const auto& Bridge = StreamdeckInterface::Instance;
+            return Bridge && Bridge->Connection && Bridge->Connection->IsConnected();
+        },
+        20000);
+}
+
+bool BridgeTest::WaitUntilNotRunning() const {
+    return WaitFor([] { return !StreamdeckInterface::Instance->ProcessRunning; }, 20000);
+}
+
+pid_t BridgeTest::AddonPid() const {
+    pid_t Pid = 0;
+    WaitFor(
+        [&] {
+            Pid = std::atoi(ReadFile(Scratch.filePath("addon.pid").toStdString()).c_str());
+            return Pid > 0;
+        },
+        20000);
+    return Pid;
+}
+
+std::vector<QJsonObject> BridgeTest::Requests() const {
+    std::vector<QJsonObject> Found;
+    QFile Log(Scratch.filePath("requests.jsonl"));
+    if (!Log.open(QIODevice::ReadOnly))
+        return Found;
+    while (!Log.atEnd())
+        Found.push_back(QJsonDocument::fromJson(Log.readLine()).object());
+    return Found;
+}
+
+std::string BridgeTest::AddonErrors() const {
+    std::istringstream Lines(ReadFile(Scratch.filePath("addon.stderr").toStdString()));
+    std::string Kept, Line;
+    while (std::getline(Lines, Line))
+        if (Line.rfind("This plugin does not support ", 0) != 0)
+            Kept += Line + "\n";
+    return Kept;
+}
+
+QAction* BridgeTest::Action(const char* Name) const {
+    return Shell->Window->findChild<QAction*>(Name);
+}
+
+QTabWidget* BridgeTest::Tabs() const {
+    return Shell->Window->findChild<QTabWidget*>("TamselTabs");
+}
+
+std::string BridgeTest::SdFolder() {
+    return QCoreApplication::applicationDirPath().toStdString() + "/sd";
+}
+
+std::string LogLine(const std::string& Output, const std::string& Message) {
+    std::istringstream Lines(Output);
+    std::string Line;
+    while (std::getline(Lines, Line))
+        if (Line.size() >= Message.size() && Line.compare(Line.size() - Message.size(), Message.size(), Message) == 0)
+            return Line;
+    return "";
+}
+
+std::string Exited(pid_t Pid, int Status) {
+    return "Process " + std::to_string(Pid) + " exited with status " + std::to_string(Status);
+}
+
+std::string EndedBy(pid_t Pid, int Signal) {
+    return "Process " + std::to_string(Pid) + " ended by signal " + std::to_string(Signal);
+}
+
+int Occurrences(const std::string& Text, const std::string& Part) {
+    int Count = 0;
+    for (size_t At = Text.find(Part); At != std::string::npos; At = Text.find(Part, At + Part.size()))
+        ++Count;
+    return Count;
+}
+
+bool ProcessGone(pid_t Pid) {
+    return kill(Pid, 0) != 0 && errno == ESRCH;
+}
+
+bool NoChildLeft() {
+    siginfo_t Info{};
+    return waitid(P_ALL, 0, &Info, WEXITED | WNOHANG | WNOWAIT) != 0 && errno == ECHILD;
+}

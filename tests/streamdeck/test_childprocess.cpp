@@ -1,0 +1,253 @@
+// The process layer: children started from an argument list in a group of
+// their own, waited for through signals, and ended politely or by force.
+#include "core/childprocess.h"
+#include "scoped_signal.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <thread>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string ReadFile(const fs::path& Path) {
+    std::ifstream In(Path, std::ios::binary);
+    std::ostringstream Text;
+    Text << In.rdbuf();
+    return Text.str();
+}
+
+bool Eventually(const std::function<bool()>& Condition) {
+    const auto Deadline = std::chrono::steady_clock::now() + 10s;
+    while (!Condition()) {
+        if (std::chrono::steady_clock::now() > Deadline)
+            return false;
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
+
+bool ProcessGone(pid_t Pid) {
+    return kill(Pid, 0) != 0 && errno == ESRCH;
+}
+
+class ChildProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char Template[] = "/tmp/childprocess-XXXXXX";
+        ASSERT_NE(mkdtemp(Template), nullptr);
+        Scratch = Template;
+    }
+    void TearDown() override { fs::remove_all(Scratch); }
+
+    // Starts a shell running Script, with Arguments as $0, $1...
+    void StartShell(ChildProcess& Child, const std::string& Script, std::vector<std::string> Arguments = {}) {
+        Arguments.insert(Arguments.begin(), {"-c", Script});
+        ASSERT_EQ(Child.Start("/bin/sh", Arguments), 0);
+    }
+
+    fs::path Scratch;
+};
+
+} // namespace
+
+TEST_F(ChildProcessTest, ProgramAndArgumentsArriveAsGivenWhateverTheyHold) {
+    // Folder names that a shell would split, expand or run.
+    const char* const Names[] = {
+        "it's \"quoted\"",  "$(touch pwned)",        "a; touch pwned; b",
+        "blanks  and\ttab", "back\\slash & ünïcødé", "`touch pwned`",
+    };
+    for (const char* Name : Names) {
+        SCOPED_TRACE(Name);
+        const fs::path Folder = Scratch / Name;
+        fs::create_directory(Folder);
+        const fs::path Program = Folder / "report";
+        std::ofstream(Program) << "#!/bin/sh\nprintf '%s\\0' \"$0\" \"$@\" > \"$1\"\n";
+        fs::permissions(Program, fs::perms::owner_all);
+        const fs::path Report = Scratch / "report.bin";
+
+        const std::vector<std::string> Arguments = {Report.string(), (Folder / "script.pyc").string(), "", "two words"};
+        ChildProcess Child;
+        ASSERT_EQ(Child.Start(Program.string(), Arguments), 0);
+        const ChildProcess::Outcome Ended = Child.Wait();
+        ASSERT_FALSE(Ended.Failed);
+        EXPECT_TRUE(WIFEXITED(Ended.Status) && WEXITSTATUS(Ended.Status) == 0);
+
+        std::string Expected = Program.string() + '\0';
+        for (const std::string& Argument : Arguments)
+            Expected += Argument + '\0';
+        EXPECT_EQ(ReadFile(Report), Expected);
+        EXPECT_FALSE(fs::exists("pwned"));
+        EXPECT_FALSE(fs::exists(Scratch / "pwned"));
+    }
+}
+
+TEST_F(ChildProcessTest, ChildHasItsOwnGroupQuietInputAndNoDescriptorOfOurs) {
+    // Descriptors a careless parent leaves inheritable: a file and a pipe.
+    const int File = open((Scratch / "ours").c_str(), O_WRONLY | O_CREAT, 0600);
+    int Pipe[2];
+    ASSERT_EQ(pipe(Pipe), 0);
+    ASSERT_EQ(dup2(File, 50), 50);
+    ASSERT_EQ(dup2(Pipe[1], 51), 51);
+
+    const fs::path Report = Scratch / "report";
+    ChildProcess Child;
+    StartShell(Child,
+               "readlink /proc/$$/fd/0 > \"$0.tmp\"\n"
+               "for fd in 50 51; do if [ -e /proc/$$/fd/$fd ]; then echo \"open $fd\" >> \"$0.tmp\"; fi; done\n"
+               "mv \"$0.tmp\" \"$0\"\n"
+               "exec sleep 30\n",
+               {Report.string()});
+    for (int Fd : {File, Pipe[0], Pipe[1], 50, 51})
+        close(Fd);
+
+    ASSERT_TRUE(Eventually([&] { return fs::exists(Report); }));
+    EXPECT_EQ(ReadFile(Report), "/dev/null\n");
+    EXPECT_EQ(getpgid(Child.Pid()), Child.Pid());
+    EXPECT_NE(getpgid(Child.Pid()), getpgrp());
+    Child.End(5s);
+    EXPECT_EQ(WTERMSIG(Child.Wait().Status), SIGTERM);
+}
+
+namespace {
+std::atomic<int> SignalsCaught{0};
+void CountSignal(int) {
+    ++SignalsCaught;
+}
+} // namespace
+
+TEST_F(ChildProcessTest, WaitGoesOnThroughSignals) {
+    const ScopedSignal Counting(SIGUSR1, CountSignal);
+
+    ChildProcess Child;
+    StartShell(Child, "sleep 0.5; exit 7");
+    std::atomic<bool> Done{false};
+    ChildProcess::Outcome Ended;
+    std::thread Waiter([&] {
+        Ended = Child.Wait();
+        Done = true;
+    });
+    while (!Done) {
+        pthread_kill(Waiter.native_handle(), SIGUSR1);
+        std::this_thread::sleep_for(5ms);
+    }
+    Waiter.join();
+
+    EXPECT_GT(SignalsCaught.load(), 0);
+    ASSERT_FALSE(Ended.Failed) << Ended.Error;
+    EXPECT_TRUE(WIFEXITED(Ended.Status));
+    EXPECT_EQ(WEXITSTATUS(Ended.Status), 7);
+}
+
+TEST_F(ChildProcessTest, EndingAsksFirstAndForcesAfterTheGrace) {
+    struct Case {
+        const char* Name;
+        const char* Script; // writes "$0" when ready, then leaves its pid of a grandchild in "$0.grandchild"
+        int Signal;
+    };
+    const Case Cases[] = {
+        // The grandchild is in the child's group: it goes too.
+        {"leaves on SIGTERM", "sleep 30 & echo $! > \"$0.grandchild\"; touch \"$0\"; wait", SIGTERM},
+        {"ignores SIGTERM", "trap '' TERM; sleep 30 & echo $! > \"$0.grandchild\"; touch \"$0\"; wait", SIGKILL},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const fs::path Ready = Scratch / C.Name;
+        ChildProcess Child;
+        StartShell(Child, C.Script, {Ready.string()});
+        ASSERT_TRUE(Eventually([&] { return fs::exists(Ready); }));
+        const pid_t Grandchild = std::atoi(ReadFile(Ready.string() + ".grandchild").c_str());
+        ASSERT_GT(Grandchild, 0);
+
+        Child.End(300ms);
+        const ChildProcess::Outcome Ended = Child.Wait();
+        ASSERT_FALSE(Ended.Failed);
+        ASSERT_TRUE(WIFSIGNALED(Ended.Status));
+        EXPECT_EQ(WTERMSIG(Ended.Status), C.Signal);
+        EXPECT_TRUE(Eventually([&] { return ProcessGone(Grandchild); }));
+        // Once reaped, the pid is no longer ours to signal.
+        Child.End(0ms);
+        EXPECT_TRUE(Child.WaitEnded(0ms));
+    }
+}
+
+TEST_F(ChildProcessTest, EndedBeforeStartingItNeverStarts) {
+    ChildProcess Child;
+    Child.End(0ms);
+    EXPECT_EQ(Child.Start("/bin/sleep", {"30"}), ECANCELED);
+    EXPECT_EQ(Child.Pid(), 0);
+    EXPECT_TRUE(Child.WaitEnded(0ms));
+}
+
+TEST_F(ChildProcessTest, StartFailuresSayWhy) {
+    const fs::path NotExecutable = Scratch / "plain";
+    std::ofstream(NotExecutable) << "#!/bin/sh\n";
+    const std::pair<std::string, int> Cases[] = {
+        {(Scratch / "missing").string(), ENOENT},
+        {NotExecutable.string(), EACCES},
+    };
+    for (const auto& [Program, Error] : Cases) {
+        ChildProcess Child;
+        EXPECT_EQ(Child.Start(Program, {}), Error) << Program;
+        EXPECT_EQ(Child.Pid(), 0);
+    }
+    ChildProcess Twice;
+    ASSERT_EQ(Twice.Start("/bin/true", {}), 0);
+    EXPECT_EQ(Twice.Start("/bin/true", {}), EBUSY);
+    EXPECT_FALSE(Twice.Wait().Failed);
+}
+
+TEST_F(ChildProcessTest, WaitFailsWhenTheChildWasReapedElsewhere) {
+    // With SIGCHLD ignored the system reaps children itself.
+    const ScopedSignal Ignored(SIGCHLD, SIG_IGN);
+    ChildProcess Child;
+    ASSERT_EQ(Child.Start("/bin/true", {}), 0);
+    const ChildProcess::Outcome Ended = Child.Wait();
+    EXPECT_TRUE(Ended.Failed);
+    EXPECT_EQ(Ended.Error, ECHILD);
+    EXPECT_TRUE(Child.WaitEnded(0ms));
+}
+
+TEST_F(ChildProcessTest, DestroyingEndsAndReapsARunningChild) {
+    pid_t Pid;
+    {
+        ChildProcess Child;
+        ASSERT_EQ(Child.Start("/bin/sleep", {"30"}), 0);
+        Pid = Child.Pid();
+    }
+    EXPECT_TRUE(ProcessGone(Pid));
+}
+
+TEST(QuotedCommandLine, KeepsEachItemWholeBetweenQuotes) {
+    const struct {
+        std::string Program;
+        std::vector<std::string> Arguments;
+        std::string Line;
+    } Cases[] = {
+        {"/opt/Tamsel Control/sd/Python3/pythonw.exe",
+         {"/opt/Tamsel Control/sd/tamsel-streamdeck.pyc"},
+         "\"/opt/Tamsel Control/sd/Python3/pythonw.exe\" \"/opt/Tamsel Control/sd/tamsel-streamdeck.pyc\""},
+        {"/bin/prog", {"a b", "", "c"}, "\"/bin/prog\" \"a b\" \"\" \"c\""},
+        {"/bin/prog", {}, "\"/bin/prog\" "},
+        {"/it's \"odd\"/x", {"$(y)"}, "\"/it's \"odd\"/x\" \"$(y)\""},
+    };
+    for (const auto& C : Cases)
+        EXPECT_EQ(QuotedCommandLine(C.Program, C.Arguments), C.Line);
+}

@@ -1,0 +1,89 @@
+// Starting and ending the add-on when it never answers: a silent stand-in that
+// runs until it is ended (or, stubborn, ignores SIGTERM). Needs no Python module.
+#include "bridgetest.h"
+
+#include "HRLPTesting.h"
+#include "scoped_signal.h"
+
+#include <QFile>
+
+#include <signal.h>
+
+namespace {
+
+class LifecycleTest : public BridgeTest {
+protected:
+    void SetUp() override {
+        BridgeTest::SetUp();
+        SetAddon("MODE", "silent");
+    }
+    // The bridge's add-on, once it runs.
+    pid_t StartedAddon() {
+        EXPECT_TRUE(WaitFor([] { return StreamdeckInterface::Instance->ProcessRunning.load(); }));
+        return AddonPid();
+    }
+};
+
+} // namespace
+
+TEST_F(LifecycleTest, QuittingBeforeTheAddonConnectedKeepsTheBridgeUntilItIsDestroyed) {
+    StartProgram();
+    const pid_t Addon = StartedAddon();
+    ASSERT_GT(Addon, 0);
+
+    ExpectBridgeKeptUntilDestroyed(Addon);
+}
+
+TEST_F(LifecycleTest, AnAddonIgnoringSigtermIsKilled) {
+    SetAddon("MODE", "stubborn");
+    StreamdeckInterface::Init();
+    const pid_t Addon = StartedAddon();
+    ASSERT_GT(Addon, 0);
+    StreamdeckInterface::Instance.reset();
+    EXPECT_TRUE(ProcessGone(Addon));
+    EXPECT_NE(LogLine(Output(), EndedBy(Addon, SIGKILL)), "") << Output();
+}
+
+TEST_F(LifecycleTest, InitTwiceEndsTheFirstAddonBeforeTheSecondListens) {
+    StreamdeckInterface::Init();
+    const pid_t First = StartedAddon();
+    ASSERT_GT(First, 0);
+    ASSERT_TRUE(QFile::remove(Scratch.filePath("addon.pid")));
+
+    StreamdeckInterface::Init();
+    EXPECT_TRUE(ProcessGone(First));
+    ASSERT_TRUE(StreamdeckInterface::Instance->Connection);
+    EXPECT_EQ(HRLP::Testing::ListeningPort(*StreamdeckInterface::Instance->Connection), 9705);
+    const pid_t Second = StartedAddon();
+    EXPECT_GT(Second, 0);
+    EXPECT_NE(Second, First);
+}
+
+TEST_F(LifecycleTest, QuittingRightAfterStartLeavesNoAddon) {
+    StartProgram();
+    // Quitting may come before or after the worker has started the add-on.
+    for (int Round = 0; Round < 5; ++Round) {
+        SCOPED_TRACE(Round);
+        if (!StreamdeckInterface::Instance)
+            StreamdeckInterface::Init();
+        Quit();
+        StreamdeckInterface::Instance.reset();
+        EXPECT_TRUE(NoChildLeft());
+    }
+}
+
+TEST_F(LifecycleTest, AFailedWaitIsLoggedAndEndsTheWorker) {
+    {
+        // With SIGCHLD ignored the system reaps the add-on itself.
+        const ScopedSignal Ignored(SIGCHLD, SIG_IGN);
+        StreamdeckInterface::Init();
+        const pid_t Addon = StartedAddon();
+        ASSERT_GT(Addon, 0);
+        kill(Addon, SIGTERM);
+        EXPECT_TRUE(WaitUntilNotRunning());
+    }
+
+    EXPECT_NE(LogLine(Output(), "Got WaitForSingleObject result 4294967295"), "") << Output();
+    const std::string Warning = LogLine(Errors(), "Failed to WaitForSingleObject, got error \"No child processes\".");
+    EXPECT_EQ(Warning.rfind("TamselUI: WARNING: ", 0), 0u) << Errors();
+}
