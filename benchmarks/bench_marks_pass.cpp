@@ -10,12 +10,8 @@
 //  - one status line (UpdateStatus) of a Kona unit; goal: under 0.5 ms, split
 //    into library calls and the program's own time.
 
-#include "TamselSim.h"
-#include "mainwindow.h"
-#include "program_shell.h"
-#include "sim_network.h"
+#include "bench_view.h"
 #include "tamselview.h"
-#include "view_bench.h"
 
 #include <QCoreApplication>
 
@@ -66,7 +62,7 @@ template <typename Work> void Time(Times& Into, Work&& Run) {
 // The unit of the update-pass benchmark; its selected preset is on two
 // canvases and holds 100 gotos and 100 countdowns when WithMarks.
 SimNetwork::UnitDef BenchUnit(const char* IP, bool WithMarks) {
-    SimNetwork::UnitDef Unit = ViewBench::Unit(std::string("bench-unit-") + IP, IP, PresetCount);
+    SimNetwork::UnitDef Unit = BenchView::Unit(std::string("bench-unit-") + IP, IP, PresetCount);
     SimNetwork::PresetDef& Selected = Unit.Presets[SelectedPK - 1];
     Selected.WithCanvases({SimNetwork::CanvasDef{{SimNetwork::Clip60}}, SimNetwork::CanvasDef{{SimNetwork::Clip90}}})
         .WithVolume({40000, 40000});
@@ -173,13 +169,13 @@ bool Measure(Results& Out) {
 constexpr int NameWidth = 28;
 
 void PrintRow(const char* Name, const std::vector<double>& Millis, const char* Note = "") {
-    ViewBench::PrintRow(NameWidth, 3, Name, Millis, Note);
+    BenchView::PrintRow(NameWidth, 3, Name, Millis, Note);
 }
 
 void PrintHeader(const char* Title) {
-    std::printf("%s, %d presets in %d tabs, 4 playing, %d runs, %u cores:\n", Title, PresetCount, ViewBench::TabCount,
+    std::printf("%s, %d presets in %d tabs, 4 playing, %d runs, %u cores:\n", Title, PresetCount, BenchView::TabCount,
                 Runs, std::thread::hardware_concurrency());
-    ViewBench::PrintColumns(NameWidth);
+    BenchView::PrintColumns(NameWidth);
 }
 
 // A pass of both views: whole, library and own time, then what the marks add.
@@ -192,15 +188,15 @@ void PrintPasses(const char* Title, const Times Passes[2]) {
         PrintRow("  own time", Passes[V].Own());
     }
     std::printf("  added by the marks: %.3f ms (median), %.3f ms (mean)\n",
-                ViewBench::Median(Passes[1].Whole) - ViewBench::Median(Passes[0].Whole),
-                ViewBench::Mean(Passes[1].Whole) - ViewBench::Mean(Passes[0].Whole));
+                BenchView::Median(Passes[1].Whole) - BenchView::Median(Passes[0].Whole),
+                BenchView::Mean(Passes[1].Whole) - BenchView::Mean(Passes[0].Whole));
 }
 
 } // namespace
 
 int main(int Argc, char** Argv) {
     Results R;
-    return ViewBench::Run(
+    return BenchView::Run(
         Argc, Argv, [&] { return Measure(R); },
         [&] {
             PrintPasses("update pass (preset states and time codes)", R.Pass);

@@ -6,16 +6,11 @@
 // Goals at 1,000 presets: the whole pass under 16 ms (one frame at 60 Hz), of
 // which library calls under 1 ms and the program's own time under 8 ms.
 
-#include "TamselSim.h"
-#include "mainwindow.h"
-#include "program_shell.h"
-#include "sim_network.h"
+#include "bench_view.h"
 #include "tamselview.h"
-#include "view_bench.h"
 
 #include <chrono>
 #include <cstdio>
-#include <iostream>
 #include <thread>
 #include <vector>
 
@@ -32,21 +27,10 @@ struct PassTimes {
 };
 
 bool Measure(int PresetCount, PassTimes& Times) {
-    std::string Error;
-    if (!SimNetwork::Load({ViewBench::Unit(GUID, Host, PresetCount)}, Error)) {
-        std::cerr << "bench_update_pass: " << Error << std::endl;
-        return false;
-    }
-    TamselSim::SetManualClock(true);
-    TamselSim::SetRoundTripDelay(0);
-
     ProgramShell Shell;
-    Shell.Window->resize(1600, 900);
-    TamselView* View = Shell.OpenUnitView(Host, Tamsel::TAMSEL_SINK_KONA);
-    if (!View) {
-        std::cerr << "bench_update_pass: no view of the unit at " << Host << std::endl;
+    TamselView* View = BenchView::Open(Shell, BenchView::Unit(GUID, Host, PresetCount), "bench_update_pass");
+    if (!View)
         return false;
-    }
     {
         SessionHandle Handle = View->GetSessionHandle();
         // Four presets play, one of them selected, spread over the tabs.
@@ -75,18 +59,18 @@ void Print(int PresetCount, const PassTimes& Times, bool WithGoals) {
     for (size_t I = 0; I < Times.Whole.size(); ++I)
         Own.push_back(Times.Whole[I] - Times.Library[I]);
     std::printf("update pass, %d presets in %d tabs, 4 playing, %d passes, %u cores:\n", PresetCount,
-                ViewBench::TabCount, Passes, std::thread::hardware_concurrency());
-    ViewBench::PrintColumns(14);
-    ViewBench::PrintRow(14, 2, "whole pass", Times.Whole, WithGoals ? "(goal: under 16 ms)" : "");
-    ViewBench::PrintRow(14, 2, "library calls", Times.Library, WithGoals ? "(goal: under 1 ms)" : "");
-    ViewBench::PrintRow(14, 2, "own time", Own, WithGoals ? "(goal: under 8 ms)" : "");
+                BenchView::TabCount, Passes, std::thread::hardware_concurrency());
+    BenchView::PrintColumns(14);
+    BenchView::PrintRow("whole pass", Times.Whole, WithGoals ? "(goal: under 16 ms)" : "");
+    BenchView::PrintRow("library calls", Times.Library, WithGoals ? "(goal: under 1 ms)" : "");
+    BenchView::PrintRow("own time", Own, WithGoals ? "(goal: under 8 ms)" : "");
 }
 
 } // namespace
 
 int main(int Argc, char** Argv) {
     PassTimes Large, Small;
-    return ViewBench::Run(
+    return BenchView::Run(
         Argc, Argv, [&] { return Measure(1000, Large) && Measure(100, Small); },
         [&] {
             Print(1000, Large, true);

@@ -130,6 +130,12 @@ void Network::SelectPresets(const std::string& GUID, const std::vector<int32_t>&
     }
 }
 
+void Network::SetTakenTogether(const std::string& GUID, const std::vector<int32_t>& PKs) {
+    std::lock_guard<std::mutex> Guard(Lock);
+    if (Unit* U = FindByGUIDLocked(GUID))
+        U->TakenTogether = std::set<int32_t>(PKs.begin(), PKs.end());
+}
+
 size_t Network::KeptMetadataText(const std::string& GUID) {
     std::lock_guard<std::mutex> Guard(Lock);
     const Unit* U = FindByGUIDLocked(GUID);
@@ -150,6 +156,16 @@ void Network::FirePlayback(const std::string& GUID, PlaybackEventType Event, int
         U->QueuePlayback(Event, PK, Position);
         FlushOutboxesLocked();
     }
+}
+
+bool Network::SetAssetState(const std::string& GUID, const std::string& Path, AssetState Status,
+                            const std::string& Checksum) {
+    std::lock_guard<std::mutex> Guard(Lock);
+    Unit* U = FindByGUIDLocked(GUID);
+    if (!U || !U->SetAssetState(Path, Status, Checksum))
+        return false;
+    FlushOutboxesLocked();
+    return true;
 }
 
 // --- Calls -------------------------------------------------------------------

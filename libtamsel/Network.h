@@ -36,9 +36,12 @@ public:
     void SetOnline(const std::string& GUID, bool Online);
     void SetRebootDuration(int32_t Milliseconds);
     void SelectPresets(const std::string& GUID, const std::vector<int32_t>& PKs);
+    void SetTakenTogether(const std::string& GUID, const std::vector<int32_t>& PKs);
     size_t KeptMetadataText(const std::string& GUID);
     void FireState(const std::string& GUID, StateEventType Type);
     void FirePlayback(const std::string& GUID, PlaybackEventType Event, int32_t PK, int32_t Position);
+    bool SetAssetState(const std::string& GUID, const std::string& Path, AssetState Status,
+                       const std::string& Checksum);
 
     // --- Calls ---
     // Counts the call, applies a pending fault and the round-trip delay. A

@@ -55,6 +55,10 @@ void SelectPresets(const std::string& GUID, const std::vector<int32_t>& PKs) {
     Network::Instance().SelectPresets(GUID, PKs);
 }
 
+void SetTakenTogether(const std::string& GUID, const std::vector<int32_t>& PKs) {
+    Network::Instance().SetTakenTogether(GUID, PKs);
+}
+
 size_t KeptMetadataText(const std::string& GUID) {
     return Network::Instance().KeptMetadataText(GUID);
 }
@@ -73,6 +77,11 @@ void FlushEvents() {
 
 void SetRebootDuration(int32_t Milliseconds) {
     Network::Instance().SetRebootDuration(Milliseconds);
+}
+
+bool SetAssetState(const std::string& GUID, const std::string& Path, Tamsel::AssetState Status,
+                   const std::string& Checksum) {
+    return Network::Instance().SetAssetState(GUID, Path, Status, Checksum);
 }
 
 namespace {

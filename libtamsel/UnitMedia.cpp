@@ -182,6 +182,16 @@ StatusCode Unit::ManualAddAsset(const std::string& Path) {
     return TAMSEL_STATUS_OK;
 }
 
+bool Unit::SetAssetState(const std::string& Path, AssetState Status, const std::string& Checksum) {
+    auto It = std::find_if(Assets.begin(), Assets.end(), [&](const Asset& A) { return A.FullPath == Path; });
+    if (It == Assets.end())
+        return false;
+    It->Status = Status;
+    It->Checksum = Checksum;
+    QueueState(TAMSEL_STATE_ASSETS);
+    return true;
+}
+
 StatusCode Unit::ManualForgetAsset(const std::string& Path) {
     auto It = std::find_if(Assets.begin(), Assets.end(), [&](const Asset& A) { return A.FullPath == Path; });
     if (It == Assets.end())

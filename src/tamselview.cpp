@@ -3,6 +3,7 @@
 #include "core/viewupdateflags.h"
 #include "playheadwidget.h"
 #include "shell/loadingdialog.h"
+#include "simulator.h"
 #include "tamselview/playbackframe.h"
 #include "tamselview/presettreedelegate.h"
 
@@ -80,8 +81,9 @@ void FitColumnsToContents(QTreeWidget* Tree) {
 } // namespace
 
 TamselView::TamselView(const std::string& GUID, const std::string& Host, Tamsel::SinkType Sink, LoadingDialog* Dialog)
-    : QWidget(nullptr), GUID(GUID), Host(Host), Sink(Sink) {
+    : QWidget(nullptr), Cache(GUID), GUID(GUID), Host(Host), Sink(Sink) {
     PBFrame = new PlaybackFrame(this, GUID);
+    Sim = new Simulator::SimulatorWidget(this, Cache, true);
     PresetsTabBar = new QTabBar(this);
     PlayHead = new PlayHeadWidget(this);
 
@@ -100,8 +102,12 @@ TamselView::TamselView(const std::string& GUID, const std::string& Host, Tamsel:
     PresetsView->setItemDelegate(PresetDelegate.get());
 
     // replaceWidget hands back the placeholder's layout item, which is ours.
+    Sim->SetPreset(nullptr, nullptr, false);
+    delete SimulatorLayout->replaceWidget(SimulatorPlaceholder, Sim);
+    delete SimulatorPlaceholder;
+    SimulatorPlaceholder = nullptr;
     delete PresetsSubgrid->replaceWidget(PresetsTabBarPlaceholder, PresetsTabBar);
-    PresetsTabBar->addTab("Main");
+    AddPresetTab("Main");
     delete PresetsTabBarPlaceholder;
     PresetsTabBarPlaceholder = nullptr;
 
@@ -122,6 +128,7 @@ TamselView::TamselView(const std::string& GUID, const std::string& Host, Tamsel:
             AcceptPresets(Presets);
         },
         Qt::QueuedConnection);
+    SimulatorLayoutWidget->setMinimumHeight(2 * Simulator::SimulatorPaneConfig::CalcROBaseSize() + 32);
 
     delete TransportGrid->replaceWidget(ScrubBar_, PlayHead);
     delete ScrubBar_;
@@ -136,9 +143,6 @@ TamselView::TamselView(const std::string& GUID, const std::string& Host, Tamsel:
         PresetsView->header()->setSectionResizeMode(Value - 1, ExcludedPVFields.count(PresetColumn(Value))
                                                                    ? QHeaderView::Stretch
                                                                    : QHeaderView::ResizeToContents);
-    // Fit the columns to the rows on screen: measuring every row of a large
-    // tab on each rebuild would cost more than a frame.
-    PresetsView->header()->setResizeContentsPrecision(0);
     AssetsView->setHeaderLabels(HeaderTexts(AssetFieldNames, 9));
     GotosView->setHeaderLabels(HeaderTexts(GotosFieldNames, 4));
     CountdownsView->setHeaderLabels(HeaderTexts(CountdownsFieldNames, 4));
@@ -190,6 +194,7 @@ TamselView::TamselView(const std::string& GUID, const std::string& Host, Tamsel:
     SimulatorCheckBox->setChecked(true);
     connect(SimulatorCheckBox, &QCheckBox::stateChanged, this,
             [this](int State) { SimulatorLayoutWidget->setVisible(State != 0); });
+    connect(Sim, &Simulator::SimulatorWidget::SizingChanged, this, &TamselView::OnSizingChanged);
     connect(BrightnessSel, &QSlider::valueChanged, this,
             [this](int Value) { OnVideoSliderChanged(Value * 0.01f, &Tamsel::PinnedAsset::Brightness); });
     connect(ContrastSel, &QSlider::valueChanged, this,
@@ -209,8 +214,8 @@ TamselView::TamselView(const std::string& GUID, const std::string& Host, Tamsel:
     connect(LChannel, &QSlider::valueChanged, this, [this](int Value) { OnVolSliderMoved(Value, LChannel); });
     connect(RChannel, &QSlider::valueChanged, this, [this](int Value) { OnVolSliderMoved(Value, RChannel); });
 
-    PlayHead->SetBaseTimes(100, 100);
-    PlayHead->SetTrim(100, 0);
+    PlayHead->SetBaseTimes(IdleTRT, IdleTRT);
+    PlayHead->SetTrim(IdleTRT, 0);
 
     connect(GotosNewButton, &QPushButton::clicked, this, [this] { OnNewGCClicked(false); });
     connect(GotosDeleteButton, &QPushButton::clicked, this, &TamselView::OnDelGotoClicked);
@@ -223,6 +228,7 @@ TamselView::TamselView(const std::string& GUID, const std::string& Host, Tamsel:
             [this](QTreeWidgetItem* Item, int) { CountdownsView->editItem(Item, 1); });
     connect(CountdownsView, &QTreeWidget::itemChanged, this, &TamselView::OnCountdownChanged);
     SetUpMarkLists();
+    SetUpSidePanels();
     connect(AssetImportButton, &QPushButton::clicked, this, &TamselView::OnAssetImportClicked);
     connect(AssetDeleteButton, &QPushButton::clicked, this, &TamselView::OnAssetDeleteClicked);
     SetAssetFolderButton->hide();
@@ -230,6 +236,7 @@ TamselView::TamselView(const std::string& GUID, const std::string& Host, Tamsel:
     UpdatePresetLabels(Tamsel::Preset{});
     UpdateAssetsLabel({});
     PresetsView->installEventFilter(this);
+    PresetsView->viewport()->installEventFilter(this);
     PresetsView->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(PresetsView, &QTreeWidget::customContextMenuRequested, this, &TamselView::OnPresetRightClick);
 
@@ -253,6 +260,9 @@ TamselView::~TamselView() {
         for (const auto Type : ViewUpdate::ReportedTypes)
             Handle->Session->SetStateEventCallback(Type, nullptr, nullptr);
     }
+    // Its panes borrow the cache, a member, which goes before the children.
+    delete Sim;
+    Sim = nullptr;
     // The table still lays out its rows while the base class hides it, and a
     // deleted delegate would leave it none: the table, its parent, frees it.
     PresetDelegate.release();
@@ -292,7 +302,17 @@ int TamselView::PopViewUpdateFlags() {
 
 void TamselView::ProcessViewUpdateFlags() {
     // The flag mutex is released before the registry lock is taken.
-    const int Flags = PopViewUpdateFlags();
+    int Flags = PopViewUpdateFlags();
+    if (PresetRowHeld) {
+        // A rebuild would take the rows from under the press and end the
+        // drag it may start (the first press on a row selects it, and the
+        // unit reports that at once): the table's bits wait for the release.
+        const int TableFlags = Flags & (ViewUpdate::FlagFor(Tamsel::TAMSEL_STATE_PRESETS) |
+                                        ViewUpdate::FlagFor(Tamsel::TAMSEL_STATE_PRESETSTATES));
+        Flags &= ~TableFlags;
+        std::lock_guard<std::mutex> Lock(ViewUpdateMutex);
+        ViewUpdateFlags |= TableFlags;
+    }
     if (Flags == 0)
         return;
     auto Handle = HandleFor(GUID);
@@ -403,6 +423,11 @@ void TamselView::CheckConnection() {
     if (!Handle)
         return;
     Tamsel::Session* Session = Handle->Session;
-    if (!Session->Connected() || Session->HasConnectionError())
-        Session->Reconnect("");
+    if (Session->Connected() && !Session->HasConnectionError())
+        return;
+    // Events sent while the unit was away (or restarted) are lost: after a
+    // reconnect the next pass refetches everything once.
+    if (Session->Reconnect(""))
+        for (const auto Type : ViewUpdate::ReportedTypes)
+            SetViewUpdateFlag(Type);
 }

@@ -19,6 +19,7 @@
 // A signal whose handler rebuilds the table is connected queued, so that the
 // emitting widget is not deleted while its own handler still runs.
 
+#include "metadata_cache.h"
 #include "sessionmanager.h"
 #include "ui_tamselview.h"
 
@@ -47,6 +48,9 @@ class QSlider;
 class QTabBar;
 class QTreeWidget;
 class QTreeWidgetItem;
+namespace Simulator {
+class SimulatorWidget;
+}
 
 class TamselView : public QWidget, public Ui::TamselViewUI {
     Q_OBJECT
@@ -132,6 +136,13 @@ public:
     // Typed "s", "m:s" or "h:m:s" in milliseconds; 0 when it is none of them.
     static int StringToMSecs(const std::string& Text);
 
+    // Layout simulator and metadata cache. The cache is declared first: what
+    // borrows it (the simulator, the preset builder) must go before it. The
+    // simulator is a Qt child, which the base class would free after the
+    // members, so the destructor frees it.
+    MetadataCache Cache;
+    Simulator::SimulatorWidget* Sim = nullptr;
+
     std::string GUID;
     std::string Host;
     PlaybackFrame* PBFrame = nullptr;
@@ -191,9 +202,21 @@ private:
     // Preset table: key of the current tab ("" for "Main"), one row, the side
     // panels of the unit's selected preset.
     std::string CurrentTabKey() const;
+    // Appends a tab for the tab text ("Main" or a key) and returns its index.
+    int AddPresetTab(const QString& Text);
     void AddPresetRow(const Tamsel::Preset& P, const Tamsel::PresetState& S,
                       const std::unordered_map<int, const Tamsel::Preset*>& ByPK);
     void ShowSelectedPreset(const Tamsel::Preset& P, const Tamsel::PresetState& S);
+    // The unit has no selected preset any more (deleted, or the unit
+    // restarted): nothing of the last one stays on the panels.
+    void ShowNoSelectedPreset();
+    // Whether the panels show a selected preset; ShowNoSelectedPreset clears it.
+    bool PanelsShowAPreset = false;
+    // Running time of the play-head's bar while no preset is shown.
+    static constexpr int IdleTRT = 100;
+    // The left button went down on a row and is not released yet (a drag
+    // may be under way): the table is not rebuilt meanwhile.
+    bool PresetRowHeld = false;
 
     // Transport: Goto 10 and Goto 30; a change to the selected preset's trim.
     void SeekBeforeOutPoint(int32_t BeforeOutMS);
@@ -234,6 +257,7 @@ private:
     void CreateMark(Tamsel::Session& Session, const Tamsel::Preset& Preset, int32_t TimeMS, bool IsCountdown);
 
     // --- Video and audio side panels (sidepanels.cpp) ---
+    void SetUpSidePanels();
     // The single asset on the canvas of the player chosen in ActivePlayerSel,
     // or null.
     Tamsel::PinnedAsset* ChosenAsset(Tamsel::Preset& Preset);

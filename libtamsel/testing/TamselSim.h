@@ -47,6 +47,9 @@ int64_t TimeInCalls();
 void SetRoundTripDelay(int32_t Milliseconds);
 // Marks several presets of a unit selected at once.
 void SelectPresets(const std::string& GUID, const std::vector<int32_t>& PKs);
+// Makes the unit play these presets as one group: a Take of any of them also
+// starts those of them that are not playing. An empty list ends the grouping.
+void SetTakenTogether(const std::string& GUID, const std::vector<int32_t>& PKs);
 
 // --- Kept answers ------------------------------------------------------------
 // Bytes of path text the unit keeps with the metadata answers it remembers
@@ -66,6 +69,13 @@ void FlushEvents();
 // How long a reboot keeps a unit offline (2000 ms by default); the unit comes
 // back by the clock.
 void SetRebootDuration(int32_t Milliseconds);
+
+// --- Assets (layout simulator and metadata cache) -------------------------
+// Gives the unit's listed asset at Path (exact spelling) a new state and
+// checksum in place, as an ingest or a file change would, and fires ASSETS.
+// False when the unit does not list such an asset.
+bool SetAssetState(const std::string& GUID, const std::string& Path, Tamsel::AssetState Status,
+                   const std::string& Checksum);
 
 // --- Outputs -----------------------------------------------------------------
 // Store a unit's Kona hardware state, or its BMD outputs (mode and rate of

@@ -10,4 +10,3 @@ void TamselView::OnAssetToggleClicked() {}
 void TamselView::OnAssetImportClicked() {}
 void TamselView::OnAssetDeleteClicked() {}
 void TamselView::OnSetAssetsFolderClicked() {}
-void TamselView::OnSizingChanged() {}

@@ -1,6 +1,5 @@
-// The preset builder and the layout simulator as the preset table uses them.
-// Until those windows exist, a new preset is just its name and nothing is
-// compiled, loaded or shown.
+// The preset builder as the preset table uses it. Until that window exists, a
+// new preset is just its name and nothing is compiled or loaded.
 
 #include "tamselview.h"
 
@@ -16,4 +15,3 @@ void TamselView::LoadIntoBuilder(const Tamsel::Preset&, bool) {}
 void TamselView::ShowBuilder() {}
 void TamselView::ToggleBuilder() {}
 void TamselView::CacheBuilderPresets(std::vector<Tamsel::Preset>) {}
-void TamselView::ShowPresetInSimulator(const Tamsel::Preset&, const Tamsel::PresetState&) {}

@@ -29,12 +29,23 @@ QJsonObject PresetJson(const PresetDef& P) {
     QJsonArray Canvases;
     for (const CanvasDef& C : P.Canvases) {
         QJsonArray Assets;
-        for (const std::string& Path : C.Assets)
-            Assets.append(QJsonObject{{"path", Text(Path)}});
-        Canvases.append(QJsonObject{{"width", 1920 * C.Outputs},
-                                    {"height", 1080},
+        for (size_t I = 0; I < C.Assets.size(); ++I) {
+            QJsonObject Asset{{"path", Text(C.Assets[I])}};
+            if (I < C.Places.size()) {
+                const PlaceDef& Place = C.Places[I];
+                Asset["x"] = Place.X;
+                Asset["y"] = Place.Y;
+                Asset["width"] = Place.Width;
+                Asset["height"] = Place.Height;
+            }
+            Assets.append(Asset);
+        }
+        const int Layout = C.Outputs > 1 ? Tamsel::Landscape : Tamsel::Single;
+        const int Orientation = C.Orientation ? C.Orientation : Layout;
+        Canvases.append(QJsonObject{{"width", C.Width ? C.Width : 1920 * C.Outputs},
+                                    {"height", C.Height ? C.Height : 1080},
                                     {"outputs", C.Outputs},
-                                    {"orientation", 2},
+                                    {"orientation", Orientation},
                                     {"sinks", C.Sinks},
                                     {"assets", Assets}});
     }
@@ -59,6 +70,15 @@ QJsonObject UnitJson(const UnitDef& U) {
     QJsonObject Metadata;
     for (const auto& [Path, MS] : U.DurationsMS)
         Metadata[Text(Path)] = QJsonObject{{"durationMs", MS}};
+    for (const auto& [Path, Size] : U.PictureSizes) {
+        QJsonObject Fields = Metadata[Text(Path)].toObject();
+        Fields["width"] = Size.Width;
+        Fields["height"] = Size.Height;
+        Metadata[Text(Path)] = Fields;
+    }
+    QJsonArray KonaModes;
+    for (const std::string& Mode : U.KonaModes)
+        KonaModes.append(Text(Mode));
     QJsonArray Presets;
     for (const PresetDef& P : U.Presets)
         Presets.append(PresetJson(P));
@@ -68,9 +88,11 @@ QJsonObject UnitJson(const UnitDef& U) {
         {"os", "LINUX"},
         {"adapters", QJsonArray{QJsonObject{{"ip", Text(U.IP)}}}},
         {"sinks", Sinks},
-        {"kona", QJsonObject{{"resolutions", QJsonArray{"1080p", "1080p", "1080p", "1080p"}}, {"refresh", "25"}}},
+        {"kona", QJsonObject{{"resolutions", KonaModes}, {"refresh", "25"}}},
         {"bmd", BMD},
-        {"drives", QJsonArray{QJsonObject{{"mount", "/mnt/Assets"}, {"source", TAMSEL_TEST_FIXTURES_DIR "/Assets"}}}},
+        {"drives", QJsonArray{QJsonObject{{"mount", "/mnt/Assets"},
+                                          {"source", U.DriveSource.empty() ? QString(TAMSEL_TEST_FIXTURES_DIR "/Assets")
+                                                                           : Text(U.DriveSource)}}}},
         {"metadata", Metadata},
         {"watchPaths", QJsonArray{"/mnt/Assets"}},
         {"presets", Presets},

@@ -3,6 +3,7 @@
 // presets, written as the JSON document TamselSim::LoadNetworkJson reads.
 
 #include "TamselEnums.h"
+#include "TamselRecords.h"
 
 #include <map>
 #include <string>
@@ -18,10 +19,25 @@ constexpr const char* Clip90 = "/mnt/Assets/clip90.mov";
 constexpr int Clip60MS = 60000;
 constexpr int Clip90MS = 90000;
 
+// Where an asset sits on its canvas, in canvas pixels.
+struct PlaceDef {
+    int X = 0;
+    int Y = 0;
+    int Width = 0;
+    int Height = 0;
+};
+
 struct CanvasDef {
     std::vector<std::string> Assets; // empty: a canvas without assets
     int Outputs = 1;
     int Sinks = Tamsel::TAMSEL_SINK_KONA;
+    // Layout: 0 for the usual one, 1920 per output by 1080, Single for one
+    // output and Landscape for more.
+    int Width = 0;
+    int Height = 0;
+    int Orientation = 0;
+    // Place of each asset, in order; without one an asset covers the canvas.
+    std::vector<PlaceDef> Places = {};
 };
 
 // A goto or countdown of a preset; its map key is its ID.
@@ -73,10 +89,17 @@ struct UnitDef {
     std::string IP = "127.0.0.1";
     std::string Nickname; // empty: none
     std::vector<std::string> Sinks = {"kona", "ndi"};
+    // Video mode of each Kona output (display texts), at 25 Hz.
+    std::vector<std::string> KonaModes = {"1080p", "1080p", "1080p", "1080p"};
     // Mode and rate texts of each BMD output, output 0 first.
     std::vector<std::pair<std::string, std::string>> BMDOutputs;
     // Running time the unit reports for an asset, by its path on the unit.
     std::map<std::string, int> DurationsMS = {{Clip60, Clip60MS}, {Clip90, Clip90MS}};
+    // Picture size the unit reports for an asset (1920 x 1080 when absent);
+    // 0 x 0 is an asset without a picture.
+    std::map<std::string, Tamsel::Size2D> PictureSizes;
+    // Folder whose files the drive /mnt/Assets starts with; empty: the shared clips.
+    std::string DriveSource;
     std::vector<PresetDef> Presets;
 };
 

@@ -12,17 +12,17 @@
 namespace UnitViewTest {
 
 void UnitView::Start(const std::vector<PresetDef>& Presets, Tamsel::SinkType Sink) {
-    UnitDef Def;
-    Def.Nickname = "Presets";
+    SimNetwork::UnitDef Def;
     Def.Presets = Presets;
-    StartUnit(std::move(Def), Sink);
+    StartUnit(Def, Sink);
 }
 
-void UnitView::StartUnit(UnitDef Def, Tamsel::SinkType Sink) {
+void UnitView::StartUnit(SimNetwork::UnitDef Def, Tamsel::SinkType Sink) {
     Window->Views.clear(); // a view of an earlier Start
     View = nullptr;
     Def.GUID = UnitGUID;
     Def.IP = UnitHost;
+    Def.Nickname = "Presets";
     std::string Error;
     ASSERT_TRUE(SimNetwork::Load({Def}, Error)) << Error;
     OpenView(UnitHost, Sink);

@@ -37,9 +37,9 @@ protected:
     // Loads the unit with these presets and opens its view; a view opened
     // before goes.
     void Start(const std::vector<PresetDef>& Presets, Tamsel::SinkType Sink = Tamsel::TAMSEL_SINK_INVALID);
-    // The same for a unit described in full; its GUID and address are the
-    // fixture's.
-    void StartUnit(UnitDef Def, Tamsel::SinkType Sink = Tamsel::TAMSEL_SINK_INVALID);
+    // The same for a unit described in full (its GUID, address and nickname
+    // are the fixture's).
+    void StartUnit(SimNetwork::UnitDef Def, Tamsel::SinkType Sink = Tamsel::TAMSEL_SINK_INVALID);
     // Loads the built-in demo units and opens the view of the one at IP.
     void StartDemo(const char* IP, Tamsel::SinkType Sink = Tamsel::TAMSEL_SINK_INVALID);
     // Delivers pending events and runs one update pass.

@@ -1,7 +1,11 @@
 #pragma once
-// What the unit-view benchmarks share: the simulated unit they measure, the
-// program's start as main() makes it, and their table rows.
+// What the unit-view benchmarks share: a simulated unit at zero latency whose
+// view is opened in the main window as the operator opens it, the program's
+// start as main() makes it, and the rows of milliseconds they print.
 
+#include "TamselSim.h"
+#include "mainwindow.h"
+#include "program_shell.h"
 #include "shell/appstyle.h"
 #include "sim_network.h"
 
@@ -16,7 +20,9 @@
 #include <string>
 #include <vector>
 
-namespace ViewBench {
+class TamselView;
+
+namespace BenchView {
 
 constexpr int TabCount = 5;
 
@@ -38,6 +44,24 @@ inline SimNetwork::UnitDef Unit(const std::string& GUID, const std::string& IP, 
                 .WithLink(PK % 7 == 0 ? PK + 1 : 0));
     }
     return Def;
+}
+
+// Loads Unit (manual clock, no round-trip delay) and opens its view in a
+// 1600 x 900 main window; null, with the reason on standard error, when that
+// fails. Bench names the benchmark in the message.
+inline TamselView* Open(ProgramShell& Shell, const SimNetwork::UnitDef& Unit, const char* Bench) {
+    std::string Error;
+    if (!SimNetwork::Load({Unit}, Error)) {
+        std::cerr << Bench << ": " << Error << std::endl;
+        return nullptr;
+    }
+    TamselSim::SetManualClock(true);
+    TamselSim::SetRoundTripDelay(0);
+    Shell.Window->resize(1600, 900);
+    TamselView* View = Shell.OpenUnitView(Unit.IP, Tamsel::TAMSEL_SINK_KONA);
+    if (!View)
+        std::cerr << Bench << ": no view of the unit at " << Unit.IP << std::endl;
+    return View;
 }
 
 // main() of a benchmark: the application as the program makes it (offscreen
@@ -74,8 +98,7 @@ inline double Median(std::vector<double> Millis) {
 
 // One row: the name in a column NameWidth wide, then mean, median, 95th
 // percentile and maximum with Decimals decimals, then the note.
-inline void PrintRow(int NameWidth, int Decimals, const char* Name, std::vector<double> Millis,
-                     const char* Note = "") {
+inline void PrintRow(int NameWidth, int Decimals, const char* Name, std::vector<double> Millis, const char* Note = "") {
     if (Millis.empty())
         return;
     std::sort(Millis.begin(), Millis.end());
@@ -84,9 +107,14 @@ inline void PrintRow(int NameWidth, int Decimals, const char* Name, std::vector<
                 *Note ? "  " : "", Note);
 }
 
+// The usual row: a name of up to 14 characters, two decimals, then its goal.
+inline void PrintRow(const char* Name, std::vector<double> Millis, const char* Goal) {
+    PrintRow(14, 2, Name, std::move(Millis), Goal);
+}
+
 // The column titles above such rows.
 inline void PrintColumns(int NameWidth) {
     std::printf("  %-*s %8s %8s %8s %8s\n", NameWidth, "", "mean", "median", "95th pct", "max");
 }
 
-} // namespace ViewBench
+} // namespace BenchView

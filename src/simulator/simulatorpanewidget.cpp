@@ -1,0 +1,231 @@
+#include "simulator/simulatorpanewidget.h"
+
+#include "core/canvasplacement.h"
+#include "core/log.h"
+#include "core/presetcompare.h"
+#include "metadata_cache.h"
+
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QSignalBlocker>
+
+#include <algorithm>
+#include <memory>
+
+namespace Simulator {
+
+namespace {
+
+const char* const EmptyColour = "#9C9087";
+const char* const FilledColour = "#AE602C";
+
+QString OutputsText(Tamsel::Player Players) {
+    const std::unique_ptr<uint32_t[]> Range(Tamsel::GetPlayerRange(Players));
+    if (!Range)
+        return QString();
+    if (Range[0] == Range[1])
+        return QString("Output %1").arg(Range[0]);
+    return QString("Outputs %1-%2").arg(Range[0]).arg(Range[1]);
+}
+
+bool SamePlace(const Tamsel::Cube& A, const Tamsel::Cube& B) {
+    return A.X == B.X && A.Y == B.Y && A.Width == B.Width && A.Height == B.Height && A.Z == B.Z && A.Depth == B.Depth;
+}
+
+} // namespace
+
+QString PathAsRichText(const std::string& Path) {
+    return "<span style=\"white-space: pre-wrap\">" + QString::fromStdString(Path).toHtmlEscaped() + "</span>";
+}
+
+int SimulatorPaneConfig::CalcROBaseSize() {
+    const QScreen* Screen = QGuiApplication::primaryScreen();
+    if (!Screen)
+        return ReadOnlyBaseSize(0, 0);
+    const QRect Geometry = Screen->geometry();
+    return ReadOnlyBaseSize(Geometry.width(), Geometry.height());
+}
+
+SimulatorPaneWidget::SimulatorPaneWidget(const SimulatorPaneConfig& Config, MetadataCache& Cache, QWidget* Parent)
+    : QWidget(Parent), Config(Config), Cache(Cache) {
+    ui.setupUi(this);
+    for (QPushButton* Button : {ui.TopArrow, ui.BottomArrow, ui.LeftArrow, ui.RightArrow, ui.ResetButton})
+        connect(Button, &QPushButton::clicked, this, [this, Button] { OnSnapClicked(Button); });
+    connect(ui.SizingBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &SimulatorPaneWidget::OnSizingBoxChanged);
+    connect(ui.ClearButton, &QPushButton::clicked, this, &SimulatorPaneWidget::OnClearClicked);
+    connect(ui.SpanButton, &QPushButton::clicked, this, [this] { emit SpanClicked(this); });
+    connect(ui.UnspanButton, &QPushButton::clicked, this, [this] { emit UnspanClicked(this); });
+    SetConfig(Config);
+}
+
+bool SimulatorPaneWidget::HasAsset() const {
+    return Config.Canvas && !Config.Canvas->Assets.empty();
+}
+
+void SimulatorPaneWidget::SetConfig(const SimulatorPaneConfig& NewConfig) {
+    const Tamsel::CanvasInfo* Canvas = NewConfig.Canvas;
+    const bool Filled = Canvas && !Canvas->Assets.empty();
+    if (Canvas) {
+        const Tamsel::Size2D& Dimensions = Canvas->CanvasCfg.Dimensions;
+        ui.ResLabel->setText(QString("%1x%2").arg(Dimensions.Width).arg(Dimensions.Height));
+    }
+    ui.OutputsLabel->setText(OutputsText(NewConfig.Players));
+    if (Filled)
+        ui.PaneLabel->setText(PathAsRichText(Canvas->Assets.front().FullPath));
+    else
+        ui.PaneLabel->setText(NewConfig.ReadOnly ? "<b>No asset</b>" : "<b>Click to add asset</b>");
+    ui.PaneWidget->setStyleSheet(QString("background-color: ") + (Filled ? FilledColour : EmptyColour) +
+                                 ";\nborder: none;border-radius: 0px;");
+    ui.PaneWidget->setMinimumSize(NewConfig.Width, NewConfig.Height);
+    ui.PaneWidget->setMaximumSize(NewConfig.Width, NewConfig.Height);
+    ui.SimLabelsWidget->setMinimumWidth(NewConfig.Width);
+    ui.SimLabelsWidget->setMaximumWidth(NewConfig.Width);
+    Config = NewConfig;
+    LoadButtonStatesFromPreset();
+
+    for (QPushButton* Button : {ui.ClearButton, ui.SpanButton, ui.UnspanButton})
+        Button->setVisible(!Config.ReadOnly);
+    if (Config.State) {
+        const bool Playing = Config.State->IsPlaying;
+        ui.SizingBox->setEnabled(!Playing);
+        ui.SizingBox->setToolTip(Playing ? "Scale mode cannot be changed while the preset is running."
+                                         : "Click to change scale mode");
+    }
+    if (!Config.ReadOnly && Canvas) {
+        ui.UnspanButton->setEnabled(Canvas->CanvasCfg.NumOutputs > 1);
+        bool CanSpan = false;
+        if (Config.Preset) {
+            const auto& Canvases = Config.Preset->Canvases;
+            const auto Here = std::find_if(Canvases.begin(), Canvases.end(),
+                                           [Canvas](const Tamsel::CanvasInfo& C) { return &C == Canvas; });
+            CanSpan = Here != Canvases.end() && Here + 1 != Canvases.end() &&
+                      (Here + 1)->CanvasCfg.Dimensions.Height == Canvas->CanvasCfg.Dimensions.Height;
+        }
+        ui.SpanButton->setEnabled(CanSpan);
+    }
+}
+
+SimButtonStates SimulatorPaneWidget::GetButtonStates() const {
+    SimButtonStates States;
+    States.Mode = ui.SizingBox->currentIndex();
+    States.Top = !ui.TopArrow->isEnabled();
+    States.Bottom = !ui.BottomArrow->isEnabled();
+    States.Left = !ui.LeftArrow->isEnabled();
+    States.Right = !ui.RightArrow->isEnabled();
+    return States;
+}
+
+void SimulatorPaneWidget::LoadButtonStates(const SimButtonStates& States) {
+    {
+        const QSignalBlocker Quiet(ui.SizingBox);
+        ui.SizingBox->setCurrentIndex(States.Mode);
+    }
+    ui.TopArrow->setEnabled(!States.Top);
+    ui.BottomArrow->setEnabled(!States.Bottom);
+    ui.LeftArrow->setEnabled(!States.Left);
+    ui.RightArrow->setEnabled(!States.Right);
+}
+
+void SimulatorPaneWidget::LoadButtonStatesFromPreset() {
+    if (!HasAsset())
+        return;
+    const Tamsel::PinnedAsset& Placed = Config.Canvas->Assets.front();
+    // The size is the same for every placement tried: one lookup, one round trip.
+    const auto Metadata = Cache.LookupAsset(Placed.FullPath);
+    if (!Metadata)
+        return;
+    for (const Tamsel::EasyCanvasAlignment Placement : RecognitionOrder) {
+        Tamsel::CanvasInfo Scratch = *Config.Canvas;
+        Scratch.Assets.clear();
+        if (!Tamsel::AttachAssetToCanvas(Placement, Placed.FullPath, Metadata->Resolution, Scratch) ||
+            Scratch.Assets.empty())
+            continue;
+        if (SamePlace(Placed.PinnedCoords, Scratch.Assets.front().PinnedCoords)) {
+            LoadButtonStates(StatesMap().at(Placement));
+            return;
+        }
+    }
+}
+
+void SimulatorPaneWidget::ApplySizingFromButtonStates(const SimButtonStates& States, const std::string& Path) {
+    if (!Config.Canvas)
+        return;
+    const auto Placement = PlacementFor(States);
+    if (!Placement) {
+        TLOG_ERROR << "Unknown state for sizing buttons!";
+        return;
+    }
+    const auto Metadata = Cache.LookupAsset(Path);
+    if (!Metadata) {
+        TLOG_ERROR << "Unable to retrieve metadata for asset " << Path;
+        return;
+    }
+    if (!PlaceAsset(*Config.Canvas, *Placement, Path, Metadata->Resolution))
+        TLOG_ERROR << "Unable to place asset " << Path << ", canvas left as it was";
+}
+
+void SimulatorPaneWidget::ApplyDefaultSizing(Tamsel::CanvasInfo* Canvas) {
+    if (!Canvas || Canvas->Assets.empty())
+        return;
+    const std::string Path = Canvas->Assets.front().FullPath;
+    const auto Metadata = Cache.LookupAsset(Path);
+    if (!Metadata) {
+        TLOG_ERROR << "Unable to retrieve metadata for asset " << Path;
+        return;
+    }
+    if (!PlaceAsset(*Canvas, Tamsel::TAMSEL_ECALIGN_SCALED_CENTERED, Path, Metadata->Resolution))
+        TLOG_ERROR << "Unable to place asset " << Path << ", canvas left as it was";
+}
+
+void SimulatorPaneWidget::Retire() {
+    disconnect(this, nullptr, nullptr, nullptr);
+    Config.Canvas = nullptr;
+    Config.Preset = nullptr;
+    Config.State = nullptr;
+    hide();
+}
+
+void SimulatorPaneWidget::OnSnapClicked(QPushButton* Button) {
+    if (Button == ui.LeftArrow || Button == ui.RightArrow)
+        (Button == ui.LeftArrow ? ui.RightArrow : ui.LeftArrow)->setEnabled(true);
+    if (Button == ui.TopArrow || Button == ui.BottomArrow)
+        (Button == ui.TopArrow ? ui.BottomArrow : ui.TopArrow)->setEnabled(true);
+    if (Button == ui.ResetButton) {
+        for (QPushButton* B : {ui.TopArrow, ui.BottomArrow, ui.LeftArrow, ui.RightArrow, ui.ResetButton})
+            B->setEnabled(true);
+    } else {
+        Button->setEnabled(false);
+    }
+    if (!HasAsset())
+        return;
+    // A copy: placing replaces the asset that holds the path.
+    const std::string Path = Config.Canvas->Assets.front().FullPath;
+    ApplySizingFromButtonStates(GetButtonStates(), Path);
+    emit SizingChanged(this);
+}
+
+void SimulatorPaneWidget::OnSizingBoxChanged(int Index) {
+    if (!HasAsset())
+        return;
+    SimButtonStates States;
+    States.Mode = Index;
+    const std::string Path = Config.Canvas->Assets.front().FullPath;
+    ApplySizingFromButtonStates(States, Path);
+    emit SizingChanged(this);
+}
+
+void SimulatorPaneWidget::OnClearClicked() {
+    if (!Config.Canvas)
+        return;
+    Config.Canvas->Assets.clear();
+    SetConfig(Config);
+    emit SizingChanged(this);
+}
+
+void SimulatorPaneWidget::mousePressEvent(QMouseEvent*) {
+    emit Clicked(this);
+}
+
+} // namespace Simulator

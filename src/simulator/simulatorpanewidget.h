@@ -1,0 +1,92 @@
+#pragma once
+// One canvas of a preset drawn to scale in the layout simulator: its colour
+// says whether an asset is placed on it, its labels give the resolution and
+// the outputs it covers, and its controls size and snap the asset (native,
+// scaled or stretched; snapped to an edge or centred), clear the canvas, or
+// span it over the next canvas and split one output off it.
+//
+// A pane edits the canvas it is given in place and never talks to the unit:
+// it reports through its signals, and the simulator's owner decides what to
+// send. Its controls are the only record of the sizing the operator chose.
+
+#include "core/sizingtables.h"
+#include "ui_simulatorpanewidget.h"
+
+#include "TamselRecords.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <cstdint>
+#include <string>
+
+class MetadataCache;
+class QMouseEvent;
+class QPushButton;
+
+namespace Simulator {
+
+// What a pane shows. The pointers are borrowed from the simulator, whose
+// preset holds the canvas.
+struct SimulatorPaneConfig {
+    Tamsel::CanvasInfo* Canvas = nullptr;
+    int32_t Width = 0;
+    int32_t Height = 0;
+    Tamsel::Preset* Preset = nullptr;
+    Tamsel::PresetState* State = nullptr; // null: no run state
+    Tamsel::Player Players = Tamsel::TAMSEL_PLAYER_INVALID;
+    bool ReadOnly = false;
+
+    // Base pane height of a read-only simulator on the primary screen.
+    static int CalcROBaseSize();
+};
+
+// A path on the unit (UTF-8) as rich text that shows it exactly: markup in
+// it is escaped and its blanks kept.
+QString PathAsRichText(const std::string& Path);
+
+class SimulatorPaneWidget : public QWidget {
+    Q_OBJECT
+
+public:
+    // The simulator makes its panes as its own children: a finished pane
+    // moved under a styled parent would be styled a second time, whole.
+    SimulatorPaneWidget(const SimulatorPaneConfig& Config, MetadataCache& Cache, QWidget* Parent = nullptr);
+
+    void SetConfig(const SimulatorPaneConfig& NewConfig);
+    // Mode from the sizing box, edges from the disabled arrows.
+    SimButtonStates GetButtonStates() const;
+    // Shows the states without running the sizing box's handler.
+    void LoadButtonStates(const SimButtonStates& States);
+    // Recognises the placement of the canvas's asset and shows it.
+    void LoadButtonStatesFromPreset();
+    // Places the asset at Path on the pane's canvas as those states say.
+    void ApplySizingFromButtonStates(const SimButtonStates& States, const std::string& Path);
+    // Places the first asset of Canvas (any canvas) scaled and centred.
+    void ApplyDefaultSizing(Tamsel::CanvasInfo* Canvas);
+    // Cuts the pane off its canvas for good: the simulator calls this before
+    // the canvas goes, and the pane then emits nothing and touches nothing.
+    void Retire();
+
+    SimulatorPaneConfig Config;
+
+signals:
+    void Clicked(Simulator::SimulatorPaneWidget* Us);
+    void SpanClicked(Simulator::SimulatorPaneWidget* Us);
+    void UnspanClicked(Simulator::SimulatorPaneWidget* Us);
+    void SizingChanged(Simulator::SimulatorPaneWidget* Us);
+
+protected:
+    void mousePressEvent(QMouseEvent* Event) override;
+
+private:
+    void OnSnapClicked(QPushButton* Button);
+    void OnSizingBoxChanged(int Index);
+    void OnClearClicked();
+    bool HasAsset() const;
+
+    Ui::SimulatorPaneWidgetUI ui;
+    MetadataCache& Cache;
+};
+
+} // namespace Simulator
