@@ -228,7 +228,6 @@ TamselView::TamselView(const std::string& GUID, const std::string& Host, Tamsel:
             [this](QTreeWidgetItem* Item, int) { CountdownsView->editItem(Item, 1); });
     connect(CountdownsView, &QTreeWidget::itemChanged, this, &TamselView::OnCountdownChanged);
     SetUpMarkLists();
-    SetUpSidePanels();
     connect(AssetImportButton, &QPushButton::clicked, this, &TamselView::OnAssetImportClicked);
     connect(AssetDeleteButton, &QPushButton::clicked, this, &TamselView::OnAssetDeleteClicked);
     SetAssetFolderButton->hide();

@@ -257,7 +257,6 @@ private:
     void CreateMark(Tamsel::Session& Session, const Tamsel::Preset& Preset, int32_t TimeMS, bool IsCountdown);
 
     // --- Video and audio side panels (sidepanels.cpp) ---
-    void SetUpSidePanels();
     // The single asset on the canvas of the player chosen in ActivePlayerSel,
     // or null.
     Tamsel::PinnedAsset* ChosenAsset(Tamsel::Preset& Preset);

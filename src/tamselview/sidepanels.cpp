@@ -6,7 +6,6 @@
 
 #include "tamselview.h"
 
-#include <QComboBox>
 #include <QSignalBlocker>
 #include <QSlider>
 
@@ -41,13 +40,6 @@ void ShowValue(QSlider* Slider, int Value) {
 }
 
 } // namespace
-
-void TamselView::SetUpSidePanels() {
-    // The player list is as wide as "Player 4" whatever it holds, so that
-    // showing a preset never widens the window.
-    ActivePlayerSel->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    ActivePlayerSel->setMinimumContentsLength(PlayerPrefix.size() + 1);
-}
 
 void TamselView::SetVideoSliderPlayers(const Tamsel::Preset& Preset) {
     const QString Remembered = ActivePlayerSel->currentText();
