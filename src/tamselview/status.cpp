@@ -4,6 +4,7 @@
 #include "tamselview.h"
 
 #include "core/log.h"
+#include "systemcreator.h"
 
 #include <QLabel>
 
@@ -21,17 +22,17 @@ const QString Closing = "</font></b>";
 // value, or one from a newer unit).
 const QString UnknownText = "unknown";
 
-template <typename Map, typename Key> QString DisplayText(const Map& Texts, Key Value) {
+template <typename Map, typename Key> QString MapText(const Map& Texts, Key Value) {
     const auto Found = Texts.find(Value);
     return Found == Texts.end() ? UnknownText : QString::fromStdString(Found->second);
 }
 
 QString ModeText(Tamsel::ResolutionMode Mode) {
-    return DisplayText(Tamsel::ResolutionMap, Mode);
+    return MapText(Tamsel::ResolutionMap, Mode);
 }
 
 QString RateText(Tamsel::RefreshMode Rate) {
-    return DisplayText(Tamsel::RefreshMap, Rate);
+    return MapText(Tamsel::RefreshMap, Rate);
 }
 
 // "<Title><green> W X Y Z  @ Rfps</green>"; empty when an output without a
@@ -61,13 +62,14 @@ QString BMDLine(const SessionManager::BMDModeList& Modes) {
 }
 
 // The hardware state an NDI unit shows: the system creator's last creation,
-// or what its pickers give now. Until the program has a system creator, the
-// pickers' initial choices stand in: 1080p on every output at 23.98.
+// or what its pickers give now; none without a system creator.
 std::optional<Tamsel::KonaHardwareState> NDIHardwareState() {
-    Tamsel::KonaHardwareState State{};
-    State.Resolutions.fill(Tamsel::TAMSEL_RES_1080P);
-    State.RefreshRate = Tamsel::TAMSEL_REFRESH_23_98;
-    return State;
+    SystemCreator* Creator = SystemCreator::Instance;
+    if (!Creator)
+        return std::nullopt;
+    if (Creator->LastHWState)
+        return *Creator->LastHWState;
+    return Creator->CompileHWState(nullptr);
 }
 
 } // namespace

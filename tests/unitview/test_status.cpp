@@ -2,11 +2,15 @@
 
 #include "unitfixture.h"
 
+#include "systemcreator.h"
+
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
 #include <algorithm>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -97,6 +101,32 @@ TEST_F(StatusLine, AKonaOutputWithoutModeGivesTheNextLineTheUnitHas) {
         Refresh();
         EXPECT_EQ(Line(), C.Line) << C.Sinks.size();
     }
+}
+
+TEST_F(StatusLine, NDILineFollowsTheSystemCreator) {
+    StartWith({"ndi"}, {});
+    const auto NDILine = [](const QString& Outputs) { return "NDI Video Mode: " + Green + Outputs + Closing; };
+    // Before any creation: what the creator's pickers give now.
+    QComboBox* Rates = Creator->findChild<QComboBox*>("RefreshPicker");
+    ASSERT_TRUE(Rates);
+    ASSERT_GE(Rates->findText("50"), 0);
+    Rates->setCurrentIndex(Rates->findText("50"));
+    Refresh();
+    EXPECT_EQ(Line(), NDILine(" 1080p 1080p 1080p 1080p  @ 50fps"));
+
+    // After a creation, for whichever unit: that creation's state, whatever
+    // the pickers show since.
+    Creator->LastHWState = std::make_unique<Tamsel::KonaHardwareState>(
+        KonaState({Tamsel::TAMSEL_RES_2160P, P1080, P1080, Tamsel::TAMSEL_RES_720P}, Tamsel::TAMSEL_REFRESH_59_94));
+    Rates->setCurrentIndex(Rates->findText("25"));
+    Refresh();
+    EXPECT_EQ(Line(), NDILine(" 2160p 1080p 1080p 720p  @ 59.94fps"));
+
+    // Without a system creator there is no NDI line to give.
+    SystemCreator::Instance = nullptr;
+    Refresh();
+    SystemCreator::Instance = Creator.get();
+    EXPECT_EQ(Line(), "");
 }
 
 TEST_F(StatusLine, AModeOrRateWithoutTextShowsAsUnknown) {
