@@ -8,6 +8,7 @@
 
 #include "tamselview.h"
 
+#include "core/displaytext.h"
 #include "core/log.h"
 #include "core/timepositions.h"
 
@@ -173,7 +174,7 @@ void TamselView::FillMarkList(QTreeWidget* List, const Tamsel::Preset& Preset, b
         auto* Item = new QTreeWidgetItem;
         Item->setText(0, QString::number(Mark->ID));
         Item->setText(NameColumn, Name);
-        Item->setToolTip(NameColumn, Name);
+        Item->setToolTip(NameColumn, DisplayText::AsToolTip(Name));
         Item->setText(PositionColumn, TimePositions::ClockText(int64_t(Mark->TimeMS) - Preset.OutPosition));
         Item->setData(0, PKRole, Preset.PK);
         Item->setData(0, KeyRole, Key);

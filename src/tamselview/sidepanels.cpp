@@ -1,8 +1,9 @@
 // The video and audio side panels: the video balance of the chosen player's
 // asset and the two volumes, written straight into the selected preset on the
 // unit. Only the operator's moves write; showing a preset never does, since
-// the conversions would change most values on the way back (0.29 shows as
-// 28 and would return as 0.28).
+// a value that went through the slider and back is rounded to a step (0.291
+// shows as 29 and would return as 0.29), and bound channels would make the
+// two levels equal.
 
 #include "tamselview.h"
 
@@ -37,6 +38,13 @@ void ShowValue(QSlider* Slider, int Value) {
         return;
     const QSignalBlocker Quiet(Slider);
     Slider->setValue(Value);
+}
+
+// The empty preset the view shows once no preset is selected (the unit has
+// none of PK 0): the sliders go back to where they start, so that no values
+// of a preset that has gone stay in view.
+bool ShowsNoPreset(const Tamsel::Preset& Preset) {
+    return Preset.PK == 0;
 }
 
 } // namespace
@@ -76,6 +84,11 @@ Tamsel::PinnedAsset* TamselView::ChosenAsset(Tamsel::Preset& Preset) {
 }
 
 void TamselView::UpdateVideoSliders(const Tamsel::Preset& Preset) {
+    if (ShowsNoPreset(Preset)) {
+        for (QSlider* Slider : {BrightnessSel, ContrastSel, SaturationSel, HueSel})
+            ShowValue(Slider, 0);
+        return;
+    }
     Tamsel::Preset Copy = Preset; // the canvas lookup takes a preset it may change
     const Tamsel::PinnedAsset* Asset = ChosenAsset(Copy);
     if (!Asset)
@@ -87,6 +100,11 @@ void TamselView::UpdateVideoSliders(const Tamsel::Preset& Preset) {
 }
 
 void TamselView::ShowPresetVolume(const Tamsel::Preset& Preset) {
+    if (ShowsNoPreset(Preset)) {
+        ShowValue(LChannel, 0);
+        ShowValue(RChannel, 0);
+        return;
+    }
     if (Preset.Volume.size() < 2)
         return;
     ShowValue(LChannel, Preset.Volume[0]);

@@ -105,7 +105,7 @@ TEST_F(Marks, ListsAreSortedByIDWithPositionsFromTheOutPoint) {
 
 TEST_F(Marks, ALongNameLeavesPositionAndRemainingInView) {
     const std::string Long(300, 'W');
-    Start({PresetDef(1, "A").WithGotos({{1, 30000, Long}}).WithCountdowns({{2, 20000, Long + " & ü"}})});
+    Start({PresetDef(1, "A").WithGotos({{1, 30000, Long}}).WithCountdowns({{2, 20000, Long + " & <b>ü</b>"}})});
     Unit->Take(1);
     ShowPreset(1);
     Advance(100);
@@ -116,7 +116,7 @@ TEST_F(Marks, ALongNameLeavesPositionAndRemainingInView) {
         EXPECT_LE(Header->sectionViewportPosition(Last) + Header->sectionSize(Last), List->viewport()->width())
             << List->objectName().toStdString();
         const QTreeWidgetItem* Row = List->topLevelItem(0);
-        EXPECT_EQ(Row->toolTip(NameColumn(List)), Row->text(NameColumn(List)));
+        EXPECT_EQ(ToolTipAsShown(Row->toolTip(NameColumn(List))), Row->text(NameColumn(List)));
     }
     EXPECT_EQ(MarkRow(CountdownsList(), 2)->text(Remaining), "00:00:39");
 }

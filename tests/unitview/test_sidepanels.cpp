@@ -188,3 +188,38 @@ TEST_F(SidePanels, ARebuildLeavesASliderTheOperatorHolds) {
     EXPECT_EQ(Held->value(), 70);
     EXPECT_EQ(Left->value(), 9000);
 }
+
+TEST_F(SidePanels, AGoneSelectedPresetLeavesNothingShownToWrite) {
+    Start({PresetDef(1, "A", {{"", 1}})
+               .WithVolume({30000, 20000})
+               .WithGotos({{1, 10000, "Go"}})
+               .WithCountdowns({{2, 20000, "Count"}}),
+           PresetDef(2, "B", {{"", 2}}).WithVolume({100, 200})});
+    ShowPreset(1);
+    StorePicture(1, 0, 0.5f, -0.25f, 0.1f, 0.2f);
+    const std::vector<QSlider*> Sliders = {Slider("BrightnessSel"), Slider("ContrastSel"), Slider("SaturationSel"),
+                                           Slider("HueSel"),        Slider("LChannel"),    Slider("RChannel")};
+    ASSERT_EQ(SliderValues(Sliders), std::vector<int>({50, -25, 10, 20, 30000, 20000}));
+    ASSERT_EQ(ListedIDs(GotosList()), std::vector<int>({1}));
+
+    Unit->DeletePreset(1);
+    TamselSim::ResetCallCounts();
+    Pump();
+    EXPECT_EQ(Players()->count(), 0);
+    EXPECT_EQ(SliderValues(Sliders), std::vector<int>(6, 0));
+    EXPECT_TRUE(ListedIDs(GotosList()).empty());
+    EXPECT_TRUE(ListedIDs(CountdownsList()).empty());
+
+    // Nothing the operator does on the panels reaches the unit.
+    for (QSlider* S : Sliders)
+        Press(S, Qt::Key_Up);
+    for (const char* Button : {"ResetVideoButton", "GotosNewButton", "CDNewButton", "GotosDeleteButton"})
+        QTest::mouseClick(Child<QPushButton>(Button), Qt::LeftButton);
+    for (const char* Command : {"UpdatePreset", "CreateGoto", "CreateCountdown", "DeleteGoto"})
+        EXPECT_EQ(TamselSim::CallCount(Command), 0) << Command;
+
+    // The next selection shows its own values.
+    ShowPreset(2);
+    EXPECT_EQ(Players()->currentText(), "Player 1");
+    EXPECT_EQ(SliderValues(Sliders), std::vector<int>({0, 0, 0, 0, 100, 200}));
+}
