@@ -364,3 +364,32 @@ TEST_F(Creation, NoSecondCreationWhileOneRuns) {
     EXPECT_EQ(Tabs(), 1);
     EXPECT_TRUE(Creator->isEnabled());
 }
+
+// The unit lists refresh every two seconds, also while the loading dialog
+// lets events in: a refresh that finds the chosen primary gone would select
+// the first listed unit, and the creation must not go on with that one.
+TEST_F(Creation, ChoicesAsPressedHoldWhileTheCreationRuns) {
+    Choose("PrimarySelect", "127.0.0.4");
+    Pick("SDI1ResPicker", "720p");
+    Pick("RefreshPicker", "50");
+    Child<QCheckBox>("AssetDelCheck")->setChecked(true);
+    const KonaHardwareState KonaBefore = KonaOf("127.0.0.1");
+    QTimer::singleShot(0, Creator.get(), [this] {
+        TamselSim::SetOnline(PentoGUID, false);
+        Refresh(); // as the window's timer would
+    });
+    const std::string Log = Create();
+
+    EXPECT_EQ(AssetsOf("127.0.0.1").size(), 2u);
+    ExpectState(KonaOf("127.0.0.1"),
+                {KonaBefore.Resolutions, KonaBefore.RefreshRate, KonaBefore.HDRMode, KonaBefore.EOTFSetting,
+                 KonaBefore.ConstLumin, KonaBefore.AudioConfig},
+                "first listed unit");
+    EXPECT_EQ(Tabs(), 0);
+    EXPECT_TRUE(Creator->isVisible());
+    // The operator's choices, not the first unit's, were compiled.
+    ASSERT_TRUE(Creator->LastHWState);
+    EXPECT_EQ(Creator->LastHWState->Resolutions[0], TAMSEL_RES_720P);
+    EXPECT_EQ(Creator->LastHWState->RefreshRate, TAMSEL_REFRESH_50);
+    EXPECT_NE(Log.find("127.0.0.4"), std::string::npos) << Log;
+}
