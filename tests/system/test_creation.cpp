@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -392,4 +393,32 @@ TEST_F(Creation, ChoicesAsPressedHoldWhileTheCreationRuns) {
     EXPECT_EQ(Creator->LastHWState->Resolutions[0], TAMSEL_RES_720P);
     EXPECT_EQ(Creator->LastHWState->RefreshRate, TAMSEL_REFRESH_50);
     EXPECT_NE(Log.find("127.0.0.4"), std::string::npos) << Log;
+}
+
+// Opened from the chooser, the creator is the only window besides the
+// loading dialog. Closed while its creation runs, the program ends when no
+// tab opens, and goes on with the main window when one does.
+TEST_F(Creation, CreatorClosedWhileItsCreationRuns) {
+    for (const bool ViewOpens : {false, true}) {
+        Refresh();
+        ASSERT_TRUE(Registry->CreateSessionByIP("127.0.0.1"));
+        ASSERT_FALSE(Window->isVisible());
+        if (!ViewOpens)
+            TamselSim::FailNextCalls("GetUnitID", 1, TAMSEL_STATUS_NETWORKERROR);
+        // Told only while the event loop runs.
+        QSignalSpy Ending(qApp, &QGuiApplication::lastWindowClosed);
+        QTimer::singleShot(0, qApp, [this] {
+            // Runs inside the creation, in the loading dialog's event processing.
+            QTimer::singleShot(0, Creator.get(), [this] { Creator->close(); });
+            Create();
+            QCoreApplication::exit(3);
+        });
+        EXPECT_EQ(RunEventLoopGuarded(), 3);
+        EXPECT_EQ(Ending.count(), ViewOpens ? 0 : 1) << ViewOpens;
+        EXPECT_FALSE(Creator->isVisible()) << ViewOpens;
+        EXPECT_EQ(Window->isVisible(), ViewOpens);
+        EXPECT_EQ(Tabs(), ViewOpens ? 1 : 0);
+        EXPECT_TRUE(Creator->isEnabled()) << ViewOpens;
+        Creator->show();
+    }
 }
