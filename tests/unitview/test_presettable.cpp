@@ -200,6 +200,20 @@ TEST_F(PresetTable, ColumnsFitEveryRowsTextNotOnlyTheRowsOnScreen) {
     EXPECT_EQ(Header->sectionResizeMode(3), QHeaderView::Stretch);
 }
 
+TEST_F(PresetTable, ColumnsFitTheLongestLineOfTextsThatHoldSeveral) {
+    // The table shows a name of several lines line by line: a name of two
+    // short lines is narrower on screen than a name of one long line.
+    const std::string Short(30, 'M');
+    const std::string Long(50, 'M');
+    Start(
+        {PresetDef(1, Short + "\n" + Short), PresetDef(2, Long, {{"", 2}}), PresetDef(3, "C", {{"", 3}}).WithLink(1)});
+    Activate();
+    QHeaderView* Header = Table()->header();
+    const QFontMetrics Metrics(Table()->font());
+    EXPECT_GE(Header->sectionSize(2), Metrics.horizontalAdvance(QString::fromStdString(Long)))
+        << Header->sectionSize(2);
+}
+
 TEST_F(PresetTable, DraggingRowsWritesIndexesFromOne) {
     Start({PresetDef(1, "A", {{"", 1}}), PresetDef(2, "B", {{"", 2}, {"X", 5}}), PresetDef(3, "C", {{"", 3}})});
     // The table after the operator dropped C on top: C, A, B.
