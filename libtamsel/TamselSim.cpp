@@ -80,4 +80,12 @@ bool SetAssetState(const std::string& GUID, const std::string& Path, Tamsel::Ass
     return Network::Instance().SetAssetState(GUID, Path, Status, Checksum);
 }
 
+bool PutAsset(const std::string& GUID, const Tamsel::Asset& Record) {
+    return Network::Instance().PutAsset(GUID, Record);
+}
+
+bool FailNextIngests(const std::string& GUID, int32_t Count) {
+    return Network::Instance().FailNextIngests(GUID, Count);
+}
+
 } // namespace TamselSim

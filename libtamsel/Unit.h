@@ -124,6 +124,11 @@ public:
     void ReplaceAssets(const std::vector<Asset>& List);
     // Test control: a listed asset's state and checksum, changed in place.
     bool SetAssetState(const std::string& Path, AssetState Status, const std::string& Checksum);
+    // Test controls: an asset record listed exactly as given (replacing the
+    // one of the same path), and the next Count ingests ending in ERROR part
+    // way.
+    void PutAsset(const Asset& Record);
+    void FailNextIngests(int32_t Count) { IngestsToFail = Count > 0 ? Count : 0; }
 
     // --- Outputs ---
     StatusCode GetKonaHardwareState(KonaHardwareState& State) const;
@@ -152,6 +157,7 @@ private:
         std::filesystem::path Source;
         std::filesystem::path Target;
         int TicksLeft = IngestTicks;
+        bool FailsPartWay = false;
     };
 
     Preset* Find(int32_t PK);
@@ -185,6 +191,7 @@ private:
     std::set<int32_t> Selected;
     std::vector<Asset> Assets;
     std::vector<Ingest> Ingests;
+    int32_t IngestsToFail = 0;
 
     // Kept answers (see the top of this file), filled on first use. Metadata
     // is keyed by the path as asked, since the answer reports that spelling;

@@ -80,7 +80,9 @@ StatusCode Unit::InstallAsset(const std::string& Source, const std::string& Watc
         *Existing = A;
     else
         Assets.push_back(A);
-    Ingests.push_back(Ingest{Target, *From, *To / Name, IngestTicks});
+    Ingests.push_back(Ingest{Target, *From, *To / Name, IngestTicks, IngestsToFail > 0});
+    if (IngestsToFail > 0)
+        --IngestsToFail;
     ForgetMedia();
     QueueState(TAMSEL_STATE_ASSETS);
     return TAMSEL_STATUS_OK;
@@ -101,6 +103,13 @@ void Unit::StepIngest() {
             continue;
         }
         --It->TicksLeft;
+        if (It->FailsPartWay && It->TicksLeft <= IngestTicks / 2) {
+            // Stops with the part copied so far; nothing reaches the watch folder.
+            A->CurrentSize = A->TotalSize * (IngestTicks - It->TicksLeft) / IngestTicks;
+            A->Status = TAMSEL_ASSETSTATE_ERROR;
+            It = Ingests.erase(It);
+            continue;
+        }
         if (It->TicksLeft > 0) {
             A->CurrentSize = A->TotalSize * (IngestTicks - It->TicksLeft) / IngestTicks;
             ++It;
@@ -190,6 +199,16 @@ bool Unit::SetAssetState(const std::string& Path, AssetState Status, const std::
     It->Checksum = Checksum;
     QueueState(TAMSEL_STATE_ASSETS);
     return true;
+}
+
+void Unit::PutAsset(const Asset& Record) {
+    auto It = std::find_if(Assets.begin(), Assets.end(), [&](const Asset& A) { return A.FullPath == Record.FullPath; });
+    if (It != Assets.end())
+        *It = Record;
+    else
+        Assets.push_back(Record);
+    ForgetMedia();
+    QueueState(TAMSEL_STATE_ASSETS);
 }
 
 StatusCode Unit::ManualForgetAsset(const std::string& Path) {

@@ -3,6 +3,7 @@
 // Tests and the demo include this; production code never does.
 
 #include "TamselEnums.h"
+#include "TamselRecords.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -71,5 +72,15 @@ void SetRebootDuration(int32_t Milliseconds);
 // False when the unit does not list such an asset.
 bool SetAssetState(const std::string& GUID, const std::string& Path, Tamsel::AssetState Status,
                    const std::string& Checksum);
+
+// --- Assets (asset table and ingest) ------------------------------------------
+// Lists Record on the unit exactly as given (any state, sizes and path, no
+// file needed), replacing the listed asset of the same FullPath, and fires
+// ASSETS. False for an unknown unit.
+bool PutAsset(const std::string& GUID, const Tamsel::Asset& Record);
+// The unit's next Count ingests stop part way (after three of their five
+// ticks) in state ERROR, with the part copied so far as CurrentSize; nothing
+// reaches the watch folder. 0 ends the fault. False for an unknown unit.
+bool FailNextIngests(const std::string& GUID, int32_t Count);
 
 } // namespace TamselSim
