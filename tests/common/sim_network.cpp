@@ -70,19 +70,26 @@ QJsonObject UnitJson(const UnitDef& U) {
     QJsonArray Presets;
     for (const PresetDef& P : U.Presets)
         Presets.append(PresetJson(P));
+    QJsonArray Drives;
+    for (const DriveDef& D : U.Drives) {
+        QJsonObject Drive{{"mount", Text(D.Mount)}, {"external", D.External}};
+        if (!D.Source.empty())
+            Drive["source"] = Text(D.Source);
+        Drives.append(Drive);
+    }
+    if (U.Drives.empty())
+        Drives.append(QJsonObject{
+            {"mount", "/mnt/Assets"},
+            {"source", U.DriveSource.empty() ? QString(TAMSEL_TEST_FIXTURES_DIR "/Assets") : Text(U.DriveSource)}});
+    QJsonArray WatchPaths;
+    for (const std::string& Path : U.WatchPaths)
+        WatchPaths.append(Text(Path));
     QJsonObject Unit{
-        {"guid", Text(U.GUID)},
-        {"type", "SERVER_MIRAN"},
-        {"os", "LINUX"},
-        {"adapters", QJsonArray{QJsonObject{{"ip", Text(U.IP)}}}},
-        {"sinks", Sinks},
-        {"kona", QJsonObject{{"resolutions", KonaModes}, {"refresh", "25"}}},
-        {"drives", QJsonArray{QJsonObject{{"mount", "/mnt/Assets"},
-                                          {"source", U.DriveSource.empty() ? QString(TAMSEL_TEST_FIXTURES_DIR "/Assets")
-                                                                           : Text(U.DriveSource)}}}},
-        {"metadata", Metadata},
-        {"watchPaths", QJsonArray{"/mnt/Assets"}},
-        {"presets", Presets},
+        {"guid", Text(U.GUID)},     {"type", Text(U.Type)},
+        {"os", Text(U.OS)},         {"adapters", QJsonArray{QJsonObject{{"ip", Text(U.IP)}}}},
+        {"sinks", Sinks},           {"kona", QJsonObject{{"resolutions", KonaModes}, {"refresh", "25"}}},
+        {"drives", Drives},         {"metadata", Metadata},
+        {"watchPaths", WatchPaths}, {"presets", Presets},
     };
     if (!U.Nickname.empty())
         Unit["nickname"] = Text(U.Nickname);
