@@ -130,6 +130,12 @@ void Network::SelectPresets(const std::string& GUID, const std::vector<int32_t>&
     }
 }
 
+void Network::SetTakenTogether(const std::string& GUID, const std::vector<int32_t>& PKs) {
+    std::lock_guard<std::mutex> Guard(Lock);
+    if (Unit* U = FindByGUIDLocked(GUID))
+        U->TakenTogether = std::set<int32_t>(PKs.begin(), PKs.end());
+}
+
 size_t Network::KeptMetadataText(const std::string& GUID) {
     std::lock_guard<std::mutex> Guard(Lock);
     const Unit* U = FindByGUIDLocked(GUID);

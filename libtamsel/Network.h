@@ -36,6 +36,7 @@ public:
     void SetOnline(const std::string& GUID, bool Online);
     void SetRebootDuration(int32_t Milliseconds);
     void SelectPresets(const std::string& GUID, const std::vector<int32_t>& PKs);
+    void SetTakenTogether(const std::string& GUID, const std::vector<int32_t>& PKs);
     size_t KeptMetadataText(const std::string& GUID);
     void FireState(const std::string& GUID, StateEventType Type);
     void FirePlayback(const std::string& GUID, PlaybackEventType Event, int32_t PK, int32_t Position);

@@ -55,6 +55,10 @@ void SelectPresets(const std::string& GUID, const std::vector<int32_t>& PKs) {
     Network::Instance().SelectPresets(GUID, PKs);
 }
 
+void SetTakenTogether(const std::string& GUID, const std::vector<int32_t>& PKs) {
+    Network::Instance().SetTakenTogether(GUID, PKs);
+}
+
 size_t KeptMetadataText(const std::string& GUID) {
     return Network::Instance().KeptMetadataText(GUID);
 }

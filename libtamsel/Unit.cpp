@@ -335,6 +335,15 @@ bool Unit::PlayRange(const Preset& P, int32_t& In, int32_t& Out) const {
 }
 
 StatusCode Unit::Take(int32_t PK) {
+    const StatusCode Status = StartRun(PK);
+    if (Status == TAMSEL_STATUS_OK && TakenTogether.count(PK))
+        for (int32_t Other : TakenTogether)
+            if (Other != PK && !Runs.count(Other))
+                StartRun(Other);
+    return Status;
+}
+
+StatusCode Unit::StartRun(int32_t PK) {
     const Preset* P = Find(PK);
     Run R;
     if (!P || !PlayRange(*P, R.In, R.Out))

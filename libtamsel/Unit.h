@@ -54,6 +54,7 @@ public:
     std::map<std::string, bool> Spokes;
     std::vector<std::string> MirrorGUIDs; // when primary
     std::string PrimaryGUID;              // when mirror
+    std::set<int32_t> TakenTogether;      // a Take of one starts them all (test control)
 
     // --- Connection state (kept by the Network) ---
     bool Online = true;
@@ -87,6 +88,8 @@ public:
     void ReplacePresets(const std::vector<Preset>& Presets);
 
     // --- Playback ---
+    // Starts the preset from its in point, and the rest of its group when it
+    // is one of TakenTogether.
     StatusCode Take(int32_t PK);
     StatusCode End(int32_t PK);
     StatusCode TogglePause(int32_t PK);
@@ -179,6 +182,7 @@ private:
     // In and out point of a preset; false when it cannot play.
     bool PlayRange(const Preset& P, int32_t& In, int32_t& Out) const;
     std::vector<int32_t> MainTabOrder() const;
+    StatusCode StartRun(int32_t PK);
     void StepPreset(int32_t PK, int32_t ElapsedMs, std::vector<int32_t>& Links);
     void StepIngest();
     bool AssetExists(const std::string& Path) const;

@@ -7,6 +7,7 @@
 // finalises, so no library thread is left inside Python code.
 
 #include "bindings.h"
+#include "lockreleased.h"
 
 #include "TamselSession.h"
 
@@ -125,7 +126,7 @@ void StopCallbacksAtExit() {
     collect(StateEventRegistry(), stateSessions);
     collect(PlaybackEventRegistry(), playbackSessions);
 
-    py::gil_scoped_release unlocked;
+    const LockReleased unlocked;
     for (Session* session : stateSessions) {
         for (auto type : {TAMSEL_STATE_PRESETS, TAMSEL_STATE_PRESETSTATES, TAMSEL_STATE_ASSETS, TAMSEL_STATE_HWSTATE,
                           TAMSEL_STATE_TIMECODE}) {
@@ -143,7 +144,7 @@ void init_callbacks(SessionClass& session) {
     session.def("SetStateEventCallback", [](Session& s, StateEventType type, py::object callable, py::object userData) {
         if (callable.is_none()) {
             // The entry stays: other types may still call it.
-            py::gil_scoped_release unlocked;
+            const LockReleased unlocked;
             s.SetStateEventCallback(type, nullptr, nullptr);
             return;
         }
@@ -151,12 +152,12 @@ void init_callbacks(SessionClass& session) {
             return;
         }
         CallbackEntry& entry = StoreEntry(StateEventRegistry(), s, std::move(callable), std::move(userData));
-        py::gil_scoped_release unlocked;
+        const LockReleased unlocked;
         s.SetStateEventCallback(type, &StateEventFunc, &entry);
     });
     session.def("SetPlaybackEventCallback", [](Session& s, py::object callable, py::object userData) {
         if (callable.is_none()) {
-            py::gil_scoped_release unlocked;
+            const LockReleased unlocked;
             s.SetPlaybackEventCallback(nullptr, nullptr);
             return;
         }
@@ -164,7 +165,7 @@ void init_callbacks(SessionClass& session) {
             return;
         }
         CallbackEntry& entry = StoreEntry(PlaybackEventRegistry(), s, std::move(callable), std::move(userData));
-        py::gil_scoped_release unlocked;
+        const LockReleased unlocked;
         s.SetPlaybackEventCallback(&PBEventFunc, &entry);
     });
 

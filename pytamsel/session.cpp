@@ -5,6 +5,7 @@
 
 #include "bindings.h"
 #include "containers.h"
+#include "lockreleased.h"
 
 #include "TamselSession.h"
 
@@ -23,7 +24,7 @@ namespace {
 
 using namespace Tamsel;
 
-using Unlocked = py::call_guard<py::gil_scoped_release>;
+using Unlocked = py::call_guard<LockReleased>;
 
 // Calls Command with value-initialised out-values, the lock released, and
 // returns the status and the out-values, whatever the status.
@@ -31,7 +32,7 @@ template <typename... Out, typename Command> py::tuple WithOutValues(Command&& c
     std::tuple<Out...> out{};
     StatusCode status;
     {
-        py::gil_scoped_release unlocked;
+        const LockReleased unlocked;
         status = std::apply(command, out);
     }
     return std::apply([&](Out&... values) { return py::make_tuple(status, std::move(values)...); }, out);
@@ -50,7 +51,7 @@ template <typename... Out> auto TupleCommand(StatusCode (Session::*member)(Out&.
 template <typename Record> auto RecordCommand(StatusCode (Session::*member)(const Record&)) {
     return [member](Session& session, const Record& record) {
         const Record copy = record;
-        py::gil_scoped_release unlocked;
+        const LockReleased unlocked;
         return (session.*member)(copy);
     };
 }
@@ -70,10 +71,9 @@ py::object PlayerRange(uint32_t* range) {
 } // namespace
 
 void SessionDeleter::operator()(Session* session) const {
-    {
-        py::gil_scoped_release unlocked;
-        delete session;
-    }
+    PyThreadState* const state = PyEval_SaveThread();
+    delete session;
+    TakeLockBackOrPark(state);
     // The library calls nothing back for a deleted session.
     forget_callbacks(session);
 }
@@ -92,7 +92,7 @@ void init_session(py::module_& m) {
                  std::vector<uint8_t> zip;
                  StatusCode status;
                  {
-                     py::gil_scoped_release unlocked;
+                     const LockReleased unlocked;
                      status = s.GetLogsZip(zip);
                  }
                  return py::make_tuple(status, py::bytes(reinterpret_cast<const char*>(zip.data()), zip.size()));
@@ -167,7 +167,7 @@ void init_session(py::module_& m) {
                  AssetMetadata filled = metadata;
                  StatusCode status;
                  {
-                     py::gil_scoped_release unlocked;
+                     const LockReleased unlocked;
                      status = s.ReadAssetMetadata(path, filled);
                  }
                  metadata = std::move(filled);
@@ -229,7 +229,7 @@ void init_preset_operations(PresetClass& preset) {
              [](const Preset& p, uint32_t canvasIndex) {
                  uint32_t* range;
                  {
-                     py::gil_scoped_release unlocked;
+                     const LockReleased unlocked;
                      range = p.GetPlayerRangeForCanvas(canvasIndex);
                  }
                  return PlayerRange(range);

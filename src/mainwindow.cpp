@@ -1,8 +1,10 @@
 #include "mainwindow.h"
 
+#include "core/displaytext.h"
 #include "core/log.h"
 #include "core/viewupdateflags.h"
 #include "shell/aboutdialog.h"
+#include "shell/fittedtext.h"
 #include "shell/tamselchooser.h"
 #include "streamdeck_interface.h"
 #include "tamselview.h"
@@ -36,6 +38,8 @@ MainWindow::MainWindow() {
     connect(UI.ShutdownMenuItem, &QAction::triggered, this,
             [this] { WithCurrentSession([](Tamsel::Session* Session) { Session->ShutdownTamsel(); }); });
     connect(UI.AboutMenuItem, &QAction::triggered, this, [] { (new AboutDialog())->show(); });
+    // Many tabs are narrowed before scroll buttons appear; each keeps its close button.
+    UI.TamselTabs->setElideMode(Qt::ElideRight);
     connect(UI.TamselTabs, &QTabWidget::tabCloseRequested, this, &MainWindow::OnTabCloseClick);
     connect(UI.TamselTabs, &QTabWidget::currentChanged, this, &MainWindow::OnTabFocusChanged);
     // Stream Deck: the settings entry works only with an installed add-on,
@@ -76,10 +80,10 @@ TamselView* MainWindow::AddView(Tamsel::Session* Session, Tamsel::SinkType Sink,
     TamselView* Added = View.get();
     const QPointer<TamselView> Alive(Added);
     Views[GUID] = std::move(View);
-    std::string Title = Host;
+    QString Title = DisplayText::FromUnit(Host);
     if (Nickname != GUID)
-        Title += ":" + Nickname;
-    UI.TamselTabs->addTab(Added, QString::fromLatin1(Title.c_str()));
+        Title += ":" + DisplayText::FromUnit(Nickname);
+    SetTabTitle(UI.TamselTabs->tabBar(), UI.TamselTabs->addTab(Added, QString()), Title);
     show();
 
     std::vector<std::string> WatchPaths;

@@ -138,8 +138,11 @@ void PlayHeadWidget::DrawHoverTimeCode() {
     Painter.setPen(TextColor);
     Painter.setBrush(QBrush(TextColor, Qt::SolidPattern));
     const QString Text = HoverText();
-    const QRect Box = Painter.fontMetrics().boundingRect(Text);
-    const QRect Target(HoverX - Box.width() / 2, BarTop - Box.height() - 6, Box.width(), Box.height());
+    // The box the whole text needs (the ink's tight box would clip its last
+    // glyph), centred on the mouse but kept inside the widget at either end.
+    const QRect Box = Painter.fontMetrics().boundingRect(QRect(), Qt::AlignLeft | Qt::AlignTop, Text);
+    const int Left = std::clamp(HoverX - Box.width() / 2, 0, std::max(0, width() - Box.width()));
+    const QRect Target(Left, BarTop - Box.height() - 6, Box.width(), Box.height());
     Painter.drawText(Target, Qt::AlignLeft | Qt::AlignTop, Text);
 }
 
@@ -213,8 +216,10 @@ void PlayHeadWidget::keyPressEvent(QKeyEvent* Event) {
 
 void PlayHeadWidget::OnRightClick(const QPoint& LocalPos) {
     // A click in the margins stands for the nearer end of the clip: the items
-    // send this place to the unit as a trim point or a mark.
-    const int Offset = std::clamp(ClipOffsetAt(LocalPos.x()), 0, std::max(0, TRT));
+    // send this place to the unit as a trim point or a mark. Seeking there is
+    // offered only for a click inside the trim range itself.
+    const int Clicked = ClipOffsetAt(LocalPos.x());
+    const int Offset = std::clamp(Clicked, 0, std::max(0, TRT));
     const int Position = TRT - Offset;
     QMenu* Menu = new QMenu;
     Menu->addAction("Abs " + TimePositions::ClockText(Position))->setEnabled(false);
@@ -230,7 +235,7 @@ void PlayHeadWidget::OnRightClick(const QPoint& LocalPos) {
     connect(Menu->addAction("Reset trim"), &QAction::triggered, this, [this] { emit ResetTrim(); });
     Menu->addSeparator();
     QAction* Seek = Menu->addAction("Seek here");
-    Seek->setEnabled(IsPlaying && TrimStart <= Offset && Offset <= TrimEnd);
+    Seek->setEnabled(IsPlaying && TrimStart <= Clicked && Clicked <= TrimEnd);
     connect(Seek, &QAction::triggered, this, [this, Offset, Position] {
         HeadPos = Offset;
         emit ScrubBarMoved(Position);

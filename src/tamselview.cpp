@@ -109,7 +109,7 @@ TamselView::TamselView(const std::string& GUID, const std::string& Host, Tamsel:
     delete SimulatorPlaceholder;
     SimulatorPlaceholder = nullptr;
     delete PresetsSubgrid->replaceWidget(PresetsTabBarPlaceholder, PresetsTabBar);
-    PresetsTabBar->addTab("Main");
+    AddPresetTab("Main");
     delete PresetsTabBarPlaceholder;
     PresetsTabBarPlaceholder = nullptr;
 
@@ -145,9 +145,6 @@ TamselView::TamselView(const std::string& GUID, const std::string& Host, Tamsel:
         PresetsView->header()->setSectionResizeMode(Value - 1, ExcludedPVFields.count(PresetColumn(Value))
                                                                    ? QHeaderView::Stretch
                                                                    : QHeaderView::ResizeToContents);
-    // Fit the columns to the rows on screen: measuring every row of a large
-    // tab on each rebuild would cost more than a frame.
-    PresetsView->header()->setResizeContentsPrecision(0);
     AssetsView->setHeaderLabels(HeaderTexts(AssetFieldNames, 9));
     GotosView->setHeaderLabels(HeaderTexts(GotosFieldNames, 4));
     CountdownsView->setHeaderLabels(HeaderTexts(CountdownsFieldNames, 4));
@@ -219,8 +216,8 @@ TamselView::TamselView(const std::string& GUID, const std::string& Host, Tamsel:
     connect(LChannel, &QSlider::valueChanged, this, [this](int Value) { OnVolSliderMoved(Value, LChannel); });
     connect(RChannel, &QSlider::valueChanged, this, [this](int Value) { OnVolSliderMoved(Value, RChannel); });
 
-    PlayHead->SetBaseTimes(100, 100);
-    PlayHead->SetTrim(100, 0);
+    PlayHead->SetBaseTimes(IdleTRT, IdleTRT);
+    PlayHead->SetTrim(IdleTRT, 0);
 
     connect(GotosNewButton, &QPushButton::clicked, this, [this] { OnNewGCClicked(false); });
     connect(GotosDeleteButton, &QPushButton::clicked, this, &TamselView::OnDelGotoClicked);
@@ -241,6 +238,7 @@ TamselView::TamselView(const std::string& GUID, const std::string& Host, Tamsel:
     UpdatePresetLabels(Tamsel::Preset{});
     UpdateAssetsLabel({});
     PresetsView->installEventFilter(this);
+    PresetsView->viewport()->installEventFilter(this);
     PresetsView->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(PresetsView, &QTreeWidget::customContextMenuRequested, this, &TamselView::OnPresetRightClick);
 
@@ -306,7 +304,17 @@ int TamselView::PopViewUpdateFlags() {
 
 void TamselView::ProcessViewUpdateFlags() {
     // The flag mutex is released before the registry lock is taken.
-    const int Flags = PopViewUpdateFlags();
+    int Flags = PopViewUpdateFlags();
+    if (PresetRowHeld) {
+        // A rebuild would take the rows from under the press and end the
+        // drag it may start (the first press on a row selects it, and the
+        // unit reports that at once): the table's bits wait for the release.
+        const int TableFlags = Flags & (ViewUpdate::FlagFor(Tamsel::TAMSEL_STATE_PRESETS) |
+                                        ViewUpdate::FlagFor(Tamsel::TAMSEL_STATE_PRESETSTATES));
+        Flags &= ~TableFlags;
+        std::lock_guard<std::mutex> Lock(ViewUpdateMutex);
+        ViewUpdateFlags |= TableFlags;
+    }
     if (Flags == 0)
         return;
     auto Handle = HandleFor(GUID);
@@ -417,6 +425,11 @@ void TamselView::CheckConnection() {
     if (!Handle)
         return;
     Tamsel::Session* Session = Handle->Session;
-    if (!Session->Connected() || Session->HasConnectionError())
-        Session->Reconnect("");
+    if (Session->Connected() && !Session->HasConnectionError())
+        return;
+    // Events sent while the unit was away (or restarted) are lost: after a
+    // reconnect the next pass refetches everything once.
+    if (Session->Reconnect(""))
+        for (const auto Type : ViewUpdate::ReportedTypes)
+            SetViewUpdateFlag(Type);
 }

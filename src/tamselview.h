@@ -209,9 +209,21 @@ private:
     // Preset table: key of the current tab ("" for "Main"), one row, the side
     // panels of the unit's selected preset.
     std::string CurrentTabKey() const;
+    // Appends a tab for the tab text ("Main" or a key) and returns its index.
+    int AddPresetTab(const QString& Text);
     void AddPresetRow(const Tamsel::Preset& P, const Tamsel::PresetState& S,
                       const std::unordered_map<int, const Tamsel::Preset*>& ByPK);
     void ShowSelectedPreset(const Tamsel::Preset& P, const Tamsel::PresetState& S);
+    // The unit has no selected preset any more (deleted, or the unit
+    // restarted): nothing of the last one stays on the panels.
+    void ShowNoSelectedPreset();
+    // Whether the panels show a selected preset; ShowNoSelectedPreset clears it.
+    bool PanelsShowAPreset = false;
+    // Running time of the play-head's bar while no preset is shown.
+    static constexpr int IdleTRT = 100;
+    // The left button went down on a row and is not released yet (a drag
+    // may be under way): the table is not rebuilt meanwhile.
+    bool PresetRowHeld = false;
 
     // Transport: Goto 10 and Goto 30; a change to the selected preset's trim.
     void SeekBeforeOutPoint(int32_t BeforeOutMS);

@@ -46,6 +46,9 @@ int64_t TimeInCalls();
 void SetRoundTripDelay(int32_t Milliseconds);
 // Marks several presets of a unit selected at once.
 void SelectPresets(const std::string& GUID, const std::vector<int32_t>& PKs);
+// Makes the unit play these presets as one group: a Take of any of them also
+// starts those of them that are not playing. An empty list ends the grouping.
+void SetTakenTogether(const std::string& GUID, const std::vector<int32_t>& PKs);
 
 // --- Kept answers ------------------------------------------------------------
 // Bytes of path text the unit keeps with the metadata answers it remembers

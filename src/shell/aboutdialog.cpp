@@ -21,6 +21,8 @@ AboutDialog::AboutDialog() {
     UI.LogoLabel->setPixmap(QPixmap(":icons/aboutlogo.png"));
     UI.AboutLabel->setText(AboutText);
     setWindowIcon(QIcon(":icons/icon.png"));
+    // Closed from its title bar it goes as when dismissed.
+    setAttribute(Qt::WA_DeleteOnClose);
     connect(UI.DismissButton, &QPushButton::clicked, this, &AboutDialog::OnDismissClicked);
 }
 

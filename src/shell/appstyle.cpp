@@ -3,9 +3,18 @@
 #include <QApplication>
 #include <QFile>
 #include <QFont>
+#include <QPalette>
 #include <QTextStream>
 
 #include <iostream>
+
+namespace {
+
+// The dark style sheet's accent (its selected tabs' underline), readable on
+// its background (contrast 5.2:1).
+const QColor DarkStyleLinkColour("#259AE9");
+
+} // namespace
 
 void InitTamselResources() {
     Q_INIT_RESOURCE(icons);
@@ -21,6 +30,12 @@ bool ApplyStyleSheet(QApplication& App, const QString& ResourcePath) {
     }
     QTextStream Stream(&Sheet);
     App.setStyleSheet(Stream.readAll());
+    // The sheet leaves links the toolkit's blue, hardly readable on its dark
+    // background: they take the sheet's own accent colour.
+    QPalette Palette = App.palette();
+    for (const auto Role : {QPalette::Link, QPalette::LinkVisited})
+        Palette.setColor(Role, DarkStyleLinkColour);
+    App.setPalette(Palette);
     return true;
 }
 

@@ -11,6 +11,7 @@ void InitTamselResources();
 // Makes the style sheet at ResourcePath the application's style sheet. When the
 // resource does not exist, writes "Error opening dark style sheet" to standard
 // output and leaves the toolkit's own style; returns whether it was applied.
+// Links take a colour of the sheet that is readable on its background.
 bool ApplyStyleSheet(QApplication& App, const QString& ResourcePath);
 
 // The program's font of that size: default family, antialiasing preferred.

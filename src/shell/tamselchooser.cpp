@@ -1,5 +1,6 @@
 #include "shell/tamselchooser.h"
 
+#include "core/displaytext.h"
 #include "mainwindow.h"
 #include "sessionmanager.h"
 #include "shell/appstyle.h"
@@ -12,6 +13,8 @@
 #include <QHeaderView>
 #include <QIcon>
 #include <QKeySequence>
+#include <QLineEdit>
+#include <QPalette>
 #include <QShortcut>
 #include <QTimer>
 
@@ -41,8 +44,17 @@ template <typename Key> QString DisplayName(const std::map<Key, QString>& Names,
     return It != Names.end() ? It->second : Names.at(Key(0));
 }
 
-QString Latin1(const std::string& Text) {
-    return QString::fromLatin1(Text.data(), int(Text.size()));
+// A style sheet gives the placeholder the colour of typed text: it is drawn
+// at half strength of the text colour the style gives the box.
+void DimPlaceholder(QLineEdit* Box) {
+    Box->ensurePolished();
+    QPalette Dimmed = Box->palette();
+    for (const auto Group : {QPalette::Active, QPalette::Inactive}) {
+        QColor Colour = Dimmed.color(Group, QPalette::Text);
+        Colour.setAlpha(128);
+        Dimmed.setColor(Group, QPalette::PlaceholderText, Colour);
+    }
+    Box->setPalette(Dimmed);
 }
 
 } // namespace
@@ -52,6 +64,7 @@ TamselChooser::TamselChooser(MainWindow* Window) : QWidget(nullptr), Window(Wind
     setFont(ProgramFont(10));
     setWindowIcon(QIcon(":icons/icon.png"));
     UI.TamselFinderList->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    DimPlaceholder(UI.TamselIPBox);
 
     auto* ReturnShortcut = new QShortcut(QKeySequence(Qt::Key_Return), this);
     connect(ReturnShortcut, &QShortcut::activated, this, &TamselChooser::OnConnectClicked);
@@ -81,10 +94,11 @@ void TamselChooser::RefreshLANTamsels() {
 
     List->clear();
     for (const auto& Unit : Units) {
-        const QString Nickname = Unit.Nickname == Unit.GUID ? QString("(none)") : Latin1(Unit.Nickname);
-        auto* Row = new QTreeWidgetItem(List, {Latin1(Unit.IP), Nickname, DisplayName(UnitNames, Unit.Type),
-                                               DisplayName(RoleNames, Unit.CurrentRole),
-                                               Latin1(Unit.CommunicatorVersion), Latin1(Unit.APIVersion)});
+        const QString Nickname = Unit.Nickname == Unit.GUID ? QString("(none)") : DisplayText::FromUnit(Unit.Nickname);
+        auto* Row = new QTreeWidgetItem(
+            List, {DisplayText::FromUnit(Unit.IP), Nickname, DisplayName(UnitNames, Unit.Type),
+                   DisplayName(RoleNames, Unit.CurrentRole), DisplayText::FromUnit(Unit.CommunicatorVersion),
+                   DisplayText::FromUnit(Unit.APIVersion)});
         const QString ToolTip = "GUID: " + QString::fromStdString(Unit.GUID);
         for (int Column = 0; Column < List->columnCount(); ++Column)
             Row->setToolTip(Column, ToolTip);

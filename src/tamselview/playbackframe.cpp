@@ -1,6 +1,7 @@
 #include "tamselview/playbackframe.h"
 
 #include "TamselSession.h"
+#include "core/displaytext.h"
 #include "core/log.h"
 #include "core/timepositions.h"
 #include "sessionmanager.h"
@@ -10,7 +11,9 @@
 #include <QFont>
 #include <QHeaderView>
 #include <QLinearGradient>
+#include <QPainter>
 #include <QStringList>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -43,6 +46,54 @@ QTableWidgetItem* ItemAt(QTableWidget* Table, int Row, int Column) {
     return Table->item(Row, Column);
 }
 
+bool EditorOpenOn(const QTableWidget* Table, int Row, int Column) {
+    return Table->indexWidget(Table->model()->index(Row, Column)) != nullptr;
+}
+
+// Cells of the table. An empty cell would take typing (the table's default
+// for cells without an item), and a typed ID would then be read as a preset
+// key: only cells with an editable item open an editor. The Time text keeps
+// its colour when the cell is hovered or selected, where a style sheet would
+// paint the text in its own colour.
+class CellDelegate : public QStyledItemDelegate {
+public:
+    explicit CellDelegate(QTableWidget* Table) : QStyledItemDelegate(Table), Table(Table) {}
+
+    QWidget* createEditor(QWidget* Parent, const QStyleOptionViewItem& Option,
+                          const QModelIndex& Index) const override {
+        if (!Table->item(Index.row(), Index.column()))
+            return nullptr;
+        return QStyledItemDelegate::createEditor(Parent, Option, Index);
+    }
+
+    void paint(QPainter* Painter, const QStyleOptionViewItem& Option, const QModelIndex& Index) const override {
+        const QVariant Foreground = Index.data(Qt::ForegroundRole);
+        if (Index.column() != TimeColumn || !Foreground.canConvert<QBrush>()) {
+            QStyledItemDelegate::paint(Painter, Option, Index);
+            return;
+        }
+        QStyleOptionViewItem Cell(Option);
+        initStyleOption(&Cell, Index);
+        const QWidget* Widget = Cell.widget;
+        const QStyle* Style = Widget ? Widget->style() : QApplication::style();
+        const int Margin = Style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, Widget) + 1;
+        const QRect TextRect =
+            Style->subElementRect(QStyle::SE_ItemViewItemText, &Cell, Widget).adjusted(Margin, 0, -Margin, 0);
+        const QString Text = Cell.text;
+        Cell.text.clear();
+        Style->drawControl(QStyle::CE_ItemViewItem, &Cell, Painter, Widget);
+        Painter->save();
+        Painter->setFont(Cell.font);
+        Painter->setPen(Foreground.value<QBrush>().color());
+        Painter->drawText(TextRect, int(Cell.displayAlignment),
+                          QFontMetrics(Cell.font).elidedText(Text, Cell.textElideMode, TextRect.width()));
+        Painter->restore();
+    }
+
+private:
+    QTableWidget* Table;
+};
+
 } // namespace
 
 PlaybackFrame::PlaybackFrame(QWidget* Parent, const std::string& FrameGUID)
@@ -59,6 +110,7 @@ PlaybackFrame::PlaybackFrame(QWidget* Parent, const std::string& FrameGUID)
     Table->setGridStyle(Qt::DotLine);
     Table->setSelectionMode(QAbstractItemView::NoSelection);
     Table->setFocusPolicy(Qt::NoFocus);
+    Table->setItemDelegate(new CellDelegate(Table));
     Table->setHorizontalHeaderLabels({"", "ID", "Preset Name", "Time", "Outputs"});
     Table->setVerticalHeaderLabels({"P1", "P2", "P3", "P4"});
     Table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -122,6 +174,7 @@ void PlaybackFrame::SetTimeCodes(const TimeCodeMap& TimeCodes, const std::vector
         const QIcon Icon(S.IsPaused ? ":icons/pause.png" : ":icons/take.png");
         const QString PKText = QString::number(P.PK);
         const QString Name = QString::fromStdString(P.Name);
+        const QString NameToolTip = DisplayText::AsToolTip(Name);
 
         for (uint32_t I = 0; I < P.Canvases.size(); ++I) {
             const Tamsel::CanvasInfo& Canvas = P.Canvases[I];
@@ -143,14 +196,15 @@ void PlaybackFrame::SetTimeCodes(const TimeCodeMap& TimeCodes, const std::vector
                 Table->setItem(U, IconColumn, ReadOnly(U == A ? new QTableWidgetItem(Icon, "") : new QTableWidgetItem));
                 auto* NameItem = ReadOnly(new QTableWidgetItem(Name));
                 NameItem->setForeground(QColor(U == A ? "#FFFFFF" : "#7F7F7F"));
+                NameItem->setToolTip(NameToolTip); // the column elides a long name
                 Table->setItem(U, NameColumn, NameItem);
             }
 
-            // The operator may be typing into the Time cell: leave it alone then.
+            // The operator may be typing into the Time cell: leave it alone
+            // then, and only then (a click or a cancelled edit leaves the cell
+            // current, and it must go on counting).
             const auto Code = TimeCodes.find(P.PK);
-            const QTableWidgetItem* Shown = Table->item(A, TimeColumn);
-            const bool BeingEdited = Shown && (Shown->isSelected() || Table->currentItem() == Shown);
-            if (Code != TimeCodes.end() && Code->second.Time >= 1 && !BeingEdited) {
+            if (Code != TimeCodes.end() && Code->second.Time >= 1 && !EditorOpenOn(Table, A, TimeColumn)) {
                 const int64_t TimeLeft = int64_t(Code->second.Time) - P.OutPosition;
                 auto* TimeItem = new QTableWidgetItem(TimePositions::StrictClockText(TimeLeft));
                 TimeItem->setForeground(TimeColour(TimeLeft));
@@ -190,7 +244,12 @@ void PlaybackFrame::OnCellClicked(QTableWidgetItem* Item) {
         TLOG_WARNING << "No such PK item at row " << Row;
         return;
     }
-    const int PK = PKItem->text().toInt();
+    bool IsKey = false;
+    const int PK = PKItem->text().toInt(&IsKey);
+    if (!IsKey) {
+        TLOG_WARNING << "No such PK item at row " << Row;
+        return;
+    }
     TLOG_DEBUG << "Got PK " << PK << " with text " << PKItem->text().toStdString();
     auto Handle = SessionManager::Instance ? SessionManager::Instance->GetSessionByGUID(GUID) : nullptr;
     if (Handle && Handle->Session)
@@ -199,7 +258,7 @@ void PlaybackFrame::OnCellClicked(QTableWidgetItem* Item) {
 
 void PlaybackFrame::OnCellActivated(QTableWidgetItem* Item) {
     // Only a finished edit of a Time cell acts; SetTimeCodes changes items with no editor open.
-    if (Item->column() != TimeColumn || !Table->indexWidget(Table->model()->index(Item->row(), Item->column())))
+    if (Item->column() != TimeColumn || !EditorOpenOn(Table, Item->row(), Item->column()))
         return;
     TLOG_DEBUG << "Entered";
     Table->setCurrentCell(0, 0); // lets SetTimeCodes update the Time cell again

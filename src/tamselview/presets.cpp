@@ -5,12 +5,14 @@
 #include "core/log.h"
 #include "core/timepositions.h"
 #include "playheadwidget.h"
+#include "shell/fittedtext.h"
 #include "tamselview/inputform.h"
 #include "tamselview/playbackframe.h"
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTabBar>
@@ -52,7 +54,7 @@ QPixmap TamselView::GetIconForPreset(const Tamsel::PresetState& State) {
 std::string TamselView::CurrentTabKey() const {
     if (PresetsTabBar->count() == 0)
         return std::string();
-    const QString Text = PresetsTabBar->tabText(PresetsTabBar->currentIndex());
+    const QString Text = TabTitle(PresetsTabBar, PresetsTabBar->currentIndex());
     return Text == MainTabText ? std::string() : Text.toStdString();
 }
 
@@ -102,14 +104,19 @@ void TamselView::AcceptPresets(const std::vector<Tamsel::Preset>& Fetched) {
     for (const Tamsel::Preset& P : Presets)
         ByPK.emplace(P.PK, &P);
 
+    bool AnySelected = false;
     for (const Tamsel::Preset& P : Presets) {
         const auto Found = States.find(P.PK);
         const Tamsel::PresetState S = Found != States.end() ? Found->second : Tamsel::PresetState{};
         if (P.TabDisplayOrder.count(Key))
             AddPresetRow(P, S, ByPK);
-        if (S.IsSelected)
+        if (S.IsSelected) {
             ShowSelectedPreset(P, S);
+            AnySelected = true;
+        }
     }
+    if (!AnySelected && PanelsShowAPreset)
+        ShowNoSelectedPreset();
 
     // Making a row current lays out the rows there were at that moment and
     // shrinks the scroll range; lay out the full table before restoring.
@@ -147,7 +154,17 @@ void TamselView::AddPresetRow(const Tamsel::Preset& P, const Tamsel::PresetState
         PresetsView->setCurrentItem(Item);
 }
 
+void TamselView::ShowNoSelectedPreset() {
+    // Every part is given an empty preset, as if one without anything were
+    // selected; the play-head goes back to its idle bar.
+    ShowSelectedPreset(Tamsel::Preset{}, Tamsel::PresetState{});
+    PlayHead->SetBaseTimes(IdleTRT, IdleTRT);
+    PlayHead->SetTrim(IdleTRT, 0);
+    PanelsShowAPreset = false;
+}
+
 void TamselView::ShowSelectedPreset(const Tamsel::Preset& P, const Tamsel::PresetState& S) {
+    PanelsShowAPreset = true;
     if (!S.IsPlaying || S.IsPaused) {
         LChannelVol->setValue(0);
         RChannelVol->setValue(0);
@@ -172,7 +189,7 @@ void TamselView::ShowSelectedPreset(const Tamsel::Preset& P, const Tamsel::Prese
 void TamselView::UpdatePresetsTabBar(const std::set<QString>& TabTexts) {
     std::set<QString> Kept;
     for (int I = 0; I < PresetsTabBar->count();) {
-        const QString Text = PresetsTabBar->tabText(I);
+        const QString Text = TabTitle(PresetsTabBar, I);
         if (!TabTexts.count(Text)) {
             PresetsTabBar->removeTab(I);
             Kept.clear();
@@ -184,24 +201,32 @@ void TamselView::UpdatePresetsTabBar(const std::set<QString>& TabTexts) {
     }
     for (const QString& Text : TabTexts)
         if (!Kept.count(Text))
-            PresetsTabBar->addTab(Text);
+            AddPresetTab(Text);
+}
+
+int TamselView::AddPresetTab(const QString& Text) {
+    const int Index = PresetsTabBar->addTab(QString());
+    SetTabTitle(PresetsTabBar, Index, Text);
+    return Index;
 }
 
 void TamselView::SwitchToPresetTab(QString TabName) {
     for (int I = 0; I < PresetsTabBar->count(); ++I) {
-        if (PresetsTabBar->tabText(I) == TabName) {
+        if (TabTitle(PresetsTabBar, I) == TabName) {
             PresetsTabBar->setCurrentIndex(I);
             return;
         }
     }
-    PresetsTabBar->setCurrentIndex(PresetsTabBar->addTab(TabName));
+    PresetsTabBar->setCurrentIndex(AddPresetTab(TabName));
 }
 
 void TamselView::UpdatePresetLabels(const Tamsel::Preset& Preset) {
-    const QString Text =
-        Preset.Name.empty() ? QString("No preset selected") : "<b>Preset:</b> " + QString::fromStdString(Preset.Name);
-    for (QLabel* Label : {CDPresetLabel, GotosPresetLabel, VideoPresetLabel})
-        Label->setText(Text);
+    for (QLabel* Label : {CDPresetLabel, GotosPresetLabel, VideoPresetLabel}) {
+        if (Preset.Name.empty())
+            ShowWhole(Label, "No preset selected");
+        else
+            ShowElided(Label, "<b>Preset:</b> ", QString::fromStdString(Preset.Name));
+    }
 }
 
 void TamselView::OnPresetSelected() {
@@ -302,11 +327,16 @@ std::unordered_map<int, Tamsel::Preset> TamselView::GetSelectedPresets(Tamsel::S
 }
 
 bool TamselView::eventFilter(QObject* Watched, QEvent* Event) {
-    // The table loses its drag object when an internal move ends.
+    // The table loses its drag object when an internal move ends (the drag
+    // takes the button's release for itself).
     if (Watched == PresetsView && Event->type() == QEvent::ChildRemoved) {
+        PresetRowHeld = false;
         RebuildTabOrderings();
         return true;
     }
+    if (Watched == PresetsView->viewport() &&
+        (Event->type() == QEvent::MouseButtonPress || Event->type() == QEvent::MouseButtonRelease))
+        PresetRowHeld = static_cast<QMouseEvent*>(Event)->buttons() & Qt::LeftButton;
     return QWidget::eventFilter(Watched, Event);
 }
 

@@ -65,16 +65,13 @@ void TamselView::OnEnterKeyPressed() {
     SessionHandle Handle = GetSessionHandle();
     if (!Handle.Session)
         return;
-    const auto Selected = GetSelectedPresets(Handle.Session);
-    if (Selected.empty())
-        return;
-    // One read of the states for all of them, not one round trip per preset.
-    const auto States = GetPresetStates(Handle.Session);
-    for (const auto& Entry : Selected) {
-        const auto State = States.find(Entry.first);
-        if (State == States.end())
+    // Each state is read after the command before it: on the unit, taking one
+    // preset may change another.
+    for (const auto& Entry : GetSelectedPresets(Handle.Session)) {
+        const auto State = LookupPresetState(Handle.Session, Entry.first);
+        if (!State)
             continue;
-        if (State->second.IsPlaying)
+        if (State->IsPlaying)
             Handle.Session->Pause(Entry.first);
         else
             Handle.Session->Take(Entry.first);
@@ -82,6 +79,8 @@ void TamselView::OnEnterKeyPressed() {
 }
 
 void TamselView::SeekBeforeOutPoint(int32_t BeforeOutMS) {
+    if (GetSelectedPresetItems().isEmpty())
+        return; // nothing to ask the unit
     SessionHandle Handle = GetSessionHandle();
     if (!Handle.Session)
         return;

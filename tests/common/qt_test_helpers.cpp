@@ -1,7 +1,11 @@
 #include "qt_test_helpers.h"
 
+#include "shell/appstyle.h"
+
 #include <QApplication>
 #include <QMenu>
+#include <QPalette>
+#include <QString>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -38,4 +42,17 @@ std::string CaptureStdout(const std::function<void()>& Action) {
 }
 std::string CaptureStderr(const std::function<void()>& Action) {
     return CaptureStream(std::cerr, Action);
+}
+
+void PrintTo(const QString& Text, std::ostream* Out) {
+    *Out << '"' << Text.toStdString() << '"';
+}
+
+DarkStyleSheet::DarkStyleSheet() : Before(std::make_unique<QPalette>(QApplication::palette())) {
+    CaptureStdout([] { EXPECT_TRUE(ApplyStyleSheet(*qApp, ":qdarkstyle/style.qss")); });
+}
+
+DarkStyleSheet::~DarkStyleSheet() {
+    qApp->setStyleSheet(QString());
+    QApplication::setPalette(*Before);
 }

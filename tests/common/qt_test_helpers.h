@@ -3,13 +3,31 @@
 
 #include <functional>
 #include <iosfwd>
+#include <memory>
 #include <string>
 
 class QMenu;
+class QPalette;
+class QString;
+
+// Shows a QString in GoogleTest's failure messages as its text.
+void PrintTo(const QString& Text, std::ostream* Out);
 
 // Runs Open, which must pop up a context menu, and lets Choose act on that
 // menu while it runs; the menu is closed afterwards.
 void WithContextMenu(const std::function<void()>& Open, const std::function<void(QMenu&)>& Choose);
+
+// The program's dark style sheet on the application while it exists.
+class DarkStyleSheet {
+public:
+    DarkStyleSheet();
+    ~DarkStyleSheet();
+    DarkStyleSheet(const DarkStyleSheet&) = delete;
+    DarkStyleSheet& operator=(const DarkStyleSheet&) = delete;
+
+private:
+    std::unique_ptr<QPalette> Before;
+};
 
 // What Action writes to standard output or standard error.
 std::string CaptureStdout(const std::function<void()>& Action);

@@ -1,5 +1,7 @@
 """Sessions, the operations of Preset and the module functions, against the simulated units."""
 import gc
+import subprocess
+import sys
 import threading
 import time
 
@@ -414,6 +416,44 @@ def test_several_threads_use_sessions_at_once(demo):
         thread.join(60)
     assert not any(thread.is_alive() for thread in threads)
     assert errors == []
+
+
+# Daemon threads inside a session call when the script ends: the interpreter
+# unwinds them as they take the lock back, and the process must end with the
+# script's own status.
+EXIT_WHILE_DAEMONS_CALL = """
+import sys, threading, time
+import pytamsel as t
+session = t.Session("127.0.0.1", 1)
+preset = session.GetPresets()[1][0]
+calls = {
+    "Connected": lambda: session.Connected(),
+    "GetPresets": lambda: session.GetPresets(),
+    "SeekTo": lambda: session.SeekTo(preset.PK, 100),
+    "UpdatePreset": lambda: session.UpdatePreset(preset),
+    "GetPlayersForCanvas": lambda: preset.GetPlayersForCanvas(0),
+    "SetStateEventCallback": lambda: session.SetStateEventCallback(t.TAMSEL_STATE_PRESETS, print, None),
+    "Session": lambda: t.Session("127.0.0.1", 1),  # made and deleted
+}
+call = calls[sys.argv[1]]
+def poll():
+    while True:
+        call()
+for _ in range(4):
+    threading.Thread(target=poll, daemon=True).start()
+time.sleep(0.1)
+sys.exit(7)
+"""
+
+
+@pytest.mark.parametrize("command", ["Connected", "GetPresets", "SeekTo", "UpdatePreset", "GetPlayersForCanvas",
+                                     "SetStateEventCallback", "Session"])
+def test_interpreter_exits_with_the_scripts_status_while_daemon_threads_call(command):
+    scripts = [subprocess.Popen([sys.executable, "-c", EXIT_WHILE_DAEMONS_CALL, command], stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, text=True) for _ in range(5)]
+    for script in scripts:
+        stdout, stderr = script.communicate(timeout=60)
+        assert (script.returncode, stderr) == (7, "")
 
 
 def test_text_that_is_not_utf8_raises_unicode_decode_error(session):

@@ -1,8 +1,11 @@
 #include "shelltest.h"
 
+#include "qt_test_helpers.h"
+
 #include "shell/tamselchooser.h"
 
 #include <QHeaderView>
+#include <QImage>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -110,6 +113,39 @@ TEST_F(ChooserTest, NicknamesTypesAndRoles) {
     for (int Row = 0; Row < 3; ++Row)
         for (int Column = 1; Column <= 3; ++Column)
             EXPECT_EQ(List->topLevelItem(Row)->text(Column), Expected[Row][Column - 1]) << Row << "," << Column;
+}
+
+TEST_F(ChooserTest, NicknamesInUtf8OrLatin1ShowAsTyped) {
+    Tamsel::Session Unit("127.0.0.1", 1);
+    for (const std::string& Nickname : {std::string("B\xC3\xBChne"), std::string("B\xFChne")}) {
+        ASSERT_EQ(Unit.SetUnitNickname(Nickname), Tamsel::TAMSEL_STATUS_OK);
+        Chooser->RefreshLANTamsels();
+        const QList<QTreeWidgetItem*> Rows = List->findItems("127.0.0.1", Qt::MatchExactly, 0);
+        ASSERT_EQ(Rows.size(), 1);
+        EXPECT_EQ(Rows[0]->text(1), QString::fromUtf8("Bühne")) << Nickname;
+    }
+}
+
+TEST_F(ChooserTest, PlaceholderIsDimmerThanTypedTextUnderTheDarkStyle) {
+    const DarkStyleSheet Style; // set before any window, as the program does
+    TamselChooser Styled(Window.get());
+    Styled.show();
+    auto* Box = Styled.findChild<QLineEdit*>("TamselIPBox");
+    ASSERT_TRUE(Box);
+    ASSERT_EQ(Box->placeholderText(), "Tamsel IP Address");
+    // The brightest pixel of the box: its text's colour.
+    auto Brightest = [&] {
+        const QImage Shot = Box->grab().toImage();
+        int Most = 0;
+        for (int Y = 0; Y < Shot.height(); ++Y)
+            for (int X = 0; X < Shot.width(); ++X)
+                Most = std::max(Most, qGray(Shot.pixel(X, Y)));
+        return Most;
+    };
+    const int Placeholder = Brightest();
+    Box->setText(Box->placeholderText());
+    const int Typed = Brightest();
+    EXPECT_LT(Placeholder, Typed - 40);
 }
 
 TEST_F(ChooserTest, FirstRefreshSelectsTheFirstRowOnlyForAnEmptyBox) {

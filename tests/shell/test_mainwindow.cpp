@@ -1,6 +1,9 @@
 #include "shelltest.h"
 
+#include "qt_test_helpers.h"
+
 #include "shell/aboutdialog.h"
+#include "shell/fittedtext.h"
 #include "shell/tamselchooser.h"
 
 #include <QAction>
@@ -14,9 +17,13 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 
+#include <algorithm>
+#include <cmath>
 #include <iostream>
+#include <memory>
 #include <sstream>
 
 namespace {
@@ -111,6 +118,49 @@ TEST_F(MainWindowTest, TabTitlesAndShowingTheWindow) {
     }
     // The first tab became current; later ones did not change it.
     EXPECT_EQ(Tabs()->currentIndex(), 0);
+}
+
+TEST_F(MainWindowTest, NicknamesShowAsGivenInTabTitles) {
+    struct Case {
+        std::string Nickname;
+        QString Title; // as shown, "&" included
+    };
+    for (const Case& C : {Case{"Rock & Roll", "127.0.0.1:Rock & Roll"},
+                          Case{"B\xC3\xBChne", QString::fromUtf8("127.0.0.1:Bühne")}, // UTF-8
+                          Case{"B\xFChne", QString::fromUtf8("127.0.0.1:Bühne")}}) {  // Latin-1
+        Tamsel::Session Unit("127.0.0.1", 1);
+        ASSERT_EQ(Unit.SetUnitNickname(C.Nickname), Tamsel::TAMSEL_STATUS_OK);
+        ASSERT_TRUE(OpenUnitView("127.0.0.1"));
+        const int Last = Tabs()->count() - 1;
+        EXPECT_EQ(TabTitle(Tabs()->tabBar(), Last), C.Title);
+        EXPECT_EQ(Tabs()->tabText(Last), QString(C.Title).replace("&", "&&"));
+    }
+}
+
+TEST_F(MainWindowTest, LongNicknameKeepsTheTabAndItsCloseButtonInTheWindow) {
+    const std::string Nickname(250, 'N');
+    Tamsel::Session Unit("127.0.0.1", 1);
+    ASSERT_EQ(Unit.SetUnitNickname(Nickname), Tamsel::TAMSEL_STATUS_OK);
+    ASSERT_TRUE(OpenUnitView("127.0.0.2"));
+    QCoreApplication::processEvents();
+    const int Width = Window->width();
+    ASSERT_TRUE(OpenUnitView("127.0.0.1"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Window->width(), Width);
+    QTabBar* Bar = Tabs()->tabBar();
+    const QString Title = QString::fromStdString("127.0.0.1:" + Nickname);
+    EXPECT_EQ(TabTitle(Bar, 1), Title);
+    EXPECT_TRUE(Bar->tabText(1).endsWith(QChar(0x2026)));
+    QTextDocument Tip;
+    Tip.setHtml(Bar->tabToolTip(1));
+    EXPECT_EQ(Tip.toPlainText(), Title);
+    for (int Index : {0, 1}) {
+        EXPECT_LE(Bar->tabRect(Index).right(), Bar->width()) << Index;
+        QWidget* Close = Bar->tabButton(Index, QTabBar::RightSide);
+        ASSERT_TRUE(Close);
+        EXPECT_TRUE(Close->isVisible());
+        EXPECT_TRUE(Bar->rect().contains(Close->geometry())) << Index;
+    }
 }
 
 TEST_F(MainWindowTest, ReconnectingAUnitReplacesItsView) {
@@ -250,6 +300,47 @@ TEST_F(MainWindowTest, AboutWindowsAreIndependent) {
     ASSERT_EQ(Left.size(), 1);
     EXPECT_EQ(Left[0], Abouts[1]);
     delete Left[0];
+}
+
+namespace {
+
+// WCAG contrast ratio of two colours, 1 to 21.
+double Contrast(const QColor& A, const QColor& B) {
+    auto Luminance = [](const QColor& C) {
+        auto Channel = [](double V) { return V <= 0.03928 ? V / 12.92 : std::pow((V + 0.055) / 1.055, 2.4); };
+        return 0.2126 * Channel(C.redF()) + 0.7152 * Channel(C.greenF()) + 0.0722 * Channel(C.blueF());
+    };
+    const double L1 = Luminance(A), L2 = Luminance(B);
+    return (std::max(L1, L2) + 0.05) / (std::min(L1, L2) + 0.05);
+}
+
+} // namespace
+
+TEST_F(MainWindowTest, AboutLinkIsReadableUnderBothStyles) {
+    for (const bool Dark : {false, true}) {
+        std::unique_ptr<DarkStyleSheet> Style;
+        if (Dark) {
+            Style = std::make_unique<DarkStyleSheet>();
+        }
+        AboutDialog About;
+        About.show();
+        auto* Text = About.findChild<QLabel*>("AboutLabel");
+        ASSERT_TRUE(Text);
+        // The colour behind the text, as drawn.
+        const QColor Behind = Text->grab().toImage().pixelColor(1, 1);
+        EXPECT_GE(Contrast(Text->palette().color(QPalette::Link), Behind), 4.5) << (Dark ? "dark" : "toolkit");
+    }
+}
+
+TEST_F(MainWindowTest, AboutWindowClosedFromItsTitleBarIsDeleted) {
+    Action("AboutMenuItem")->trigger();
+    ASSERT_EQ(TopLevels<AboutDialog>().size(), 1);
+    QPointer<AboutDialog> About = TopLevels<AboutDialog>()[0];
+    About->show();
+    EXPECT_TRUE(About->close()); // what the window manager's close button does
+    RunDeferredDeletes();
+    EXPECT_TRUE(About.isNull());
+    EXPECT_TRUE(TopLevels<AboutDialog>().isEmpty());
 }
 
 TEST_F(MainWindowTest, ConnectingAgainWhileAViewLoadsKeepsOneViewWithEvents) {

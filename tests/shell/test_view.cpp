@@ -1,8 +1,10 @@
 #include "shelltest.h"
 
 #include "playheadwidget.h"
+#include "tamselview/playbackframe.h"
 #include "tamselview/presettreedelegate.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
@@ -14,6 +16,7 @@
 #include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -491,6 +494,39 @@ TEST_F(ViewTest, ConnectionCheckReconnects) {
     View->CheckConnection();
     EXPECT_TRUE(Session()->Connected());
     EXPECT_FALSE(Session()->HasConnectionError());
+}
+
+TEST_F(ViewTest, ReconnectAfterARebootRefetchesEverythingOnce) {
+    const Tamsel::Preset Played = PlayablePreset();
+    ASSERT_EQ(Session()->Take(Played.PK), Tamsel::TAMSEL_STATUS_OK);
+    ASSERT_EQ(Session()->SelectPreset(Played.PK), Tamsel::TAMSEL_STATUS_OK);
+    DeliverEvents(View);
+    DeliverEvents(View);
+    QTreeWidgetItem* Row = View->LookupPresetItem(Played.PK);
+    ASSERT_TRUE(Row && !Row->icon(0).isNull());
+    ASSERT_TRUE(View->PlayHead->IsPlaying);
+
+    Window->findChild<QAction*>("RebootMenuItem")->trigger();
+    TamselSim::Advance(2500); // back up, nothing playing
+    View->CheckConnection();
+    ASSERT_TRUE(Session()->Connected());
+    const FetchCounts Before;
+    DeliverEvents(View);
+    const FetchCounts Pass = FetchCounts().Since(Before);
+    EXPECT_GE(Pass.Presets, 1);
+    EXPECT_EQ(Pass.Assets, 1);
+
+    Row = View->LookupPresetItem(Played.PK);
+    ASSERT_TRUE(Row);
+    EXPECT_TRUE(Row->icon(0).isNull());
+    for (int Player = 0; Player < 4; ++Player)
+        EXPECT_EQ(View->PBFrame->Table->item(Player, 1), nullptr) << Player;
+    EXPECT_FALSE(View->PlayHead->IsPlaying);
+
+    // Once: the next pass without events fetches nothing.
+    const FetchCounts Later;
+    DeliverEvents(View);
+    EXPECT_TRUE(FetchCounts().Since(Later).None());
 }
 
 TEST_F(ViewTest, ConnectionTimerReconnectsWithinItsPeriod) {

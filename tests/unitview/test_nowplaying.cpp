@@ -5,10 +5,15 @@
 #include "tamselview/playbackframe.h"
 
 #include <QAbstractItemDelegate>
+#include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QTableWidget>
 #include <QTest>
+
+#include <functional>
+#include <utility>
 
 using namespace UnitViewTest;
 
@@ -217,6 +222,65 @@ TEST_F(NowPlaying, TimeCellBeingEditedIsLeftAlone) {
     EXPECT_EQ(Text(0, 1), "1"); // the rest of the row still follows
 }
 
+TEST_F(NowPlaying, TimeCellKeepsCountingAfterAClickOrACancelledEdit) {
+    // Preset 1 ends 5 s in and hands its player to preset 2.
+    Start({PresetDef(1, "A", {{"", 1}}).WithTrim(5000, 0).WithLink(2),
+           PresetDef(2, "B", {{"", 2}}).WithCanvases({CanvasDef{{Clip90}}})});
+    const std::vector<std::pair<const char*, std::function<void(QTableWidget*, QPoint)>>> Touches = {
+        {"click", [](QTableWidget* T, QPoint Cell) { QTest::mouseClick(T->viewport(), Qt::LeftButton, {}, Cell); }},
+        {"double click, then Escape",
+         [](QTableWidget* T, QPoint Cell) {
+             QTest::mouseDClick(T->viewport(), Qt::LeftButton, {}, Cell);
+             QWidget* Editor = T->indexWidget(T->model()->index(0, 3));
+             ASSERT_NE(Editor, nullptr);
+             QTest::keyClick(Editor, Qt::Key_Escape);
+             ASSERT_EQ(T->indexWidget(T->model()->index(0, 3)), nullptr);
+         }},
+    };
+    for (const auto& [Touch, Do] : Touches) {
+        Unit->End(2);
+        Unit->Take(1);
+        Advance(100);
+        QTableWidget* T = Frame();
+        ASSERT_NE(T->item(0, 3), nullptr) << Touch;
+        Do(T, T->visualItemRect(T->item(0, 3)).center());
+        Advance(2000);
+        EXPECT_EQ(Text(0, 3), QTime(0, 0).addMSecs(TimeOf(1)).toString("hh:mm:ss")) << Touch;
+        Advance(4000); // preset 2 has taken over the row
+        ASSERT_EQ(Text(0, 1), "2") << Touch;
+        EXPECT_EQ(Text(0, 3), QTime(0, 0).addMSecs(TimeOf(2)).toString("hh:mm:ss")) << Touch;
+    }
+}
+
+TEST_F(NowPlaying, HoveredTimeKeepsItsColourUnderTheDarkStyle) {
+    const DarkStyleSheet Style;
+    Start({PresetDef(1, "A").WithTrim(0, 55000)}); // about 5 s left: red
+    Unit->Take(1);
+    Advance(100);
+    Activate();
+    QTableWidget* T = Frame();
+    ASSERT_EQ(T->item(0, 3)->foreground().color(), QColor("red"));
+    const QRect Cell = T->visualItemRect(T->item(0, 3));
+    auto RedPixels = [&](const QImage& Image) {
+        int Count = 0;
+        for (int Y = 0; Y < Image.height(); ++Y)
+            for (int X = 0; X < Image.width(); ++X) {
+                const QColor C = Image.pixelColor(X, Y);
+                Count += C.red() > 160 && C.green() < 90 && C.blue() < 90;
+            }
+        return Count;
+    };
+    const QImage Resting = T->viewport()->grab(Cell).toImage();
+    ASSERT_GT(RedPixels(Resting), 20);
+
+    QMouseEvent Move(QEvent::MouseMove, Cell.center(), T->viewport()->mapToGlobal(Cell.center()), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(T->viewport(), &Move);
+    const QImage Hovered = T->viewport()->grab(Cell).toImage();
+    ASSERT_NE(Hovered.pixelColor(1, 1), Resting.pixelColor(1, 1)); // the hover background is drawn
+    EXPECT_GT(RedPixels(Hovered), 20);
+}
+
 TEST_F(NowPlaying, TextThatIsNoTimeDoesNotSeek) {
     Start({PresetDef(1, "A").WithTrim(0, 5000)});
     Unit->Take(1);
@@ -275,4 +339,32 @@ TEST_F(NowPlaying, OnlyTheTimeCellTakesTyping) {
         QTest::mouseDClick(T->viewport(), Qt::LeftButton, {}, Id);
     });
     EXPECT_EQ(T->indexWidget(T->model()->index(0, 1)), nullptr);
+}
+
+TEST_F(NowPlaying, EmptyCellsTakeNoTypingAndRowsWithoutAKeySelectNothing) {
+    Start({PresetDef(4, "Wide").WithCanvases({CanvasDef{{Clip60}, 2}})});
+    Unit->Take(4);
+    Advance(1000);
+    QTableWidget* T = Frame();
+    // Row P2's Time and Outputs cells and all of row P3 hold nothing.
+    for (const auto& [Row, Column] : {std::pair{1, 3}, std::pair{1, 4}, std::pair{2, 1}, std::pair{2, 3}}) {
+        ASSERT_EQ(T->item(Row, Column), nullptr);
+        const QPoint Cell = T->visualRect(T->model()->index(Row, Column)).center();
+        CaptureStdout([&] {
+            QTest::mouseClick(T->viewport(), Qt::LeftButton, {}, Cell);
+            QTest::mouseDClick(T->viewport(), Qt::LeftButton, {}, Cell);
+        });
+        EXPECT_EQ(T->indexWidget(T->model()->index(Row, Column)), nullptr) << Row << "," << Column;
+    }
+
+    // A row whose ID cell holds no preset key selects nothing.
+    T->setItem(2, 1, new QTableWidgetItem("P3"));
+    T->setItem(2, 2, new QTableWidgetItem("typed"));
+    TamselSim::ResetCallCounts();
+    const std::string Err = CaptureStderr([&] {
+        CaptureStdout(
+            [&] { QTest::mouseClick(T->viewport(), Qt::LeftButton, {}, T->visualItemRect(T->item(2, 2)).center()); });
+    });
+    EXPECT_EQ(TamselSim::CallCount("SelectPreset"), 0);
+    EXPECT_NE(Err.find("No such PK item at row 2"), std::string::npos) << Err;
 }

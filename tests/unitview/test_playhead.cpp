@@ -1,8 +1,10 @@
 #include "playheadwidget.h"
 #include "qt_test_helpers.h"
+#include "shell/appstyle.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMenu>
@@ -12,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <iostream>
 #include <sstream>
@@ -141,6 +144,27 @@ TEST_F(PlayHead, HoverShowsTimeToTheOutPointInsideTheTrim) {
     EXPECT_EQ(W.HoverTime, 0);
 }
 
+TEST_F(PlayHead, HoverTextIsDrawnWholeInsideTheWidget) {
+    W.SetBaseTimes(10000, 10000);
+    W.SetTrim(0, 3000); // the right end reads "Abs ..."
+    const QFontMetrics Metrics(ProgramFont(7));
+    for (const int X : {17, 216, 414}) { // the bar's first pixel, its middle, its last
+        Move({X, 30});
+        const QString Text = W.HoverText();
+        // Columns holding the text's white ink, above the bar.
+        const QImage Shot = W.grab().toImage();
+        int Left = Shot.width(), Right = -1;
+        for (int Y = 0; Y < W.BarTop - 2; ++Y)
+            for (int Column = 0; Column < Shot.width(); ++Column)
+                if (qGray(Shot.pixel(Column, Y)) >= 250) {
+                    Left = std::min(Left, Column);
+                    Right = std::max(Right, Column);
+                }
+        ASSERT_GE(Right, Left) << X;
+        EXPECT_GE(Right - Left + 1, Metrics.boundingRect(Text).width() - 1) << X << " " << Text.toStdString();
+    }
+}
+
 TEST_F(PlayHead, DraggedHeadStaysInsideTheTrimAndStopsOnRelease) {
     W.SetBaseTimes(10000, 8000); // head at clip offset 2000: square from x 86 to 105
     W.SetTrim(8000, 1000);       // trim 2000 .. 9000; its start grabber ends at x 95
@@ -244,6 +268,11 @@ TEST_F(PlayHead, ContextMenuOffersItemsAtTheClickedTime) {
     W.IsPlaying = true;
     ContextMenu({216, 30}, [&](QMenu& Menu) { SeekEnabled = ActionNamed(Menu, "Seek here")->isEnabled(); });
     EXPECT_TRUE(SeekEnabled);
+    // The margins lie outside the clip, so outside the trim range.
+    for (const QPoint Margin : {QPoint(2, 30), QPoint(430, 30)}) {
+        ContextMenu(Margin, [&](QMenu& Menu) { SeekEnabled = ActionNamed(Menu, "Seek here")->isEnabled(); });
+        EXPECT_FALSE(SeekEnabled) << Margin.x();
+    }
     W.SetTrim(0, 6000); // 5000 now lies after the trim end
     ContextMenu({216, 30}, [&](QMenu& Menu) { SeekEnabled = ActionNamed(Menu, "Seek here")->isEnabled(); });
     EXPECT_FALSE(SeekEnabled);

@@ -2,20 +2,28 @@
 
 #include "unitfixture.h"
 
+#include "mainwindow.h"
 #include "playheadwidget.h"
+#include "shell/fittedtext.h"
 #include "tamselview/inputform.h"
+#include "tamselview/playbackframe.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QChildEvent>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabBar>
+#include <QTableWidget>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 
 using namespace UnitViewTest;
@@ -71,6 +79,14 @@ TEST_F(PresetTable, GroupsPresetsByTabWithMainForTheEmptyKey) {
     EXPECT_NE(Out.find("AcceptPresets"), std::string::npos);
     EXPECT_NE(Out.find("Current tab is \"Act 1\".\n"), std::string::npos) << Out;
     EXPECT_EQ(Row(9)->text(4), "00:00:40"); // trimmed: 50 s in point, 10 s out point
+}
+
+TEST_F(PresetTable, RowsAreFlatWithoutBranchDecoration) {
+    Start({PresetDef(1, "A", {{"", 1}}), PresetDef(2, "B", {{"", 2}})});
+    // The Status column starts at the table's left edge: no room is kept for
+    // branch lines.
+    for (int PK : {1, 2})
+        EXPECT_EQ(Table()->visualItemRect(Row(PK)).left(), Table()->header()->sectionViewportPosition(0)) << PK;
 }
 
 TEST_F(PresetTable, UnitWithoutPresetsHasNoTabsAtAll) {
@@ -156,6 +172,30 @@ TEST_F(PresetTable, ScrollPositionSurvivesARebuildThatSelectsARow) {
     EXPECT_EQ(Bar->value(), Before);
 }
 
+TEST_F(PresetTable, ColumnsFitEveryRowsTextNotOnlyTheRowsOnScreen) {
+    std::vector<PresetDef> Many;
+    for (int PK = 1; PK <= 80; ++PK)
+        Many.push_back(PresetDef(PK, "P" + std::to_string(PK), {{"", PK}}).WithLoop(PK == 40 ? 123456789 : 0));
+    Many.back().Name = "Final " + std::string(60, 'x') + " of the evening";
+    Start(Many);
+    Activate();
+    QHeaderView* Header = Table()->header();
+    const QFontMetrics Metrics(Table()->font());
+    auto Fits = [&](int Column, const QString& Text) {
+        return Header->sectionSize(Column) >= Metrics.horizontalAdvance(Text);
+    };
+    for (int Pass = 0; Pass < 2; ++Pass) { // after the first rebuild, and after one scrolled to the end
+        EXPECT_TRUE(Fits(2, QString::fromStdString(Many.back().Name))) << Header->sectionSize(2);
+        EXPECT_TRUE(Fits(5, "123456789")) << Header->sectionSize(5);
+        Table()->scrollToBottom();
+        CaptureStdout([&] { View->AcceptPresetStates(); });
+    }
+    // Every column but Notes still fits its contents.
+    for (int Column : {0, 1, 2, 4, 5, 6})
+        EXPECT_NE(Header->sectionResizeMode(Column), QHeaderView::Stretch) << Column;
+    EXPECT_EQ(Header->sectionResizeMode(3), QHeaderView::Stretch);
+}
+
 TEST_F(PresetTable, DraggingRowsWritesIndexesFromOne) {
     Start({PresetDef(1, "A", {{"", 1}}), PresetDef(2, "B", {{"", 2}, {"X", 5}}), PresetDef(3, "C", {{"", 3}})});
     // The table after the operator dropped C on top: C, A, B.
@@ -178,6 +218,39 @@ TEST_F(PresetTable, DraggingRowsWritesIndexesFromOne) {
     TamselSim::ResetCallCounts();
     View->RebuildTabOrderings();
     EXPECT_EQ(TamselSim::CallCount("UpdatePreset"), 0);
+}
+
+TEST_F(PresetTable, FirstDragOfARowThatWasNotSelectedStarts) {
+    Start({PresetDef(1, "A", {{"", 1}}), PresetDef(2, "B", {{"", 2}}), PresetDef(3, "C", {{"", 3}})});
+    Activate();
+    // A drag gives the table a drag object as a child.
+    struct DragWatch : QObject {
+        int Started = 0;
+        bool eventFilter(QObject*, QEvent* E) override {
+            Started += E->type() == QEvent::ChildAdded && !static_cast<QChildEvent*>(E)->child()->isWidgetType();
+            return false;
+        }
+    } Watch;
+    Table()->installEventFilter(&Watch);
+    QWidget* Rows = Table()->viewport();
+    const QPoint Pressed = Table()->visualItemRect(Row(3)).center();
+    CaptureStdout([&] { QTest::mousePress(Rows, Qt::LeftButton, {}, Pressed); });
+    ASSERT_TRUE(State(3).IsSelected); // the unit heard of it and reports it...
+    Pump();                           // ...while the button is still down
+    // The first move arms the drag, the next one past the drag distance starts it.
+    for (const int Up : {1, 2 * QApplication::startDragDistance()}) {
+        const QPoint At = Pressed - QPoint(0, Up);
+        QMouseEvent Move(QEvent::MouseMove, At, Rows->mapToGlobal(At), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        CaptureStdout([&] { QApplication::sendEvent(Rows, &Move); });
+    }
+    EXPECT_EQ(Watch.Started, 1);
+
+    // The drag takes the release for itself; once it is over, the table
+    // follows the unit again.
+    CaptureStdout([] { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); });
+    Pump();
+    ASSERT_NE(Row(3), nullptr);
+    EXPECT_TRUE(Row(3)->isSelected());
 }
 
 TEST_F(PresetTable, RowOfAVanishedPresetIsReportedAndSkipped) {
@@ -364,4 +437,103 @@ TEST_F(PresetTable, EmptyTabNameFilesThePresetUnderMain) {
     EXPECT_EQ(TabTexts(), QStringList({"Y", ""})); // until the next rebuild
     Pump();
     EXPECT_EQ(TabTexts(), QStringList({"Y", "Main"}));
+}
+
+namespace {
+
+// What a rich-text label or tool tip shows, as plain text.
+QString Shown(const QString& RichText) {
+    QTextDocument Document;
+    Document.setHtml(RichText);
+    return Document.toPlainText();
+}
+
+} // namespace
+
+TEST_F(PresetTable, NamesAndTabKeysShowAsGiven) {
+    const QString Name = "Tom & Jerry <Live> <b>x</b>";
+    Start({PresetDef(1, Name.toStdString(), {{"", 1}, {"R&D", 1}}), PresetDef(2, "Plain", {{"", 2}})});
+    Unit->SelectPreset(1);
+    Pump();
+    for (const char* Label : {"GotosPresetLabel", "CDPresetLabel"})
+        EXPECT_EQ(Shown(Child<QLabel>(Label)->text()), "Preset: " + Name) << Label;
+    EXPECT_EQ(Row(1)->text(2), Name);
+
+    // "&" is no mnemonic in a tab title, and the tab still stands for its key.
+    QTabBar* Tabs = View->PresetsTabBar;
+    ASSERT_EQ(Tabs->count(), 2);
+    EXPECT_EQ(Tabs->tabText(1), "R&&D");
+    EXPECT_EQ(TabTitle(Tabs, 1), "R&D");
+    Activate();
+    QTest::mouseClick(Tabs, Qt::LeftButton, {}, Tabs->tabRect(1).center());
+    CaptureStdout([] { QCoreApplication::processEvents(); });
+    EXPECT_EQ(Tabs->currentIndex(), 1);
+    EXPECT_EQ(RowPKs(), std::vector<int>({1}));
+    View->SwitchToPresetTab("R&D");
+    EXPECT_EQ(Tabs->count(), 2);
+}
+
+TEST_F(PresetTable, LongNamesAndKeysAreElidedAndKeepTheWindowsSize) {
+    const std::string Name(300, 'N');
+    const std::string Key(120, 'K');
+    Start({PresetDef(1, Name, {{"", 1}, {Key, 1}}), PresetDef(2, "Short", {{"", 2}})});
+    Activate();
+    const QSize Size = Window->size();
+    const int MinimumWidth = Window->minimumSizeHint().width();
+    Unit->SelectPreset(1);
+    Pump();
+    CaptureStdout([] { QCoreApplication::processEvents(); });
+    EXPECT_EQ(Window->size(), Size);
+    EXPECT_EQ(Window->minimumSizeHint().width(), MinimumWidth);
+
+    auto* Video = Child<QLabel>("VideoPresetLabel");
+    const QString Text = Shown(Video->text());
+    EXPECT_TRUE(Text.startsWith("Preset: NNN")) << Text.toStdString();
+    EXPECT_TRUE(Text.endsWith(QChar(0x2026))) << Text.toStdString();
+    EXPECT_EQ(Shown(Video->toolTip()), QString::fromStdString(Name));
+    EXPECT_LE(Video->fontMetrics().horizontalAdvance(Text), Video->width());
+
+    QTabBar* Tabs = View->PresetsTabBar;
+    ASSERT_EQ(Tabs->count(), 2);
+    EXPECT_LT(Tabs->tabText(1).size(), int(Key.size()));
+    EXPECT_EQ(Shown(Tabs->tabToolTip(1)), QString::fromStdString(Key));
+    EXPECT_EQ(TabTitle(Tabs, 1), QString::fromStdString(Key));
+    EXPECT_TRUE(Tabs->tabToolTip(0).isEmpty()); // "Main" is shown whole
+    View->SwitchToPresetTab(QString::fromStdString(Key));
+    CaptureStdout([&] { View->AcceptPresetStates(); });
+    EXPECT_EQ(RowPKs(), std::vector<int>({1}));
+
+    // The now-playing table elides the name in its column; the tool tip holds it whole.
+    Unit->Take(1);
+    Pump();
+    const QTableWidgetItem* Playing = View->PBFrame->Table->item(0, 2);
+    ASSERT_NE(Playing, nullptr);
+    EXPECT_EQ(Shown(Playing->toolTip()), QString::fromStdString(Name));
+}
+
+TEST_F(PresetTable, PanelsAreClearedWhenTheSelectedPresetIsGone) {
+    Start({PresetDef(1, "A", {{"", 1}}).WithTrim(0, 5000), PresetDef(2, "B", {{"", 2}})});
+    Unit->Take(1);
+    Unit->SelectPreset(1);
+    Advance(1000);
+    PlayHeadWidget* Head = View->PlayHead;
+    ASSERT_TRUE(Head->IsPlaying);
+    ASSERT_EQ(Head->TRT, Clip60MS);
+    ASSERT_GT(Child<QProgressBar>("LChannelVol")->value(), 0);
+
+    Unit->DeletePreset(1);
+    Advance(1000);
+    for (const char* Label : {"GotosPresetLabel", "CDPresetLabel", "VideoPresetLabel"})
+        EXPECT_EQ(Child<QLabel>(Label)->text(), "No preset selected") << Label;
+    EXPECT_FALSE(Head->IsPlaying);
+    EXPECT_NE(Head->TRT, Clip60MS); // idle again, as before any selection
+    EXPECT_EQ(Child<QProgressBar>("LChannelVol")->value(), 0);
+    EXPECT_EQ(Child<QProgressBar>("RChannelVol")->value(), 0);
+    EXPECT_EQ(Child<QLabel>("TRTLabel")->text(), "00:00:00");
+
+    // A later selection fills them again.
+    Unit->SelectPreset(2);
+    Pump();
+    EXPECT_EQ(Child<QLabel>("GotosPresetLabel")->text(), "<b>Preset:</b> B");
+    EXPECT_EQ(Head->TRT, Clip60MS);
 }

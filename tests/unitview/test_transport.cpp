@@ -91,12 +91,27 @@ TEST_F(Transport, KeypadEnterPausesPlayingAndTakesOthers) {
     Key(View, Qt::Key_Return); // the main Return key is no transport key
     EXPECT_EQ(TamselSim::CallCount("Take") + TamselSim::CallCount("Pause"), 0);
     Key(View, Qt::Key_Enter, Qt::KeypadModifier);
-    EXPECT_EQ(TamselSim::CallCount("GetPresetStates"), 1); // one round trip, however many are selected
+    EXPECT_EQ(TamselSim::CallCount("GetPresetStates"), 2); // each state read after the command before
     EXPECT_EQ(TamselSim::CallCount("Pause"), 1);
     EXPECT_EQ(TamselSim::CallCount("Take"), 1);
     EXPECT_EQ(TamselSim::CallCount("UpdatePreset"), 0);
     EXPECT_TRUE(State(1).IsPaused);
     EXPECT_TRUE(State(2).IsPlaying);
+}
+
+TEST_F(Transport, KeypadEnterReadsEachStateAfterTheCommandBefore) {
+    // Taking either preset starts both: the first command decides what the
+    // second preset is when its turn comes, so one of them ends up paused.
+    Start({PresetDef(1, "A", {{"", 1}}), PresetDef(2, "B", {{"", 2}})});
+    TamselSim::SetTakenTogether(UnitGUID, {1, 2});
+    Activate();
+    SelectRows({1, 2});
+    TamselSim::ResetCallCounts();
+    Key(View, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(TamselSim::CallCount("Take"), 1);
+    EXPECT_EQ(TamselSim::CallCount("Pause"), 1);
+    EXPECT_TRUE(State(1).IsPlaying && State(2).IsPlaying);
+    EXPECT_NE(State(1).IsPaused, State(2).IsPaused);
 }
 
 TEST_F(Transport, KeypadEnterDoesNothingWhileATimeIsTyped) {
@@ -149,9 +164,12 @@ TEST_F(Transport, GotoWithNothingSelectedCallsNothing) {
     Unit->Take(1);
     Pump();
     Table()->clearSelection();
-    TamselSim::ResetCallCounts();
-    Click("Goto10Button");
-    EXPECT_EQ(TamselSim::CallCount("SeekTo"), 0);
+    for (const char* Button : {"Goto10Button", "Goto30Button"}) {
+        TamselSim::ResetCallCounts();
+        Click(Button);
+        for (const char* Command : {"SeekTo", "GetPresets", "GetPresetStates"})
+            EXPECT_EQ(TamselSim::CallCount(Command), 0) << Button << " " << Command;
+    }
 }
 
 TEST_F(Transport, SeekKeysStepFiftyMillisecondsAndStopAtTheClipEnds) {

@@ -1,0 +1,29 @@
+#include "core/displaytext.h"
+
+#include <QByteArray>
+
+namespace DisplayText {
+
+QString FromUnit(const std::string& Bytes) {
+    const int Size = int(Bytes.size());
+    // Invalid sequences decode to replacement characters, which do not
+    // encode back to the same bytes.
+    const QString Utf8 = QString::fromUtf8(Bytes.data(), Size);
+    return Utf8.toUtf8() == QByteArray::fromRawData(Bytes.data(), Size) ? Utf8
+                                                                        : QString::fromLatin1(Bytes.data(), Size);
+}
+
+QString InRichText(const QString& Plain) {
+    return Plain.toHtmlEscaped();
+}
+
+QString InMnemonicText(const QString& Plain) {
+    QString Escaped = Plain;
+    return Escaped.replace('&', "&&");
+}
+
+QString AsToolTip(const QString& Plain) {
+    return Plain.isEmpty() ? QString() : "<qt>" + InRichText(Plain) + "</qt>";
+}
+
+} // namespace DisplayText

@@ -1,0 +1,48 @@
+#include "tamselview/presettreewidget.h"
+
+#include <QFontMetrics>
+#include <QIcon>
+
+#include <algorithm>
+
+namespace {
+
+// Texts change little from one rebuild to the next; past this many the cache
+// starts again rather than grow with every name a unit ever had.
+constexpr int MaxCachedWidths = 50000;
+
+} // namespace
+
+int PresetTreeWidget::TextWidth(const QString& Text) const {
+    if (MeasuredFont != font() || Widths.size() > MaxCachedWidths) {
+        Widths.clear();
+        MeasuredFont = font();
+    }
+    auto Found = Widths.constFind(Text);
+    if (Found == Widths.constEnd())
+        Found = Widths.insert(Text, QFontMetrics(MeasuredFont).horizontalAdvance(Text));
+    return *Found;
+}
+
+int PresetTreeWidget::sizeHintForColumn(int Column) const {
+    int Widest = -1;
+    int WidestWidth = -1;
+    int WithIcon = -1;
+    for (int Row = 0; Row < topLevelItemCount(); ++Row) {
+        const QTreeWidgetItem* Item = topLevelItem(Row);
+        const int Width = TextWidth(Item->text(Column));
+        if (Width > WidestWidth) {
+            WidestWidth = Width;
+            Widest = Row;
+        }
+        if (WithIcon < 0 && !Item->icon(Column).isNull())
+            WithIcon = Row;
+    }
+    // The rows are top-level: only a decorated root indents them.
+    const int Indent = Column == 0 && rootIsDecorated() ? indentation() : 0;
+    int Hint = 0;
+    for (const int Row : {Widest, WithIcon})
+        if (Row >= 0)
+            Hint = std::max(Hint, sizeHintForIndex(indexFromItem(topLevelItem(Row), Column)).width() + Indent);
+    return Hint;
+}
