@@ -21,10 +21,6 @@ std::unique_ptr<SessionHandle> HandleFor(const std::string& GUID) {
     return SessionManager::Instance ? SessionManager::Instance->GetSessionByGUID(GUID) : nullptr;
 }
 
-QString FromUnit(const std::string& Text) {
-    return QString::fromUtf8(Text.data(), static_cast<int>(Text.size()));
-}
-
 bool IsShownBy(const QListWidgetItem* Row, const QString& Filter) {
     return Row->text().contains(Filter, Qt::CaseInsensitive);
 }
@@ -75,10 +71,11 @@ AssetBrowser::AssetBrowser(const std::string& GUID, bool InternalOnly, bool Fold
 }
 
 void AssetBrowser::SetPath(const std::string& Drive, const std::string& SubPath) {
-    const int Index = ui.DriveChoice->findText(FromUnit(Drive), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    const int Index =
+        ui.DriveChoice->findText(QString::fromStdString(Drive), Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (Index >= 0)
         ui.DriveChoice->setCurrentIndex(Index);
-    ui.PathChoice->setText(FromUnit(SubPath));
+    ui.PathChoice->setText(QString::fromStdString(SubPath));
     UpdateAssetsList();
 }
 
@@ -108,7 +105,7 @@ void AssetBrowser::RefreshDrives() {
     } else {
         for (const Tamsel::Drive& D : Drives)
             if (AssetPaths::AdmitsDrive(Type, HostOS, InternalOnly, D.Mountpoint))
-                Admitted << FromUnit(D.Mountpoint);
+                Admitted << QString::fromStdString(D.Mountpoint);
     }
 
     // Refilled only when the drives changed, so an open drop-down stays.
@@ -185,7 +182,7 @@ void AssetBrowser::FillList(const std::vector<Entry>& Entries) {
     const QIcon FolderIcon(":icons/folder.png");
     const QString Filter = ui.FilterBox->text();
     for (const auto& [Name, IsFolder] : Entries) {
-        auto* Row = new QListWidgetItem(FromUnit(Name), nullptr, IsFolder ? FolderRow : FileRow);
+        auto* Row = new QListWidgetItem(QString::fromStdString(Name), nullptr, IsFolder ? FolderRow : FileRow);
         if (IsFolder)
             Row->setIcon(FolderIcon);
         List->addItem(Row);

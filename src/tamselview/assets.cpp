@@ -7,6 +7,7 @@
 
 #include "assetbrowser.h"
 #include "core/assetpaths.h"
+#include "core/displaytext.h"
 #include "core/log.h"
 #include "core/timepositions.h"
 #include "shell/loadingdialog.h"
@@ -34,10 +35,6 @@ const std::unordered_map<Tamsel::AssetState, QString> AssetStateNames = {
     {Tamsel::TAMSEL_ASSETSTATE_PROCESSING, "Processing"},
 };
 
-QString FromUnit(const std::string& Text) {
-    return QString::fromUtf8(Text.data(), static_cast<int>(Text.size()));
-}
-
 // Mebibytes below 2^30 bytes, gibibytes from there, with two decimals.
 QString FileSizeText(int64_t Bytes) {
     constexpr int64_t GiB = int64_t(1) << 30;
@@ -51,13 +48,13 @@ QString FileSizeText(int64_t Bytes) {
 QStringList RowTexts(const Tamsel::Asset& Asset, const Tamsel::AssetMetadata* Meta) {
     const AssetPaths::SplitPath Path = AssetPaths::Split(Asset.FullPath);
     const auto State = AssetStateNames.find(Asset.Status);
-    QStringList Texts{FromUnit(Path.Name), State != AssetStateNames.end() ? State->second : QString(),
-                      FromUnit(Path.Folder)};
+    QStringList Texts{DisplayText::FromUnit(Path.Name), State != AssetStateNames.end() ? State->second : QString(),
+                      DisplayText::FromUnit(Path.Folder)};
     if (!Meta)
         return Texts << QString() << FileSizeText(Asset.TotalSize) << QString() << QString() << QString() << QString();
-    QString Codec = FromUnit(Meta->VideoFormat);
+    QString Codec = DisplayText::FromUnit(Meta->VideoFormat);
     if (!Meta->AudioFormat.empty())
-        Codec += "/" + FromUnit(Meta->AudioFormat);
+        Codec += "/" + DisplayText::FromUnit(Meta->AudioFormat);
     return Texts << TimePositions::ClockText(Meta->Duration) << FileSizeText(Asset.TotalSize)
                  << QString("%1x%2@%3").arg(Meta->Resolution.Width).arg(Meta->Resolution.Height).arg(Meta->FPS) << Codec
                  << QString::number(Meta->ASampleRate) << QString::number(Meta->AChannels);
