@@ -38,6 +38,8 @@ protected:
     // The same for a unit described in full (its GUID, address and nickname
     // are the fixture's).
     void StartUnit(SimNetwork::UnitDef Def, Tamsel::SinkType Sink = Tamsel::TAMSEL_SINK_INVALID);
+    // Loads the built-in demo units and opens the view of the one at IP.
+    void StartDemo(const char* IP, Tamsel::SinkType Sink = Tamsel::TAMSEL_SINK_INVALID);
     // Delivers pending events and runs one update pass.
     void Pump();
     // Moves the unit's clock on, then pumps.
@@ -68,6 +70,10 @@ protected:
 
     std::unique_ptr<Tamsel::Session> Unit;
     TamselView* View = nullptr; // owned by the main window
+
+private:
+    // Opens the view of the unit at IP, with a session of the test's own.
+    void OpenView(const char* IP, Tamsel::SinkType Sink);
 };
 
 } // namespace UnitViewTest
