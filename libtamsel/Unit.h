@@ -203,6 +203,10 @@ private:
     mutable std::map<std::string, std::optional<AssetMetadata>> KnownMetadata;
     mutable size_t KnownPathText = 0;                      // characters of the paths in KnownMetadata
     mutable std::unordered_map<int32_t, int32_t> KnownTRT; // by preset key
+    // Bytes in use by drive index, and the entries of the folders listed last
+    // by drive index and folder parts (a few folders at most).
+    mutable std::map<size_t, int64_t> KnownUsed;
+    mutable std::map<std::pair<size_t, std::vector<std::string>>, std::vector<ExternalAsset>> KnownListings;
 };
 
 } // namespace Tamsel::Standin

@@ -316,13 +316,17 @@ int64_t BytesUnder(const fs::path& Folder) {
 
 StatusCode Unit::GetDisks(std::vector<Drive>& Out) const {
     Out.clear();
-    for (const DriveInfo& D : Drives) {
+    for (size_t Index = 0; Index < Drives.size(); ++Index) {
+        const DriveInfo& D = Drives[Index];
         if (D.Ejected)
             continue;
+        auto Used = KnownUsed.find(Index);
+        if (Used == KnownUsed.end())
+            Used = KnownUsed.emplace(Index, BytesUnder(D.HostFolder)).first;
         Drive R{};
         R.Mountpoint = D.Mountpoint;
         R.Total = D.Total;
-        R.Used = BytesUnder(D.HostFolder);
+        R.Used = Used->second;
         R.Free = R.Total - R.Used;
         R.IsExternal = D.External;
         Out.push_back(R);
@@ -338,6 +342,11 @@ StatusCode Unit::GetDiskAssets(std::vector<ExternalAsset>& Out, const std::strin
     auto Parts = PathRules.Relative(Subpath);
     if (!Parts)
         return TAMSEL_STATUS_FAILED;
+    const auto Key = std::make_pair(Where->Drive, *Parts);
+    if (auto Known = KnownListings.find(Key); Known != KnownListings.end()) {
+        Out = Known->second;
+        return TAMSEL_STATUS_OK;
+    }
     const DriveInfo& D = Drives[Where->Drive];
     const fs::path Folder = PathRules.HostPath(D, *Parts);
     std::error_code Ec;
@@ -362,6 +371,11 @@ StatusCode Unit::GetDiskAssets(std::vector<ExternalAsset>& Out, const std::strin
         return TAMSEL_STATUS_FAILED;
     std::sort(Entries.begin(), Entries.end(),
               [](const ExternalAsset& A, const ExternalAsset& B) { return A.Filename < B.Filename; });
+    // Browsers ask for the same folder every few seconds; a few are kept.
+    constexpr size_t MaxKnownListings = 16;
+    if (KnownListings.size() >= MaxKnownListings)
+        KnownListings.clear();
+    KnownListings.emplace(Key, Entries);
     Out = std::move(Entries);
     return TAMSEL_STATUS_OK;
 }
