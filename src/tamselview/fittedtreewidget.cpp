@@ -1,4 +1,4 @@
-#include "tamselview/presettreewidget.h"
+#include "tamselview/fittedtreewidget.h"
 
 #include <QFontMetrics>
 #include <QIcon>
@@ -13,7 +13,7 @@ constexpr int MaxCachedWidths = 50000;
 
 } // namespace
 
-int PresetTreeWidget::TextWidth(const QString& Text) const {
+int FittedTreeWidget::TextWidth(const QString& Text) const {
     if (MeasuredFont != font() || Widths.size() > MaxCachedWidths) {
         Widths.clear();
         MeasuredFont = font();
@@ -24,7 +24,7 @@ int PresetTreeWidget::TextWidth(const QString& Text) const {
     return *Found;
 }
 
-int PresetTreeWidget::sizeHintForColumn(int Column) const {
+int FittedTreeWidget::sizeHintForColumn(int Column) const {
     int Widest = -1;
     int WidestWidth = -1;
     int WithIcon = -1;
