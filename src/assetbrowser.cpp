@@ -1,6 +1,7 @@
 #include "assetbrowser.h"
 
 #include "core/assetpaths.h"
+#include "core/displaytext.h"
 #include "core/log.h"
 #include "sessionmanager.h"
 
@@ -183,6 +184,7 @@ void AssetBrowser::FillList(const std::vector<Entry>& Entries) {
     const QString Filter = ui.FilterBox->text();
     for (const auto& [Name, IsFolder] : Entries) {
         auto* Row = new QListWidgetItem(QString::fromStdString(Name), nullptr, IsFolder ? FolderRow : FileRow);
+        Row->setToolTip(DisplayText::AsToolTip(Row->text())); // for a name cut short
         if (IsFolder)
             Row->setIcon(FolderIcon);
         List->addItem(Row);

@@ -127,6 +127,8 @@ void TamselView::AcceptAssets(const std::vector<Tamsel::Asset>& Assets) {
         auto* Row = new QTreeWidgetItem(RowTexts(Asset, Meta.get()));
         const QByteArray Path = QByteArray::fromStdString(Asset.FullPath);
         Row->setData(0, FullPathRole, Path);
+        // A long name is cut short in its cell; the tip shows the whole path.
+        Row->setToolTip(0, DisplayText::AsToolTip(DisplayText::FromUnit(Asset.FullPath)));
         ByPath.insert(Path, Row);
         Rows << Row;
     }

@@ -235,6 +235,7 @@ TEST_F(Browser, ListsByteOrderFoldersAmongFilesAndFilters) {
     auto B = Open();
     EXPECT_EQ(Rows(*B), QStringList({"A.mov", "Show", "a.MOV.txt", "b.mov", "c.mov", "notes.txt"}));
     EXPECT_EQ(Row(*B, "Show")->type(), AssetBrowser::FolderRow);
+    EXPECT_TRUE(Row(*B, "a.MOV.txt")->toolTip().contains("a.MOV.txt"));
     EXPECT_FALSE(Row(*B, "Show")->icon().isNull());
     EXPECT_TRUE(Row(*B, "A.mov")->icon().isNull());
 

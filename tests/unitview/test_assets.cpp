@@ -58,11 +58,13 @@ protected:
         ADD_FAILURE() << "no row " << Name.toStdString();
         return nullptr;
     }
-    QString Label() {
+    // The text of a rich-text label or tool tip.
+    static QString Shown(const QString& RichText) {
         QTextDocument Document;
-        Document.setHtml(Child<QLabel>("AssetsLabel")->text());
+        Document.setHtml(RichText);
         return Document.toPlainText();
     }
+    QString Label() { return Shown(Child<QLabel>("AssetsLabel")->text()); }
     // Lists an asset record on the unit as given and lets the view hear of it.
     void Put(const std::string& Path, int64_t TotalSize,
              Tamsel::AssetState Status = Tamsel::TAMSEL_ASSETSTATE_INGESTING, const std::string& Checksum = "") {
@@ -152,6 +154,7 @@ TEST_F(AssetTable, ShowsTheDemoUnitsAssetsWithTheirFigures) {
     EXPECT_EQ(Cells(), Expected);
     EXPECT_EQ(Label(), "4 assets detected");
     EXPECT_FALSE(AssetRow("Loop.mov")->flags() & Qt::ItemIsEditable);
+    EXPECT_EQ(Shown(AssetRow("Loop.mov")->toolTip(0)), "/mnt/Assets/Loop.mov");
     EXPECT_FALSE(View->Browser->isVisible());
     EXPECT_FALSE(View->Browser->InternalOnly);
     EXPECT_FALSE(View->Browser->FoldersOnly);
