@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <new>
 #include <poll.h>
 #include <sys/socket.h>
 
@@ -98,6 +100,14 @@ void Connection::State::Shutdown() {
         Net::Wake(WakeFd.Get());
     if (Gone)
         shutdown(Gone->Socket.Get(), SHUT_RDWR);
+}
+
+void Connection::State::AbandonInForkedChild() {
+    // No lock: in the child nothing else uses this state any more.
+    if (Current)
+        close(Current->Socket.Get());
+    WakeFd = Net::UniqueFd();
+    Listener = Net::UniqueFd();
 }
 
 int Connection::State::CallsInside() {
@@ -278,24 +288,50 @@ void Connection::State::ServeOnce(const std::shared_ptr<Peer>& Polled, ReadBuffe
     pollfd Fds[3];
     nfds_t Count = 0;
     Fds[Count++] = {WakeFd.Get(), POLLIN, 0};
+    // After a failed accept the listener rests a while (see AcceptOne).
+    const auto Now = Net::Clock::now();
+    const bool Accepting = Listener && Now >= AcceptResumes;
     const nfds_t ListenerAt = Count;
-    if (Listener)
+    if (Accepting)
         Fds[Count++] = {Listener.Get(), POLLIN, 0};
     const nfds_t PeerAt = Count;
     if (Polled)
         Fds[Count++] = {Polled->Socket.Get(), POLLIN, 0};
-    if (poll(Fds, Count, -1) <= 0 || Fds[0].revents)
+    const int Timeout =
+        Listener && !Accepting
+            ? static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(AcceptResumes - Now).count())
+            : -1;
+    if (poll(Fds, Count, Timeout) <= 0 || Fds[0].revents)
         return;
-    if (Listener && Fds[ListenerAt].revents)
+    if (Accepting && Fds[ListenerAt].revents)
         AcceptOne();
-    if (Polled && Fds[PeerAt].revents && !ReadFrames(*Polled, Buffer))
-        Drop(Polled);
+    if (Polled && Fds[PeerAt].revents) {
+        bool Keep = false;
+        try {
+            Keep = ReadFrames(*Polled, Buffer);
+        } catch (const std::bad_alloc&) {
+            // A frame takes many times its size once decoded (a value per
+            // two bytes): without the memory for it, the peer goes, not the process.
+            Net::LogLine("closing the peer: no memory for what it sent");
+        }
+        if (!Keep)
+            Drop(Polled);
+    }
 }
 
 void Connection::State::AcceptOne() {
     Net::UniqueFd Socket = Net::Accept(Listener.Get());
-    if (!Socket)
+    if (!Socket) {
+        // Out of descriptors or memory, the waiting peer stays queued and the
+        // listener stays readable: trying again at once would spin.
+        if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+            if (AcceptResumes == Net::Clock::time_point())
+                Net::LogLine(std::string("cannot accept a peer: ") + std::strerror(errno));
+            AcceptResumes = Net::Clock::now() + RetryDelay;
+        }
         return;
+    }
+    AcceptResumes = Net::Clock::time_point();
     bool Busy;
     {
         Lock Guard(Mutex);

@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 namespace HRLP {
 
 struct Connection::State {
@@ -38,6 +40,11 @@ struct Connection::State {
     void Shutdown();
     uint16_t ListeningPort() const { return BoundPort; }
     int CallsInside();
+    // True in a child made by fork() from the process that made this state.
+    bool InForkedChild() const { return getpid() != Owner; }
+    // Closes this process's copies of the descriptors and nothing else: the
+    // threads and locks are the parent's, so the state is never destroyed.
+    void AbandonInForkedChild();
 
 private:
     struct Peer;
@@ -63,6 +70,7 @@ private:
     Net::Clock::time_point TaskDeadline() const;
     bool Down() const { return ShutDown || Failed; } // with Mutex held
 
+    const pid_t Owner = getpid();
     const Role Side;
     const std::string Host;
     const uint16_t Port;
@@ -70,6 +78,7 @@ private:
     Net::UniqueFd Listener;
     std::atomic<uint16_t> BoundPort{0};
     std::atomic<int64_t> TimeoutSecs;
+    Net::Clock::time_point AcceptResumes; // service thread only; zero while accepting works
 
     std::mutex Mutex;
     std::condition_variable Changed; // any change below

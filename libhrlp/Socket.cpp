@@ -33,6 +33,17 @@ void SetNoDelay(int Fd) {
     setsockopt(Fd, IPPROTO_TCP, TCP_NODELAY, &On, sizeof On);
 }
 
+// Connecting to a port of the local ephemeral range where nothing listens, a
+// socket may be given that very port as its own and meet itself (a TCP
+// simultaneous open): it would take itself for its peer.
+bool ConnectedToItself(int Fd) {
+    sockaddr_storage Local{}, Remote{};
+    socklen_t LocalSize = sizeof Local, RemoteSize = sizeof Remote;
+    return getsockname(Fd, reinterpret_cast<sockaddr*>(&Local), &LocalSize) == 0 &&
+           getpeername(Fd, reinterpret_cast<sockaddr*>(&Remote), &RemoteSize) == 0 && LocalSize == RemoteSize &&
+           std::memcmp(&Local, &Remote, LocalSize) == 0;
+}
+
 bool ConnectOne(const addrinfo& Address, int WakeFd, UniqueFd& Out) {
     UniqueFd Fd(socket(Address.ai_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (!Fd)
@@ -47,6 +58,8 @@ bool ConnectOne(const addrinfo& Address, int WakeFd, UniqueFd& Out) {
         if (getsockopt(Fd.Get(), SOL_SOCKET, SO_ERROR, &Error, &Size) != 0 || Error != 0)
             return false;
     }
+    if (ConnectedToItself(Fd.Get()))
+        return false;
     SetNoDelay(Fd.Get());
     Out = std::move(Fd);
     return true;

@@ -4,6 +4,47 @@
 // positions know their vector and stay within it; reading or removing outside
 // the bytes raises IndexError. Included by libhrlp.i before the template.
 
+// The iterator class keeps the interpreter lock: its positions read their
+// vector through its Python object, and its copies and destructor count
+// references. Taking the lock back inside a released region could meet a
+// thread that CPython ends while the interpreter finalizes (threadguards.h).
+%nothreadallow swig::SwigPyIterator::~SwigPyIterator;
+%nothreadallow swig::SwigPyIterator::value;
+%nothreadallow swig::SwigPyIterator::incr;
+%nothreadallow swig::SwigPyIterator::decr;
+%nothreadallow swig::SwigPyIterator::distance;
+%nothreadallow swig::SwigPyIterator::equal;
+%nothreadallow swig::SwigPyIterator::copy;
+%nothreadallow swig::SwigPyIterator::next;
+%nothreadallow swig::SwigPyIterator::__next__;
+%nothreadallow swig::SwigPyIterator::previous;
+%nothreadallow swig::SwigPyIterator::advance;
+%nothreadallow swig::SwigPyIterator::operator==;
+%nothreadallow swig::SwigPyIterator::operator!=;
+%nothreadallow swig::SwigPyIterator::operator+=;
+%nothreadallow swig::SwigPyIterator::operator-=;
+%nothreadallow swig::SwigPyIterator::operator+;
+%nothreadallow swig::SwigPyIterator::operator-;
+%nothreadallow std::vector<uint8_t>::iterator;
+
+// Steps move a position and give back the object the caller holds. SWIG gave
+// a second object for the same position, which did not own it and outlived it
+// (incr, decr, advance), or took the ownership over and lost it when the step
+// was refused (+= and -=).
+%feature("del", "0") swig::SwigPyIterator::operator+=;
+%feature("new", "0") swig::SwigPyIterator::operator+=;
+%feature("del", "0") swig::SwigPyIterator::operator-=;
+%feature("new", "0") swig::SwigPyIterator::operator-=;
+%typemap(out, noblock=1) swig::SwigPyIterator *incr, swig::SwigPyIterator *decr, swig::SwigPyIterator *advance,
+                         swig::SwigPyIterator & {
+  (void)$1; // the position stepped: the one swig_obj[0] holds
+  $result = swig_obj[0];
+  Py_INCREF($result);
+}
+// + and - free the copy they made when the step is refused.
+%feature("action") swig::SwigPyIterator::operator+(ptrdiff_t n) const "result = CBytes::Stepped(*arg1, arg2);"
+%feature("action") swig::SwigPyIterator::operator-(ptrdiff_t n) const "result = CBytes::Stepped(*arg1, -arg2);"
+
 %include <std_vector.i>
 
 %fragment("CBytesSupport", "header", fragment="StdVectorTraits", fragment="SwigPyIterator_T") %{
@@ -55,7 +96,7 @@
 %define %cbytes_slice_action(Work)
   {
     CBytes::Slice slice;
-    if (!CBytes::Resolve(reinterpret_cast<PyObject *>(arg2), *arg1, slice)) SWIG_fail;
+    if (!CBytes::Resolve(reinterpret_cast<PyObject *>(arg2), swig_obj[0], arg1, "$symname", slice)) SWIG_fail;
     SWIG_PYTHON_THREAD_BEGIN_ALLOW;
     Work;
   }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -43,14 +44,22 @@ struct Slice {
     Py_ssize_t Count = 0; // bytes it names
 };
 
-// False with the Python error set (a step of 0, a bound that is not an index).
-// Needs the interpreter lock. Reading a bound may run Python code that changes
-// V, so the slice is fitted to V's length only after that.
-inline bool Resolve(PyObject* SliceObject, const Bytes& V, Slice& Out) {
+// False with the Python error set (a step of 0, a bound that is not an index,
+// a vector that is gone). Needs the interpreter lock. Reading a bound may run
+// Python code that changes V, or even deletes it through Self, its Python
+// object: V is looked at only after that (a deleted one refused as a deleted
+// object is), so the slice is fitted to V's length as it is then.
+inline bool Resolve(PyObject* SliceObject, PyObject* Self, const Bytes* V, const char* Function, Slice& Out) {
     Py_ssize_t Stop = 0;
     if (PySlice_Unpack(SliceObject, &Out.Start, &Stop, &Out.Step) < 0)
         return false;
-    Out.Count = PySlice_AdjustIndices(static_cast<Py_ssize_t>(V.size()), &Out.Start, &Stop, Out.Step);
+    const SwigPyObject* Held = SWIG_Python_GetSwigThis(Self);
+    if (!Held || Held->ptr != V) {
+        PyErr_Format(PyExc_ValueError, "invalid null reference in method '%s', argument 1 of type '%s'", Function,
+                     "std::vector< uint8_t > *");
+        return false;
+    }
+    Out.Count = PySlice_AdjustIndices(static_cast<Py_ssize_t>(V->size()), &Out.Start, &Stop, Out.Step);
     return true;
 }
 
@@ -182,6 +191,13 @@ private:
     size_t Base;
     Way Direction;
 };
+
+// A copy of From moved N steps; nothing is left behind when a step is refused.
+inline swig::SwigPyIterator* Stepped(const swig::SwigPyIterator& From, ptrdiff_t N) {
+    std::unique_ptr<swig::SwigPyIterator> Copy(From.copy());
+    Copy->advance(N);
+    return Copy.release();
+}
 
 // A new iterator object at Base of the vector whose Python object is Self.
 inline PyObject* NewPosition(PyObject* Self, size_t Base, Position::Way Direction) {

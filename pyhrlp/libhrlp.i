@@ -3,6 +3,11 @@
 // every byte-vector operation, after the arguments are converted.
 %module libhrlp
 
+// The interpreter lock is given up and taken back by the module's own guards.
+%begin %{
+#include "threadguards.h"
+%}
+
 %{
 #include "HRLP.h"
 %}
@@ -17,7 +22,7 @@
 // (before the vector and iterator classes, which these rules cover as well)
 
 // A message argument of None is refused before the library is entered.
-%typemap(check, noblock=1) HRLP::Message * {
+%typemap(check, noblock=1) HRLP::Message *Task, HRLP::Message *Msg {
   if (!$1) { %argument_nullref("$type", $symname, $argnum); }
 }
 
@@ -25,14 +30,25 @@
 // delete clears the pointer as well as disowning it, so that later use of the
 // Python object raises ValueError instead of reaching freed memory; an object
 // Python does not own is not deleted.
-%typemap(in, noblock=1) SWIGTYPE *self (void *argp = 0, int res = 0) {
+%typemap(in, noblock=1) SWIGTYPE *self (void *argp = 0, int res = 0, bool released = false) {
   res = SWIG_ConvertPtr($input, &argp, $descriptor, 0);
   if (!SWIG_IsOK(res)) { %argument_fail(res, "$type", $symname, $argnum); }
   if (!argp) { %argument_nullref("$type", $symname, $argnum); }
-  if ($disown && !SWIG_IsOK(SWIG_ConvertPtr($input, &argp, $descriptor, SWIG_POINTER_RELEASE))) {
-    %releasenotowned_fail(SWIG_ERROR_RELEASE_NOT_OWNED, "$type", $symname, $argnum);
+  if ($disown) {
+    if (!SWIG_IsOK(SWIG_ConvertPtr($input, &argp, $descriptor, SWIG_POINTER_RELEASE))) {
+      %releasenotowned_fail(SWIG_ERROR_RELEASE_NOT_OWNED, "$type", $symname, $argnum);
+    }
+    released = true;
   }
   $1 = %reinterpret_cast(argp, $ltype);
+}
+// Converting a later argument may run Python code (a sequence's own
+// __getitem__) that deletes the object: it is looked at again once every
+// argument is converted (self is always the first one).
+%typemap(check, noblock=1) SWIGTYPE *self {
+  if (!released$argnum && !(SWIG_IsOK(SWIG_ConvertPtr(swig_obj[0], &argp$argnum, $descriptor, 0)) && argp$argnum == $1)) {
+    %argument_nullref("$type", $symname, $argnum);
+  }
 }
 
 // Rvalue references are moved from, and their object stays owned by Python

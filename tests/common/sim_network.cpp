@@ -70,6 +70,15 @@ QJsonObject UnitJson(const UnitDef& U) {
     QJsonArray Presets;
     for (const PresetDef& P : U.Presets)
         Presets.append(PresetJson(P));
+    QJsonArray Adapters{QJsonObject{{"ip", Text(U.IP)}}};
+    for (const std::string& IP : U.MoreIPs)
+        Adapters.append(QJsonObject{{"ip", Text(IP)}});
+    QJsonArray BMD;
+    for (const auto& [Mode, Rate] : U.BMDOutputs)
+        BMD.append(QJsonObject{{"resolution", Text(Mode)}, {"refresh", Text(Rate)}});
+    QJsonArray Mirrors;
+    for (const std::string& GUID : U.Mirrors)
+        Mirrors.append(Text(GUID));
     QJsonArray Drives;
     for (const DriveDef& D : U.Drives) {
         QJsonObject Drive{{"mount", Text(D.Mount)}, {"external", D.External}};
@@ -85,11 +94,18 @@ QJsonObject UnitJson(const UnitDef& U) {
     for (const std::string& Path : U.WatchPaths)
         WatchPaths.append(Text(Path));
     QJsonObject Unit{
-        {"guid", Text(U.GUID)},     {"type", Text(U.Type)},
-        {"os", Text(U.OS)},         {"adapters", QJsonArray{QJsonObject{{"ip", Text(U.IP)}}}},
-        {"sinks", Sinks},           {"kona", QJsonObject{{"resolutions", KonaModes}, {"refresh", "25"}}},
-        {"drives", Drives},         {"metadata", Metadata},
-        {"watchPaths", WatchPaths}, {"presets", Presets},
+        {"guid", Text(U.GUID)},
+        {"type", U.TypeNumber ? QJsonValue(U.TypeNumber) : QJsonValue(Text(U.Type))},
+        {"os", Text(U.OS)},
+        {"adapters", Adapters},
+        {"sinks", Sinks},
+        {"bmd", BMD},
+        {"mirrors", Mirrors},
+        {"kona", QJsonObject{{"resolutions", KonaModes}, {"refresh", "25"}, {"audio", U.KonaAudio}}},
+        {"drives", Drives},
+        {"metadata", Metadata},
+        {"watchPaths", WatchPaths},
+        {"presets", Presets},
     };
     if (!U.Nickname.empty())
         Unit["nickname"] = Text(U.Nickname);

@@ -79,8 +79,8 @@ struct DriveDef {
     bool External = false;
 };
 
-// A Linux server with four 1080p Kona outputs at 25 Hz, whose internal drive
-// /mnt/Assets (watched for assets) holds the shared clips.
+// A Linux server (model SERVER_MIRAN) with four 1080p Kona outputs at 25 Hz,
+// whose internal drive /mnt/Assets (watched for assets) holds the shared clips.
 struct UnitDef {
     std::string GUID;
     std::string IP = "127.0.0.1";
@@ -88,6 +88,16 @@ struct UnitDef {
     std::vector<std::string> Sinks = {"kona", "ndi"};
     // Video mode of each Kona output (display texts), at 25 Hz.
     std::vector<std::string> KonaModes = {"1080p", "1080p", "1080p", "1080p"};
+    // System set-up: model (a name, or with TypeNumber non-zero that number,
+    // a model newer than the names), further adapters' addresses, the Kona
+    // card's audio routing, BMD outputs (mode and rate texts) and the GUIDs
+    // of units that mirror this one.
+    std::string Type = "SERVER_MIRAN";
+    int TypeNumber = 0;
+    std::vector<std::string> MoreIPs;
+    int KonaAudio = 0;
+    std::vector<std::pair<std::string, std::string>> BMDOutputs;
+    std::vector<std::string> Mirrors;
     // Running time the unit reports for an asset, by its path on the unit.
     std::map<std::string, int> DurationsMS = {{Clip60, Clip60MS}, {Clip90, Clip90MS}};
     // Picture size the unit reports for an asset (1920 x 1080 when absent);
@@ -95,11 +105,10 @@ struct UnitDef {
     std::map<std::string, Tamsel::Size2D> PictureSizes;
     // Folder whose files the drive /mnt/Assets starts with; empty: the shared clips.
     std::string DriveSource;
-    // Host system ("LINUX" or "WINDOWS") and model (a Tamsel::UnitType name
-    // without its prefix). Drives in place of /mnt/Assets when not empty, and
-    // the watch paths, whose media files the unit lists as ready assets.
+    // Host system ("LINUX" or "WINDOWS"). Drives in place of /mnt/Assets when
+    // not empty, and the watch paths, whose media files the unit lists as
+    // ready assets.
     std::string OS = "LINUX";
-    std::string Type = "SERVER_MIRAN";
     std::vector<DriveDef> Drives;
     std::vector<std::string> WatchPaths = {"/mnt/Assets"};
     std::vector<PresetDef> Presets;

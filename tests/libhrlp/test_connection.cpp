@@ -5,8 +5,11 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <netinet/tcp.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 
 #include <cmath>
+#include <fstream>
 #include <limits>
 #include <set>
 #include <variant>
@@ -67,6 +70,13 @@ std::set<int> OpenDescriptors() {
     Fds.erase(dirfd(D));
     closedir(D);
     return Fds;
+}
+
+double ProcessCpuSeconds() {
+    rusage Usage{};
+    getrusage(RUSAGE_SELF, &Usage);
+    auto Seconds = [](const timeval& T) { return static_cast<double>(T.tv_sec) + T.tv_usec / 1e6; };
+    return Seconds(Usage.ru_utime) + Seconds(Usage.ru_stime);
 }
 
 int ThreadCount() {
@@ -295,6 +305,41 @@ TEST(Connection, ABusyPortGivesAConnectionWhoseCallsFail) {
     EXPECT_TRUE(WaitUntil([&] { return Holder->IsConnected(); }));
 }
 
+// Out of descriptors, the listener cannot accept a waiting peer; it rests
+// instead of trying again at once, and takes the peer once it can.
+TEST(Connection, AListenerOutOfDescriptorsWaitsForThemWithoutSpinning) {
+    uint16_t Port = 0;
+    auto Listener = Listen(Port);
+    const int Client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(Client, 0);
+    rlimit Limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &Limit), 0);
+    const rlim_t Soft = Limit.rlim_cur;
+    Limit.rlim_cur = static_cast<rlim_t>(*OpenDescriptors().rbegin()) + 1;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &Limit), 0);
+    std::vector<int> Taken;
+    for (int Fd; (Fd = dup(STDERR_FILENO)) >= 0;)
+        Taken.push_back(Fd);
+
+    sockaddr_in To{};
+    To.sin_family = AF_INET;
+    To.sin_port = htons(Port);
+    To.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(connect(Client, reinterpret_cast<sockaddr*>(&To), sizeof To), 0);
+    const double CpuBefore = ProcessCpuSeconds();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const double Cpu = ProcessCpuSeconds() - CpuBefore;
+    EXPECT_FALSE(Listener->IsConnected());
+
+    for (int Fd : Taken)
+        close(Fd);
+    Limit.rlim_cur = Soft;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &Limit), 0);
+    EXPECT_LT(Cpu, 0.1) << "seconds of processor time in one second of waiting";
+    EXPECT_TRUE(WaitUntil([&] { return Listener->IsConnected(); }));
+    close(Client);
+}
+
 TEST(Connection, BadFramesCloseTheirSenderAndNothingElse) {
     auto WithValue = [](uint8_t Letter, const Bytes& Data, uint8_t Flags = 0, uint64_t TaskID = 0) {
         Bytes P = PayloadStart(Flags, TaskID, 1);
@@ -372,6 +417,44 @@ TEST(Connection, AMessageOver16MiBIsRefusedByItsSenderAlone) {
     EXPECT_TRUE(P.Listener->IsConnected());
 }
 
+// A frame of 16 MiB of booleans takes some 20 times its size once decoded.
+// A process short of memory for that drops the peer that sent it instead of
+// ending. Run in a child whose address space is limited (sanitizers reserve
+// too much address space for such a limit).
+TEST(Connection, APeerWhoseFrameCannotBeHeldIsClosedAndTheProcessLives) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "needs a limited address space";
+#endif
+    const pid_t Child = fork();
+    ASSERT_GE(Child, 0);
+    if (Child == 0) {
+        uint16_t Port = 0;
+        auto Listener = Listen(Port);
+        RawPeer Peer(Port);
+        const size_t Count = ((size_t{16} << 20) - 21) / 2;
+        Bytes Payload = PayloadStart(0, 0, static_cast<uint32_t>(Count));
+        for (size_t I = 0; I < Count; ++I)
+            Payload.insert(Payload.end(), {'b', 1});
+        const Bytes Whole = Frame(Payload);
+        Payload = Bytes();
+        std::ifstream Status("/proc/self/status");
+        std::string Line;
+        rlim_t Used = 0;
+        while (std::getline(Status, Line))
+            if (Line.rfind("VmSize:", 0) == 0)
+                Used = std::stoull(Line.substr(7)) * 1024;
+        const rlimit Limit{Used + (rlim_t{100} << 20), Used + (rlim_t{100} << 20)};
+        setrlimit(RLIMIT_AS, &Limit);
+        const bool Closed = WaitUntil([&] { return Listener->IsConnected(); }) && Peer.Write(Whole) &&
+                            Peer.ClosedByPeer() && !Listener->Recv(false);
+        _exit(Closed ? 0 : 1);
+    }
+    int Status = 0;
+    ASSERT_EQ(waitpid(Child, &Status, 0), Child);
+    EXPECT_TRUE(WIFEXITED(Status)) << "ended by signal " << WTERMSIG(Status);
+    EXPECT_EQ(WEXITSTATUS(Status), 0) << "the peer was not closed";
+}
+
 TEST(Connection, DescriptorsAreCloseOnExecAndPeersSendWithoutDelay) {
     const std::set<int> Before = OpenDescriptors();
     std::set<int> Made;
@@ -440,4 +523,36 @@ TEST(Connection, AMovedFromConnectionFailsSoftly) {
     ASSERT_TRUE(Got);
     EXPECT_EQ(Got->Pop_Int(), 1);
     EXPECT_EQ(P.Listener->Recv(false), nullptr) << "only the message with a body went out";
+}
+
+// A child made by fork() shares the parent's sockets but has none of its
+// threads: there every call fails at once, and neither Shutdown nor the
+// destructor touches what the parent still uses.
+TEST(Connection, AForkedChildLeavesItsParentsConnectionsAlone) {
+    Pair P;
+    const pid_t Child = fork();
+    ASSERT_GE(Child, 0);
+    if (Child == 0) {
+        MessagePtr Task(Message::NewTask(3));
+        P.Connector->SetTaskTimeoutSecs(1);
+        const bool Failed = !P.Connector->IsConnected() && !P.Connector->ExecTask(Task.get()) &&
+                            !P.Listener->Recv(true) && !P.Listener->PopNextTaskRequest();
+        P.Connector->Send(Task.get());
+        P.Connector->Shutdown();
+        P.Connector.reset();
+        P.Listener.reset();
+        _exit(Failed ? 0 : 1);
+    }
+    int Status = 0;
+    ASSERT_EQ(waitpid(Child, &Status, 0), Child);
+    EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << "the child's calls did not all fail";
+
+    EXPECT_TRUE(P.Listener->IsConnected() && P.Connector->IsConnected());
+    EXPECT_EQ(P.Listener->PopNextTaskRequest(), nullptr) << "the child sent nothing";
+    Message Plain;
+    Plain.Push_String("still here");
+    P.Connector->Send(&Plain);
+    MessagePtr Got = Receive(*P.Listener);
+    ASSERT_TRUE(Got);
+    EXPECT_EQ(Got->Pop_String(), "still here");
 }

@@ -1,4 +1,6 @@
 """CBytes from Python: construction, indexes and slices with list rules, methods, and positions."""
+import sys
+
 import pytest
 
 import _libhrlp
@@ -290,6 +292,40 @@ def test_positions_are_bounded():
     copy = it.copy()
     copy.incr(2)
     assert (copy.value(), it.value()) == (30, 10)
+
+
+def test_steps_give_back_the_position_itself():
+    v = four()
+    it = v.begin()
+    assert it.incr() is it and it.advance(2) is it and it.decr() is it
+    alias = it
+    it += 1
+    assert it is alias and it.value() == 40
+    it -= 3
+    assert it is alias and it.value() == 10
+    # Steps chained on a position nobody else holds read that position.
+    assert v.begin().incr().value() == 20
+    assert (v.begin() + 1).advance(2).value() == 40
+
+
+def test_refused_steps_keep_the_position_and_make_nothing():
+    v = four()
+    it = v.begin()
+    for step in (lambda it: it.__iadd__(5), lambda it: it.__isub__(1)):
+        with pytest.raises(StopIteration):
+            step(it)
+        assert it.value() == 10
+    # A refused + or - (the operator declines) makes no position, so none is
+    # left holding the vector.
+    def refused(step):
+        try:
+            step()
+        except TypeError as error:
+            return "unsupported operand" in str(error)
+
+    references = sys.getrefcount(v.this)
+    steps = [refused(step) for step in (lambda: it + 5, lambda: it - 1, lambda: v.end() + 1)]
+    assert (steps, sys.getrefcount(v.this)) == ([True] * 3, references)
 
 
 def test_reverse_positions():

@@ -1,5 +1,7 @@
 """Connections from Python: constructors, argument rules, ownership, tasks and the interpreter lock."""
 import gc
+import subprocess
+import sys
 import threading
 import time
 
@@ -224,3 +226,29 @@ def test_a_task_between_two_threads_while_a_third_runs(pair):
         answerer.stop()
         stop.set()
         counter.join()
+
+
+# Run in a network namespace of its own whose only ephemeral port is the one
+# connected to, where nothing listens: every attempt's socket is given that
+# very port and meets itself (a TCP simultaneous open).
+ALONE_ON_ITS_PORT = """
+import fcntl, socket, struct, sys, time
+import libhrlp
+
+with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
+    fcntl.ioctl(s, 0x8914, struct.pack("16sh22x", b"lo", 1))  # SIOCSIFFLAGS: loopback up
+with open("/proc/sys/net/ipv4/ip_local_port_range", "w") as ports:
+    ports.write("40000 40000")
+conn = libhrlp.Connection("127.0.0.1", 40000)
+time.sleep(0.5)
+sys.exit(3 if conn.IsConnected() else 0)
+"""
+
+
+def test_the_connecting_side_never_takes_itself_for_its_peer():
+    namespace = ["unshare", "--user", "--map-root-user", "--net"]
+    if subprocess.run(namespace + ["true"], capture_output=True).returncode != 0:
+        pytest.skip("no network namespace for an unprivileged user here")
+    done = subprocess.run(namespace + [sys.executable, "-c", ALONE_ON_ITS_PORT], capture_output=True, text=True,
+                          timeout=60)
+    assert (done.returncode, done.stderr) == (0, "")

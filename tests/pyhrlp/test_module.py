@@ -5,6 +5,7 @@ import sys
 import pytest
 
 import _libhrlp
+import libhrlp
 from conftest import raises_exactly
 
 ITERATOR = ["delete_SwigPyIterator", "SwigPyIterator_value", "SwigPyIterator_incr", "SwigPyIterator_decr",
@@ -110,3 +111,56 @@ def test_wrong_counts(call, text):
 def test_types_join_the_registry_all_swig_modules_share():
     registry = sys.modules["swig_runtime_data4"]
     assert type(registry.type_pointer_capsule).__name__ == "PyCapsule"
+
+
+class DeletesWhenRead:
+    """A sequence of two bytes, or an index of 1, whose reading deletes an object with its delete function;
+    the delete happens on the reading given by `at` (a dispatcher's type check reads the sequence first)."""
+
+    def __init__(self, delete, target, at=1):
+        self.delete, self.target, self.readings, self.at = delete, target, 0, at
+
+    def _read(self):
+        self.readings += 1
+        if self.readings == self.at:
+            self.delete(self.target)
+
+    def __len__(self):
+        return 2
+
+    def __getitem__(self, i):
+        if i == 0:
+            self._read()
+        if i >= 2:
+            raise IndexError
+        return 1
+
+    def __index__(self):
+        self._read()
+        return 1
+
+
+VECTOR = "std::vector< uint8_t > *"
+
+
+def four_nines():
+    return libhrlp.CBytes(4, 9)
+
+
+@pytest.mark.parametrize("make, delete, call, name, type_", [
+    (libhrlp.Message, _libhrlp.delete_Message, lambda m, d: m.Push_Bytes(DeletesWhenRead(d, m, at=2)),
+     "Message_Push_Bytes", "HRLP::Message *"),
+    (four_nines, _libhrlp.delete_CBytes, lambda v, d: v.__setitem__(slice(0, 1), DeletesWhenRead(d, v, at=2)),
+     "CBytes___setitem__", VECTOR),
+    (four_nines, _libhrlp.delete_CBytes, lambda v, d: v.__setslice__(0, 1, DeletesWhenRead(d, v, at=2)),
+     "CBytes___setslice__", VECTOR),
+    (four_nines, _libhrlp.delete_CBytes, lambda v, d: v[DeletesWhenRead(d, v):3], "CBytes___getitem__", VECTOR),
+    (four_nines, _libhrlp.delete_CBytes, lambda v, d: v.__setitem__(slice(DeletesWhenRead(d, v), 3), [5]),
+     "CBytes___setitem__", VECTOR),
+    (four_nines, _libhrlp.delete_CBytes, lambda v, d: v.__delitem__(slice(DeletesWhenRead(d, v), 3)),
+     "CBytes___delitem__", VECTOR),
+])
+def test_an_object_deleted_while_its_arguments_are_read(make, delete, call, name, type_):
+    obj = make()
+    raises_exactly(lambda: call(obj, delete), ValueError,
+                   "invalid null reference in method '%s', argument 1 of type '%s'" % (name, type_))

@@ -423,6 +423,10 @@ TEST_F(PresetTable, TabWhoseLastPresetLeavesDisappears) {
     B.TabDisplayOrder = {{"", Tamsel::TabOrdering{}}};
     B.TabDisplayOrder[""].Index = 2;
     Unit->UpdatePreset(B);
+    // The unit's event for that change must not let the view's own timer
+    // rebuild the table (from "Main") inside the rebuild below.
+    TamselSim::FlushEvents();
+    View->ClearViewUpdateFlag(Tamsel::TAMSEL_STATE_INVALID);
     CaptureStdout([&] { View->AcceptPresetStates(); });
     EXPECT_EQ(TabTexts(), QStringList({"Main"}));
     EXPECT_TRUE(RowPKs().empty()); // this rebuild still showed the tab that went
