@@ -89,7 +89,7 @@ QJsonObject UnitJson(const UnitDef& U) {
     if (U.Drives.empty())
         Drives.append(QJsonObject{
             {"mount", "/mnt/Assets"},
-            {"source", U.DriveSource.empty() ? QString(TAMSEL_TEST_FIXTURES_DIR "/Assets") : Text(U.DriveSource)}});
+            {"source", Text(U.DriveSource.empty() ? SharedClipsFolder() : U.DriveSource)}});
     QJsonArray WatchPaths;
     for (const std::string& Path : U.WatchPaths)
         WatchPaths.append(Text(Path));
@@ -113,6 +113,10 @@ QJsonObject UnitJson(const UnitDef& U) {
 }
 
 } // namespace
+
+std::string SharedClipsFolder() {
+    return TAMSEL_TEST_FIXTURES_DIR "/Assets";
+}
 
 std::string NetworkJson(const std::vector<UnitDef>& Units) {
     QJsonArray List;
