@@ -1,7 +1,7 @@
 // The asset paths of a unit view at zero latency, with the dark style sheet:
 //   - the import browser's 2000 ms poll of a folder of 5,000 files and 500
 //     folders with 50 rows selected and a filter set, once with the folder
-//     unchanged and once with one file fewer each time (the list rebuilt);
+//     unchanged and once with one file fewer each time (its row removed);
 //     goal: under 20 ms;
 //   - the asset table's refill (AcceptAssets) of 2,000 assets whose metadata
 //     the cache holds, with what the event loop does next (layout, paint);
@@ -219,7 +219,7 @@ int main(int Argc, char** Argv) {
     }
     Print("browser poll, 5000 files and 500 folders, 50 selected, filter set, folder unchanged", Unchanged,
           "(goal: under 20 ms)");
-    Print("browser poll, the same with one file fewer (list rebuilt)", Changed, "(goal: under 20 ms)");
+    Print("browser poll, the same with one file fewer (its row removed)", Changed, "(goal: under 20 ms)");
     Print("asset table refill, 2000 assets with cached metadata, then layout and paint", Refill, "(goal: under 16 ms)");
     Print("connect to a unit of 500 assets, first metadata scan included", Connect, "(goal: under 1000 ms)");
     return 0;
