@@ -15,7 +15,6 @@
 #include "assetbrowser.h"
 #include "bench_view.h"
 #include "sessionmanager.h"
-#include "shell/appstyle.h"
 #include "tamselview.h"
 
 #include <QApplication>
@@ -30,7 +29,6 @@
 #include <cstdio>
 #include <functional>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -201,18 +199,10 @@ bool MeasureConnect(Times& Connect) {
 } // namespace
 
 int main(int Argc, char** Argv) {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    QApplication App(Argc, Argv);
-    InitTamselResources();
-    if (!ApplyStyleSheet(App, ":qdarkstyle/style.qss"))
-        return 1;
-
-    // The filter's trace and the views' debug lines would flood a terminal.
-    std::ostringstream Discard;
-    std::streambuf* Stdout = std::cout.rdbuf(Discard.rdbuf());
     Times Unchanged, Changed, Refill, Connect;
-    const bool Measured = MeasurePoll(Unchanged, Changed) && MeasureRefill(Refill) && MeasureConnect(Connect);
-    std::cout.rdbuf(Stdout);
+    const bool Measured = BenchView::MeasureAsTheProgram(Argc, Argv, [&] {
+        return MeasurePoll(Unchanged, Changed) && MeasureRefill(Refill) && MeasureConnect(Connect);
+    });
     if (!Measured) {
         std::cerr << "bench_assets: a measurement failed" << std::endl;
         return 1;
