@@ -4,6 +4,7 @@
 
 #include <QGridLayout>
 
+#include <algorithm>
 #include <utility>
 
 namespace Simulator {
@@ -151,6 +152,11 @@ std::vector<SimulatorPaneConfig> SimulatorWidget::GetPaneConfigs() const {
     for (const SimulatorPaneWidget* Pane : Panes)
         Configs.push_back(Pane->Config);
     return Configs;
+}
+
+bool SimulatorWidget::MissedMetadata() const {
+    return std::any_of(Panes.begin(), Panes.end(),
+                       [](const SimulatorPaneWidget* Pane) { return Pane->MissedMetadata(); });
 }
 
 } // namespace Simulator

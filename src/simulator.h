@@ -57,6 +57,9 @@ public:
     bool BuildSimulatorPaneConfigs(bool ReadOnly, std::vector<SimulatorPaneConfig>& Configs);
     // A copy of every pane's configuration, in pane order.
     std::vector<SimulatorPaneConfig> GetPaneConfigs() const;
+    // Whether some pane could not recognise its asset's placement for want
+    // of metadata (the unit did not answer): a later show may do better.
+    bool MissedMetadata() const;
 
     // Appends one empty single-output canvas for each output of the unit that
     // no canvas of Preset covers, sized by the unit's video modes.

@@ -129,13 +129,16 @@ void SimulatorPaneWidget::LoadButtonStates(const SimButtonStates& States) {
 }
 
 void SimulatorPaneWidget::LoadButtonStatesFromPreset() {
+    MetadataMissed = false;
     if (!HasAsset())
         return;
     const Tamsel::PinnedAsset& Placed = Config.Canvas->Assets.front();
     // The size is the same for every placement tried: one lookup, one round trip.
     const auto Metadata = Cache.LookupAsset(Placed.FullPath);
-    if (!Metadata)
+    if (!Metadata) {
+        MetadataMissed = true;
         return;
+    }
     for (const Tamsel::EasyCanvasAlignment Placement : RecognitionOrder) {
         Tamsel::CanvasInfo Scratch = *Config.Canvas;
         Scratch.Assets.clear();

@@ -67,6 +67,9 @@ public:
     // Cuts the pane off its canvas for good: the simulator calls this before
     // the canvas goes, and the pane then emits nothing and touches nothing.
     void Retire();
+    // Whether the last recognition found no metadata for the canvas's asset,
+    // so that the controls may not show how the asset is placed.
+    bool MissedMetadata() const { return MetadataMissed; }
 
     SimulatorPaneConfig Config;
 
@@ -87,6 +90,7 @@ private:
 
     Ui::SimulatorPaneWidgetUI ui;
     MetadataCache& Cache;
+    bool MetadataMissed = false;
 };
 
 } // namespace Simulator

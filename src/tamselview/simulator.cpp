@@ -4,6 +4,7 @@
 
 #include "tamselview.h"
 
+#include "core/log.h"
 #include "core/presetcompare.h"
 #include "simulator.h"
 
@@ -11,16 +12,32 @@ void TamselView::ShowPresetInSimulator(const Tamsel::Preset& P, const Tamsel::Pr
     auto Shown = std::make_unique<Tamsel::Preset>(P);
     Simulator::SimulatorWidget::FillEmptyCanvases(*Shown, GUID);
     // Every rebuild of the preset table comes here, mostly with the preset
-    // already shown: its panes, made anew, would cost a frame each time.
+    // already shown: its panes, made anew, would cost a frame each time. They
+    // are kept only while they show the unit's preset as it is.
     const Tamsel::Preset* Current = Sim->CurrentPreset;
     const Tamsel::PresetState* CurrentState = Sim->CurrentState;
-    if (Current && CurrentState && SamePreset(*Current, *Shown) && SameState(*CurrentState, S))
+    if (!SimOutOfDate && Current && CurrentState && SamePreset(*Current, *Shown) && SameState(*CurrentState, S) &&
+        !Sim->MissedMetadata())
         return;
+    SimOutOfDate = false;
     Sim->SetPreset(Shown.release(), new Tamsel::PresetState(S), true);
 }
 
 void TamselView::OnSizingChanged() {
-    SessionHandle Handle = GetSessionHandle();
-    if (Handle.Session && Sim->CurrentPreset)
-        Handle.Session->UpdatePreset(*Sim->CurrentPreset);
+    SimOutOfDate = true;
+    bool Refused = false;
+    int32_t PK = 0;
+    {
+        SessionHandle Handle = GetSessionHandle();
+        if (!Handle.Session || !Sim->CurrentPreset)
+            return;
+        PK = Sim->CurrentPreset->PK;
+        Refused = Handle.Session->UpdatePreset(*Sim->CurrentPreset) != Tamsel::TAMSEL_STATUS_OK;
+    }
+    if (Refused) {
+        // No event follows a refused update: fetch the unit's preset again so
+        // that the panes stop showing a sizing the unit does not have.
+        TLOG_ERROR << "Unable to send the sizing of preset " << PK << " to the unit";
+        SetViewUpdateFlag(Tamsel::TAMSEL_STATE_PRESETS);
+    }
 }

@@ -152,6 +152,9 @@ TEST_F(LayoutSimulator, FaultsLeaveTheUnitsPresetIntact) {
          nullptr, false, "Unable to place asset /mnt/Assets/clip90.mov"},
         {"the unit is offline", nullptr, [] { TamselSim::SetOnline(UnitGUID, false); }, false,
          "Unable to retrieve metadata for asset /mnt/Assets/clip90.mov"},
+        {"the unit refuses the preset", nullptr,
+         [] { TamselSim::FailNextCalls("UpdatePreset", 1, Tamsel::TAMSEL_STATUS_FAILED); }, false,
+         "Unable to send the sizing of preset 1 to the unit"},
     };
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.Name);
@@ -185,6 +188,12 @@ TEST_F(LayoutSimulator, FaultsLeaveTheUnitsPresetIntact) {
         const Tamsel::PinnedAsset After = StoredAsset(1);
         EXPECT_EQ(After.FullPath, Clip90);
         EXPECT_EQ(After.PinnedCoords.X, C.Moves ? 0 : Before.PinnedCoords.X);
+        // Once the unit has been heard from, the pane shows what it stores.
+        View->CheckConnection();
+        Pump();
+        ASSERT_EQ(Sim()->Panes.size(), 4);
+        EXPECT_EQ(Sim()->CurrentPreset->Canvases[0].Assets[0].PinnedCoords.X, After.PinnedCoords.X);
+        EXPECT_EQ(PaneChild<QPushButton>(0, "LeftArrow")->isEnabled(), !C.Moves);
         EXPECT_EQ(After.PinnedCoords.Y, Before.PinnedCoords.Y);
         EXPECT_EQ(After.PinnedCoords.Width, Before.PinnedCoords.Width);
         EXPECT_FLOAT_EQ(After.Hue, 0.25f);
@@ -192,6 +201,30 @@ TEST_F(LayoutSimulator, FaultsLeaveTheUnitsPresetIntact) {
         EXPECT_FLOAT_EQ(After.Brightness, 0.75f);
         EXPECT_FLOAT_EQ(After.Contrast, -1.0f);
     }
+}
+
+TEST_F(LayoutSimulator, APlacementNotRecognisedForWantOfMetadataIsRecognisedAtTheNextRefetch) {
+    SimNetwork::UnitDef Def;
+    CanvasDef Canvas{{Clip90}};
+    Canvas.Places = {{0, 0, Clip90Size.Width, Clip90Size.Height}}; // snapped top left
+    Def.Presets = {PresetDef(1, "Wide").WithCanvases({Canvas})};
+    StartSelected(Def);
+    ASSERT_FALSE(PaneChild<QPushButton>(0, "LeftArrow")->isEnabled());
+
+    // The preset changes while the unit cannot list its assets.
+    Tamsel::Preset Renamed = Stored(1);
+    Renamed.Name = "Wide, renamed";
+    ASSERT_EQ(Unit->UpdatePreset(Renamed), 0);
+    TamselSim::FailNextCalls("GetAssets", 1, Tamsel::TAMSEL_STATUS_NETWORKERROR);
+    Pump();
+    ASSERT_TRUE(PaneChild<QPushButton>(0, "LeftArrow")->isEnabled());
+
+    // The same preset again: its panes are made anew and recognise it.
+    TamselSim::FireStateEvent(UnitGUID, Tamsel::TAMSEL_STATE_PRESETSTATES);
+    Pump();
+    EXPECT_FALSE(PaneChild<QPushButton>(0, "TopArrow")->isEnabled());
+    EXPECT_FALSE(PaneChild<QPushButton>(0, "LeftArrow")->isEnabled());
+    EXPECT_EQ(PaneChild<QComboBox>(0, "SizingBox")->currentText(), "Native");
 }
 
 TEST_F(LayoutSimulator, APlayingPresetsSizingModeIsLocked) {
