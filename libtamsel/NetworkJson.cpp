@@ -24,7 +24,11 @@ template <class T> T Get(const json& J, const char* Key, T Default) {
     return J.contains(Key) ? J.at(Key).get<T>() : Default;
 }
 
-UnitType ParseType(const std::string& Name) {
+// A model's name, or its number for a model newer than the names.
+UnitType ParseType(const json& J) {
+    if (J.is_number_unsigned())
+        return static_cast<UnitType>(J.get<uint32_t>());
+    const std::string Name = J.get<std::string>();
     static const std::map<std::string, UnitType> Types = {{"SERVER_PENTO", TAMSEL_UTYPE_SERVER_PENTO},
                                                           {"SERVER_TORVA", TAMSEL_UTYPE_SERVER_TORVA},
                                                           {"SERVER_MIRAN", TAMSEL_UTYPE_SERVER_MIRAN},
@@ -158,7 +162,7 @@ std::unique_ptr<Unit> ParseUnit(const json& J, const fs::path& BaseDir, const fs
     if (U->GUID.empty())
         throw BadDocument("a unit has an empty guid");
     U->Nickname = Get<std::string>(J, "nickname", "");
-    U->Type = ParseType(Get<std::string>(J, "type", "SERVER_MIRAN"));
+    U->Type = ParseType(Get<json>(J, "type", "SERVER_MIRAN"));
     U->APIVersion = Get<std::string>(J, "apiVersion", U->APIVersion);
     U->CommunicatorVersion = Get<std::string>(J, "communicatorVersion", U->CommunicatorVersion);
     U->ServerVersion = Get<std::string>(J, "serverVersion", U->ServerVersion);

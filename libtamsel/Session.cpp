@@ -10,6 +10,7 @@
 #include <chrono>
 #include <exception>
 #include <fstream>
+#include <tuple>
 
 namespace Tamsel {
 
@@ -561,6 +562,11 @@ StatusCode Session::EjectDisk(const std::string& Mountpoint) {
 
 StatusCode Session::DownloadState(std::string& Presets, std::string& Configuration) {
     return P->Call("DownloadState", [&](Network&, Unit& U) {
+        if (U.NextDownload) {
+            std::tie(Presets, Configuration) = *U.NextDownload;
+            U.NextDownload.reset();
+            return TAMSEL_STATUS_OK;
+        }
         Presets = Standin::StateCodec::EncodePresets(U.PresetList());
         Configuration = Standin::StateCodec::EncodeConfiguration(U);
         return TAMSEL_STATUS_OK;
@@ -569,6 +575,7 @@ StatusCode Session::DownloadState(std::string& Presets, std::string& Configurati
 
 StatusCode Session::UploadState(const std::string& Presets, const std::string& Configuration) {
     return P->Call("UploadState", [&](Network&, Unit& U) {
+        U.LastUpload.emplace(Presets, Configuration);
         return Standin::StateCodec::Restore(U, Presets, Configuration) ? TAMSEL_STATUS_OK : TAMSEL_STATUS_FAILED;
     });
 }
@@ -638,6 +645,7 @@ StatusCode Session::KillSpoke(const std::string& Name) {
 
 std::vector<LANTamsel> GetLANTamsels() {
     Network& Net = Network::Instance();
+    Net.CountCall("GetLANTamsels");
     std::lock_guard<std::mutex> Guard(Net.Mutex());
     return Net.LANTamselsLocked();
 }

@@ -3,6 +3,9 @@
 
 #include "Network.h"
 
+#include <mutex>
+#include <tuple>
+
 namespace TamselSim {
 
 using Tamsel::Standin::Network;
@@ -82,6 +85,23 @@ void SetRebootDuration(int32_t Milliseconds) {
 bool SetAssetState(const std::string& GUID, const std::string& Path, Tamsel::AssetState Status,
                    const std::string& Checksum) {
     return Network::Instance().SetAssetState(GUID, Path, Status, Checksum);
+}
+
+bool LastUploadState(const std::string& GUID, std::string& Presets, std::string& Configuration) {
+    Network& Net = Network::Instance();
+    std::lock_guard<std::mutex> Guard(Net.Mutex());
+    const Tamsel::Standin::Unit* U = Net.FindByGUIDLocked(GUID);
+    if (!U || !U->LastUpload)
+        return false;
+    std::tie(Presets, Configuration) = *U->LastUpload;
+    return true;
+}
+
+void SetNextDownloadState(const std::string& GUID, const std::string& Presets, const std::string& Configuration) {
+    Network& Net = Network::Instance();
+    std::lock_guard<std::mutex> Guard(Net.Mutex());
+    if (Tamsel::Standin::Unit* U = Net.FindByGUIDLocked(GUID))
+        U->NextDownload.emplace(Presets, Configuration);
 }
 
 } // namespace TamselSim

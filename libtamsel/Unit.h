@@ -56,6 +56,12 @@ public:
     std::string PrimaryGUID;              // when mirror
     std::set<int32_t> TakenTogether;      // a Take of one starts them all (test control)
 
+    // --- State transfer as tests observe and steer it ---
+    // The two texts of the last UploadState, also when the unit refused them.
+    std::optional<std::pair<std::string, std::string>> LastUpload;
+    // What the next DownloadState gives in place of the unit's own state.
+    std::optional<std::pair<std::string, std::string>> NextDownload;
+
     // --- Connection state (kept by the Network) ---
     bool Online = true;
     uint64_t Epoch = 0;

@@ -4,6 +4,7 @@
 #include "shell/appstyle.h"
 #include "shell/tamselchooser.h"
 #include "streamdeck_interface.h"
+#include "systemcreator.h"
 
 #include <QApplication>
 
@@ -46,6 +47,7 @@ int main(int argc, char* argv[]) {
     auto Registry = std::make_unique<SessionManager>();
     SessionManager::Instance = Registry.get();
     auto Window = std::make_unique<MainWindow>();
+    auto Creator = std::make_unique<SystemCreator>(Window.get());
     StreamdeckInterface::ConnectQuitHandler(App);
 
     // Deletes itself when it connects or is closed.
@@ -53,7 +55,8 @@ int main(int argc, char* argv[]) {
 
     App.exec();
 
-    // Views go before the sessions they look up.
+    // Windows go before the sessions they look up.
+    Creator.reset();
     Window.reset();
     Registry.reset();
     return 0;

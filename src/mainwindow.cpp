@@ -6,7 +6,9 @@
 #include "shell/aboutdialog.h"
 #include "shell/fittedtext.h"
 #include "shell/tamselchooser.h"
+#include "state.h"
 #include "streamdeck_interface.h"
+#include "systemcreator.h"
 #include "tamselview.h"
 
 #include <QApplication>
@@ -22,6 +24,10 @@ MainWindow::MainWindow() {
     setWindowTitle("Tamsel Server Control");
     setWindowIcon(QIcon(":icons/icon.png"));
 
+    connect(UI.NewMenuItem, &QAction::triggered, this, [] {
+        if (SystemCreator::Instance)
+            SystemCreator::Instance->show();
+    });
     connect(UI.ConnectMenuItem, &QAction::triggered, this, [this] { (new TamselChooser(this))->show(); });
     connect(UI.LoadMenuItem, &QAction::triggered, this, &MainWindow::OnLoadClicked);
     connect(UI.SaveMenuItem, &QAction::triggered, this, &MainWindow::OnSaveClicked);
@@ -31,11 +37,11 @@ MainWindow::MainWindow() {
     connect(UI.ClonePresetMenuItem, &QAction::triggered, this, &MainWindow::OnClonePresetClicked);
     connect(UI.DeletePresetMenuItem, &QAction::triggered, this, &MainWindow::OnDeletePresetClicked);
     connect(UI.SoftRebootMenuItem, &QAction::triggered, this,
-            [this] { WithCurrentSession([](Tamsel::Session* Session) { Session->SoftRebootTamsel(); }); });
+            [this] { WithCurrentSession([](SessionHandle& Handle) { Handle.Session->SoftRebootTamsel(); }); });
     connect(UI.RebootMenuItem, &QAction::triggered, this,
-            [this] { WithCurrentSession([](Tamsel::Session* Session) { Session->RebootTamsel(); }); });
+            [this] { WithCurrentSession([](SessionHandle& Handle) { Handle.Session->RebootTamsel(); }); });
     connect(UI.ShutdownMenuItem, &QAction::triggered, this,
-            [this] { WithCurrentSession([](Tamsel::Session* Session) { Session->ShutdownTamsel(); }); });
+            [this] { WithCurrentSession([](SessionHandle& Handle) { Handle.Session->ShutdownTamsel(); }); });
     connect(UI.AboutMenuItem, &QAction::triggered, this, [] { (new AboutDialog())->show(); });
     // Many tabs are narrowed before scroll buttons appear; each keeps its close button.
     UI.TamselTabs->setElideMode(Qt::ElideRight);
@@ -53,6 +59,10 @@ MainWindow::MainWindow() {
 }
 
 MainWindow::~MainWindow() {
+    // Tabs that go with the window are no tab change to tell the Stream Deck
+    // add-on of: quitting has asked it to exit, and one that has not exited
+    // may not answer, each command blocking the closing program.
+    disconnect(UI.TamselTabs, &QTabWidget::currentChanged, this, &MainWindow::OnTabFocusChanged);
     // Every view clears its callbacks before the window's own widgets go.
     Views.clear();
 }
@@ -102,7 +112,7 @@ template <typename Command> void MainWindow::WithCurrentSession(Command&& Run) {
         return;
     SessionHandle Handle = View->GetSessionHandle();
     if (Handle.Session)
-        Run(Handle.Session);
+        Run(Handle);
 }
 
 void MainWindow::OnCreatePresetClicked() {
@@ -141,9 +151,9 @@ void MainWindow::OnTabFocusChanged(int) {
 }
 
 void MainWindow::OnLoadClicked() {
-    // State files are not available in this build.
+    WithCurrentSession([](SessionHandle& Handle) { State::Load(Handle); });
 }
 
 void MainWindow::OnSaveClicked() {
-    // State files are not available in this build.
+    WithCurrentSession([](SessionHandle& Handle) { State::Save(Handle); });
 }

@@ -46,6 +46,7 @@ public slots:
 
 private:
     TamselView* CurrentView() const;
-    // Runs Command on the current tab's session; nothing without a tab.
+    // Runs Command with a handle of the current tab's session; nothing
+    // without a tab.
     template <typename Command> void WithCurrentSession(Command&& Run);
 };

@@ -4,7 +4,6 @@
 
 #include <QGridLayout>
 
-#include <algorithm>
 #include <utility>
 
 namespace Simulator {
@@ -147,16 +146,27 @@ bool SimulatorWidget::BuildSimulatorPaneConfigs(bool ReadOnly, std::vector<Simul
     return true;
 }
 
+bool SimulatorWidget::PictureSizesChanged() {
+    for (const SimulatorPaneWidget* Pane : Panes) {
+        const Tamsel::CanvasInfo* Canvas = Pane->Config.Canvas;
+        if (!Canvas || Canvas->Assets.empty())
+            continue;
+        const auto Metadata = Cache.LookupAsset(Canvas->Assets.front().FullPath);
+        if (!Metadata)
+            continue;
+        const auto& Recognised = Pane->RecognisedSize();
+        if (!Recognised || Recognised->Width != Metadata->Resolution.Width ||
+            Recognised->Height != Metadata->Resolution.Height)
+            return true;
+    }
+    return false;
+}
+
 std::vector<SimulatorPaneConfig> SimulatorWidget::GetPaneConfigs() const {
     std::vector<SimulatorPaneConfig> Configs;
     for (const SimulatorPaneWidget* Pane : Panes)
         Configs.push_back(Pane->Config);
     return Configs;
-}
-
-bool SimulatorWidget::MissedMetadata() const {
-    return std::any_of(Panes.begin(), Panes.end(),
-                       [](const SimulatorPaneWidget* Pane) { return Pane->MissedMetadata(); });
 }
 
 } // namespace Simulator

@@ -139,13 +139,22 @@ bool StreamdeckInterface::SendRequest(const std::string& Command, const std::str
     return Succeeded;
 }
 
+bool StreamdeckInterface::EndedInsteadOfAnswering(bool WasConnected) {
+    if (!ProcessRunning)
+        return true;
+    // An add-on that exits drops its connection first; its process ends once
+    // its interpreter has shut down.
+    return WasConnected && !Connection->IsConnected() && Process.WaitEnded(ExitWait);
+}
+
 bool StreamdeckInterface::Terminate() {
     bool Confirmed = false;
     if (Running()) {
         TLOG_DEBUG << "Asking StreamDeck subprocess to terminate";
+        const bool WasConnected = Connection->IsConnected();
         Confirmed = SendRequest("exitnow", nullptr);
         // A command also fails when the add-on ended meanwhile: nothing is left to ask then.
-        if (!Confirmed && ProcessRunning)
+        if (!Confirmed && !EndedInsteadOfAnswering(WasConnected))
             return false;
     }
     if (Confirmed) {

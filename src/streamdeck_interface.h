@@ -68,6 +68,9 @@ public:
 private:
     StreamdeckInterface();
     bool Running() const { return AddonPresent && ProcessRunning; }
+    // After "exitnow" failed: whether the add-on has ended (or, having dropped
+    // a connection it had, ends within the exit wait) rather than refused.
+    bool EndedInsteadOfAnswering(bool WasConnected);
     // Joins a started worker, then drops it and the connection.
     void StopWorker();
 

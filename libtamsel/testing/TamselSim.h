@@ -75,4 +75,12 @@ void SetRebootDuration(int32_t Milliseconds);
 bool SetAssetState(const std::string& GUID, const std::string& Path, Tamsel::AssetState Status,
                    const std::string& Checksum);
 
+// --- State transfer -------------------------------------------------------
+// The two texts of the unit's last UploadState since the network was loaded,
+// kept also when the unit refused them; false when there was none.
+bool LastUploadState(const std::string& GUID, std::string& Presets, std::string& Configuration);
+// The unit's next DownloadState succeeds with these two texts in place of its
+// own state (then downloads are its own again).
+void SetNextDownloadState(const std::string& GUID, const std::string& Presets, const std::string& Configuration);
+
 } // namespace TamselSim

@@ -18,6 +18,16 @@ public:
         setWindowIcon(QIcon(":icons/icon.png"));
     }
 
+    // Shows the dialog before a new unit view loads, its progress bar hidden
+    // until the view's asset scan starts, and lets it paint once.
+    void ShowBeforeViewLoads() {
+        UI.PBar->setFormat("Downloading metadata for asset %v of %m (%p%)");
+        UI.PBar->hide();
+        repaint();
+        show();
+        QCoreApplication::processEvents();
+    }
+
     // Shows Current of Total and lets the dialog repaint while the GUI thread
     // is busy.
     void UpdateProgress() {

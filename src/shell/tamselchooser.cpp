@@ -1,14 +1,15 @@
 #include "shell/tamselchooser.h"
 
 #include "core/displaytext.h"
+#include "core/unitnames.h"
 #include "mainwindow.h"
 #include "sessionmanager.h"
 #include "shell/appstyle.h"
 #include "shell/loadingdialog.h"
+#include "systemcreator.h"
 
 #include "TamselSession.h"
 
-#include <QCoreApplication>
 #include <QFont>
 #include <QHeaderView>
 #include <QIcon>
@@ -18,31 +19,9 @@
 #include <QShortcut>
 #include <QTimer>
 
-#include <map>
 #include <memory>
 
 namespace {
-
-const std::map<Tamsel::UnitType, QString> UnitNames = {
-    {Tamsel::TAMSEL_UTYPE_INVALID, "<INVALID>"},
-    {Tamsel::TAMSEL_UTYPE_SERVER_PENTO, "Server Pento"},
-    {Tamsel::TAMSEL_UTYPE_SERVER_TORVA, "Server Torva"},
-    {Tamsel::TAMSEL_UTYPE_SERVER_MIRAN, "Server Miran"},
-    {Tamsel::TAMSEL_UTYPE_ZIREL, "Zirel"},
-};
-
-const std::map<Tamsel::UnitRole, QString> RoleNames = {
-    {Tamsel::TAMSEL_ROLE_INVALID, "<INVALID>"},
-    {Tamsel::TAMSEL_ROLE_SINGLE, "Single"},
-    {Tamsel::TAMSEL_ROLE_PRIMARY, "Primary"},
-    {Tamsel::TAMSEL_ROLE_MIRROR, "Mirror"},
-};
-
-// A value newer than the table shows as invalid rather than failing.
-template <typename Key> QString DisplayName(const std::map<Key, QString>& Names, Key Value) {
-    const auto It = Names.find(Value);
-    return It != Names.end() ? It->second : Names.at(Key(0));
-}
 
 // A style sheet gives the placeholder the colour of typed text: it is drawn
 // at half strength of the text colour the style gives the box.
@@ -96,9 +75,8 @@ void TamselChooser::RefreshLANTamsels() {
     for (const auto& Unit : Units) {
         const QString Nickname = Unit.Nickname == Unit.GUID ? QString("(none)") : DisplayText::FromUnit(Unit.Nickname);
         auto* Row = new QTreeWidgetItem(
-            List, {DisplayText::FromUnit(Unit.IP), Nickname, DisplayName(UnitNames, Unit.Type),
-                   DisplayName(RoleNames, Unit.CurrentRole), DisplayText::FromUnit(Unit.CommunicatorVersion),
-                   DisplayText::FromUnit(Unit.APIVersion)});
+            List, {DisplayText::FromUnit(Unit.IP), Nickname, UnitTypeName(Unit.Type), UnitRoleName(Unit.CurrentRole),
+                   DisplayText::FromUnit(Unit.CommunicatorVersion), DisplayText::FromUnit(Unit.APIVersion)});
         const QString ToolTip = "GUID: " + QString::fromStdString(Unit.GUID);
         for (int Column = 0; Column < List->columnCount(); ++Column)
             Row->setToolTip(Column, ToolTip);
@@ -126,11 +104,7 @@ void TamselChooser::OnConnectClicked() {
     // connection may start from this chooser meanwhile.
     setEnabled(false);
     auto Dialog = std::make_unique<LoadingDialog>();
-    Dialog->UI.PBar->setFormat("Downloading metadata for asset %v of %m (%p%)");
-    Dialog->UI.PBar->hide();
-    Dialog->repaint();
-    Dialog->show();
-    QCoreApplication::processEvents();
+    Dialog->ShowBeforeViewLoads();
 
     const bool Opened = Window->AddView(Handle->Session, Tamsel::TAMSEL_SINK_INVALID, Dialog.get()) != nullptr;
 
@@ -145,5 +119,8 @@ void TamselChooser::OnConnectClicked() {
 }
 
 void TamselChooser::OnCreateClicked() {
-    // The system creator is not available in this build.
+    if (!SystemCreator::Instance)
+        return;
+    SystemCreator::Instance->show();
+    deleteLater();
 }

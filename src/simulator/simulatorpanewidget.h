@@ -18,6 +18,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 class MetadataCache;
@@ -60,6 +61,9 @@ public:
     void LoadButtonStates(const SimButtonStates& States);
     // Recognises the placement of the canvas's asset and shows it.
     void LoadButtonStatesFromPreset();
+    // The asset's picture size the last recognition went by; none when the
+    // canvas had no asset or its metadata could not be had.
+    const std::optional<Tamsel::Size2D>& RecognisedSize() const { return PictureSize; }
     // Places the asset at Path on the pane's canvas as those states say.
     void ApplySizingFromButtonStates(const SimButtonStates& States, const std::string& Path);
     // Places the first asset of Canvas (any canvas) scaled and centred.
@@ -67,9 +71,6 @@ public:
     // Cuts the pane off its canvas for good: the simulator calls this before
     // the canvas goes, and the pane then emits nothing and touches nothing.
     void Retire();
-    // Whether the last recognition found no metadata for the canvas's asset,
-    // so that the controls may not show how the asset is placed.
-    bool MissedMetadata() const { return MetadataMissed; }
 
     SimulatorPaneConfig Config;
 
@@ -90,7 +91,7 @@ private:
 
     Ui::SimulatorPaneWidgetUI ui;
     MetadataCache& Cache;
-    bool MetadataMissed = false;
+    std::optional<Tamsel::Size2D> PictureSize;
 };
 
 } // namespace Simulator

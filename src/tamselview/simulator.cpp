@@ -13,11 +13,14 @@ void TamselView::ShowPresetInSimulator(const Tamsel::Preset& P, const Tamsel::Pr
     Simulator::SimulatorWidget::FillEmptyCanvases(*Shown, GUID);
     // Every rebuild of the preset table comes here, mostly with the preset
     // already shown: its panes, made anew, would cost a frame each time. They
-    // are kept only while they show the unit's preset as it is.
+    // are kept while their assets also have the picture sizes they were
+    // recognised by (an asset replaced under its path, or metadata missing
+    // when the panes were made, shows another sizing), and not after a
+    // sizing change on a pane.
     const Tamsel::Preset* Current = Sim->CurrentPreset;
     const Tamsel::PresetState* CurrentState = Sim->CurrentState;
     if (!SimOutOfDate && Current && CurrentState && SamePreset(*Current, *Shown) && SameState(*CurrentState, S) &&
-        !Sim->MissedMetadata())
+        !Sim->PictureSizesChanged())
         return;
     SimOutOfDate = false;
     Sim->SetPreset(Shown.release(), new Tamsel::PresetState(S), true);

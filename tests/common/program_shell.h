@@ -1,6 +1,6 @@
 #pragma once
-// The program's session registry and main window as main() makes them, for
-// tests and benchmarks, and the one way they open a unit view.
+// The program's session registry, main window and system creator as main()
+// makes them, for tests and benchmarks, and the one way they open a unit view.
 
 #include "TamselEnums.h"
 
@@ -9,14 +9,16 @@
 
 class MainWindow;
 class SessionManager;
+class SystemCreator;
 class TamselView;
 
 class ProgramShell {
 public:
-    // Installs a fresh registry and main window as SessionManager::Instance
-    // and MainWindow::Instance.
+    // Installs a fresh registry, main window and hidden system creator as
+    // SessionManager::Instance, MainWindow::Instance and SystemCreator::Instance.
     ProgramShell();
-    // The views go first, clearing their callbacks, then the sessions.
+    // The windows go first (the views clearing their callbacks), then the
+    // sessions.
     ~ProgramShell();
     ProgramShell(const ProgramShell&) = delete;
     ProgramShell& operator=(const ProgramShell&) = delete;
@@ -29,4 +31,5 @@ public:
 
     std::unique_ptr<SessionManager> Registry;
     std::unique_ptr<MainWindow> Window;
+    std::unique_ptr<SystemCreator> Creator;
 };

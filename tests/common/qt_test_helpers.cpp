@@ -56,3 +56,12 @@ DarkStyleSheet::~DarkStyleSheet() {
     qApp->setStyleSheet(QString());
     QApplication::setPalette(*Before);
 }
+
+int RunEventLoopGuarded() {
+    QCoreApplication::removePostedEvents(qApp, QEvent::Quit);
+    QTimer Guard;
+    Guard.setSingleShot(true);
+    QObject::connect(&Guard, &QTimer::timeout, [] { QCoreApplication::exit(7); });
+    Guard.start(5000);
+    return QCoreApplication::exec();
+}

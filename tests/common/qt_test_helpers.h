@@ -32,3 +32,8 @@ private:
 // What Action writes to standard output or standard error.
 std::string CaptureStdout(const std::function<void()>& Action);
 std::string CaptureStderr(const std::function<void()>& Action);
+
+// Runs the application's event loop until it ends (at most 5 s) and returns
+// its exit code; 7 when only the guard ended it. A quit request left over from
+// a window closed while no loop ran is dropped first.
+int RunEventLoopGuarded();

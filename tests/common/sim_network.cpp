@@ -70,16 +70,27 @@ QJsonObject UnitJson(const UnitDef& U) {
     QJsonArray Presets;
     for (const PresetDef& P : U.Presets)
         Presets.append(PresetJson(P));
+    QJsonArray Adapters{QJsonObject{{"ip", Text(U.IP)}}};
+    for (const std::string& IP : U.MoreIPs)
+        Adapters.append(QJsonObject{{"ip", Text(IP)}});
+    QJsonArray BMD;
+    for (const auto& [Mode, Rate] : U.BMDOutputs)
+        BMD.append(QJsonObject{{"resolution", Text(Mode)}, {"refresh", Text(Rate)}});
+    QJsonArray Mirrors;
+    for (const std::string& GUID : U.Mirrors)
+        Mirrors.append(Text(GUID));
     QJsonObject Unit{
         {"guid", Text(U.GUID)},
-        {"type", "SERVER_MIRAN"},
+        {"type", U.TypeNumber ? QJsonValue(U.TypeNumber) : QJsonValue(Text(U.Type))},
         {"os", "LINUX"},
-        {"adapters", QJsonArray{QJsonObject{{"ip", Text(U.IP)}}}},
+        {"adapters", Adapters},
         {"sinks", Sinks},
-        {"kona", QJsonObject{{"resolutions", KonaModes}, {"refresh", "25"}}},
-        {"drives", QJsonArray{QJsonObject{{"mount", "/mnt/Assets"},
-                                          {"source", U.DriveSource.empty() ? QString(TAMSEL_TEST_FIXTURES_DIR "/Assets")
-                                                                           : Text(U.DriveSource)}}}},
+        {"bmd", BMD},
+        {"mirrors", Mirrors},
+        {"kona", QJsonObject{{"resolutions", KonaModes}, {"refresh", "25"}, {"audio", U.KonaAudio}}},
+        {"drives",
+         QJsonArray{QJsonObject{{"mount", "/mnt/Assets"},
+                                {"source", Text(U.DriveSource.empty() ? SharedClipsFolder() : U.DriveSource)}}}},
         {"metadata", Metadata},
         {"watchPaths", QJsonArray{"/mnt/Assets"}},
         {"presets", Presets},
@@ -90,6 +101,10 @@ QJsonObject UnitJson(const UnitDef& U) {
 }
 
 } // namespace
+
+std::string SharedClipsFolder() {
+    return TAMSEL_TEST_FIXTURES_DIR "/Assets";
+}
 
 std::string NetworkJson(const std::vector<UnitDef>& Units) {
     QJsonArray List;

@@ -71,8 +71,8 @@ private:
     }
 };
 
-// A Linux server with four 1080p Kona outputs at 25 Hz, whose internal drive
-// /mnt/Assets (watched for assets) holds the shared clips.
+// A Linux server (model SERVER_MIRAN) with four 1080p Kona outputs at 25 Hz,
+// whose internal drive /mnt/Assets (watched for assets) holds the shared clips.
 struct UnitDef {
     std::string GUID;
     std::string IP = "127.0.0.1";
@@ -80,6 +80,16 @@ struct UnitDef {
     std::vector<std::string> Sinks = {"kona", "ndi"};
     // Video mode of each Kona output (display texts), at 25 Hz.
     std::vector<std::string> KonaModes = {"1080p", "1080p", "1080p", "1080p"};
+    // System set-up: model (a name, or with TypeNumber non-zero that number,
+    // a model newer than the names), further adapters' addresses, the Kona
+    // card's audio routing, BMD outputs (mode and rate texts) and the GUIDs
+    // of units that mirror this one.
+    std::string Type = "SERVER_MIRAN";
+    int TypeNumber = 0;
+    std::vector<std::string> MoreIPs;
+    int KonaAudio = 0;
+    std::vector<std::pair<std::string, std::string>> BMDOutputs;
+    std::vector<std::string> Mirrors;
     // Running time the unit reports for an asset, by its path on the unit.
     std::map<std::string, int> DurationsMS = {{Clip60, Clip60MS}, {Clip90, Clip90MS}};
     // Picture size the unit reports for an asset (1920 x 1080 when absent);
@@ -89,6 +99,9 @@ struct UnitDef {
     std::string DriveSource;
     std::vector<PresetDef> Presets;
 };
+
+// The folder of the shared clips, the drive's files unless a unit names its own.
+std::string SharedClipsFolder();
 
 std::string NetworkJson(const std::vector<UnitDef>& Units);
 // Replaces the simulated network with these units; on a bad document false

@@ -109,6 +109,33 @@ TEST(NetworkFile, StartsWithTheNamedNetwork) {
     }
 }
 
+TEST_F(NetworkJson, ANumericTypeStandsForANewerModel) {
+    std::string Error;
+    ASSERT_TRUE(TamselSim::LoadNetworkJson(
+        R"({"units": [ { "guid": "n", "type": 9, "sinks": ["kona"], "adapters": [ { "ip": "127.0.0.1" } ] },
+                       { "guid": "p", "type": 1, "adapters": [ { "ip": "127.0.0.2" } ] } ]})",
+        Error))
+        << Error;
+    const auto Units = GetLANTamsels();
+    ASSERT_EQ(Units.size(), 2u);
+    EXPECT_EQ(uint32_t(Units[0].Type), 9u);
+    EXPECT_EQ(Units[1].Type, TAMSEL_UTYPE_SERVER_PENTO);
+    ASSERT_TRUE(Unit->Reconnect());
+    UnitType Type{};
+    ASSERT_EQ(Unit->GetUnitType(Type), TAMSEL_STATUS_OK);
+    EXPECT_EQ(uint32_t(Type), 9u);
+    // A model without restrictions of its own takes every mode.
+    EXPECT_EQ(Unit->SetKonaHardwareMode({TAMSEL_RES_2160P, TAMSEL_RES_2160P, TAMSEL_RES_1080P, TAMSEL_RES_1080P},
+                                        TAMSEL_REFRESH_60),
+              TAMSEL_STATUS_OK);
+
+    for (const char* Bad : {R"("type": "SERVER_NOVA")", R"("type": -1)", R"("type": true)"}) {
+        const std::string Text =
+            std::string(R"({"units": [ { "guid": "a", )") + Bad + R"(, "adapters": [ { "ip": "1.2.3.4" } ] } ]})";
+        EXPECT_FALSE(TamselSim::LoadNetworkJson(Text, Error)) << Bad;
+    }
+}
+
 TEST_F(NetworkJson, AKonaUnitWithoutAStateStartsWithAValidMode) {
     std::string Error;
     ASSERT_TRUE(TamselSim::LoadNetworkJson(

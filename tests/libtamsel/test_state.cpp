@@ -118,3 +118,32 @@ TEST_F(State, QuotedStringsAreReadWithinTheirQuotes) {
         EXPECT_EQ(Download(*Unit), Current) << Quoted;
     }
 }
+
+TEST_F(State, ControlsShowTheLastUploadAndGiveTheNextDownload) {
+    std::string Presets, Config;
+    EXPECT_FALSE(TamselSim::LastUploadState(DemoUnits::Kona, Presets, Config));
+
+    const auto Before = Download(*Unit);
+    // A refused upload is kept as sent, byte for byte.
+    const std::string Refused = std::string("x\0y\xff", 4);
+    EXPECT_NE(Unit->UploadState(Refused, "garbage"), TAMSEL_STATUS_OK);
+    ASSERT_TRUE(TamselSim::LastUploadState(DemoUnits::Kona, Presets, Config));
+    EXPECT_EQ(Presets, Refused);
+    EXPECT_EQ(Config, "garbage");
+    ASSERT_EQ(Unit->UploadState(Before.first, Before.second), TAMSEL_STATUS_OK);
+    ASSERT_TRUE(TamselSim::LastUploadState(DemoUnits::Kona, Presets, Config));
+    EXPECT_EQ(std::make_pair(Presets, Config), Before);
+    EXPECT_FALSE(TamselSim::LastUploadState(DemoUnits::NDI, Presets, Config));
+
+    // The given download comes once, then the unit's own state again.
+    TamselSim::SetNextDownloadState(DemoUnits::Kona, "", "");
+    EXPECT_EQ(Download(*Unit), std::make_pair(std::string(), std::string()));
+    EXPECT_EQ(Download(*Unit), Before);
+
+    // A reloaded network forgets both.
+    TamselSim::SetNextDownloadState(DemoUnits::Kona, "a", "b");
+    TamselSim::LoadDemo();
+    EXPECT_FALSE(TamselSim::LastUploadState(DemoUnits::Kona, Presets, Config));
+    ASSERT_TRUE(Unit->Reconnect());
+    EXPECT_EQ(Download(*Unit), Before);
+}

@@ -16,14 +16,6 @@ bool WaitFor(const std::function<bool()>& Condition, int TimeoutMs) {
     return true;
 }
 
-int RunEventLoopGuarded() {
-    QTimer Guard;
-    Guard.setSingleShot(true);
-    QObject::connect(&Guard, &QTimer::timeout, [] { QCoreApplication::exit(7); });
-    Guard.start(5000);
-    return QCoreApplication::exec();
-}
-
 void RunDeferredDeletes() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

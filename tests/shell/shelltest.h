@@ -4,6 +4,7 @@
 
 #include "mainwindow.h"
 #include "program_shell.h"
+#include "qt_test_helpers.h"
 #include "sessionmanager.h"
 #include "shell/loadingdialog.h"
 #include "tamselview.h"
@@ -25,10 +26,6 @@
 bool WaitFor(const std::function<bool()>& Condition, int TimeoutMs = 5000);
 // Runs deletions that windows asked for with deleteLater.
 void RunDeferredDeletes();
-
-// Runs the event loop until it ends (at most 5 s) and returns its exit code;
-// 7 when only the guard ended it.
-int RunEventLoopGuarded();
 
 // The demo unit listed at that address on the simulated network.
 Tamsel::LANTamsel UnitAt(const std::string& IP);

@@ -11,12 +11,14 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -64,6 +66,11 @@ std::string DescriptorCapture::Text() const {
 }
 
 void BridgeTest::SetUp() {
+    // ctest's resource lock covers one run only; other builds' runs wait here,
+    // so no add-on answers another run's bridge.
+    PortLock = open("/tmp/tamsel-streamdeck-port-9705.lock", O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(PortLock, 0) << std::strerror(errno);
+    ASSERT_EQ(flock(PortLock, LOCK_EX), 0) << std::strerror(errno);
     ASSERT_TRUE(Scratch.isValid());
     Stdout = std::make_unique<DescriptorCapture>(STDOUT_FILENO, Scratch.filePath("stdout").toStdString());
     Stderr = std::make_unique<DescriptorCapture>(STDERR_FILENO, Scratch.filePath("stderr").toStdString());
@@ -96,6 +103,8 @@ void BridgeTest::TearDown() {
         SetAddon(Name, "");
     Stderr.reset();
     Stdout.reset();
+    if (PortLock >= 0)
+        close(PortLock);
 }
 
 void BridgeTest::SetAddon(const char* Name, const char* Value) {

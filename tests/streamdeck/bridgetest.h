@@ -82,6 +82,9 @@ protected:
     // Where the add-on is installed, as the bridge builds its paths.
     static std::string SdFolder();
 
+    // Held for the whole test: bridge tests of every build on this machine
+    // share port 9705 and take turns.
+    int PortLock = -1;
     QTemporaryDir Scratch;
     std::unique_ptr<DescriptorCapture> Stdout;
     std::unique_ptr<DescriptorCapture> Stderr;

@@ -20,6 +20,7 @@ class PresentTest : public BridgeTest {
 protected:
     // The program started and the add-on connected to it.
     void StartConnected() {
+        Addon = 0;
         StartProgram();
         ASSERT_TRUE(WaitForAddonConnected());
         Addon = AddonPid();
@@ -50,6 +51,12 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         return false;
+    }
+    // Never with pid 0, which would signal this whole process group (ctest
+    // with it), nor with the pid of an earlier round's add-on.
+    void KillAddon(int Signal) {
+        ASSERT_GT(Addon, 0);
+        kill(Addon, Signal);
     }
     std::string Exited(int Status) const { return ::Exited(Addon, Status); }
     std::string EndedBy(int Signal) const { return ::EndedBy(Addon, Signal); }
@@ -153,7 +160,7 @@ TEST_F(PresentTest, AnAddonThatEndedIsLeftAloneAtQuit) {
         SetAddon("MODE", Case.KillIt ? "" : "alone");
         if (Case.KillIt) {
             StartConnected();
-            kill(Addon, SIGKILL);
+            KillAddon(SIGKILL);
         } else {
             StartProgram();
             Addon = AddonPid();
@@ -181,7 +188,7 @@ TEST_F(PresentTest, AnAddonKilledMidCommandFailsTheCommand) {
     // Kills the add-on once it holds the command unanswered.
     std::thread Killer([this] {
         if (WaitForRequests(1))
-            kill(Addon, SIGKILL);
+            KillAddon(SIGKILL);
     });
     EXPECT_FALSE(StreamdeckInterface::Instance->SetTargetIP(FirstHost));
     Killer.join();
@@ -195,6 +202,28 @@ TEST_F(PresentTest, ARefusedExitKeepsTheBridgeUntilItIsDestroyed) {
     SetAddon("EXITNOW", "refuse");
     StartConnected();
     ExpectBridgeKeptUntilDestroyed(Addon);
+}
+
+TEST_F(PresentTest, TheWindowGoingAfterARefusedExitSendsNothing) {
+    SetAddon("EXITNOW", "refuse");
+    // Whichever tab is current, the others' views go with the window.
+    for (const int Current : {0, 1}) {
+        SCOPED_TRACE(Current);
+        for (const char* File : {"requests.jsonl", "addon.pid"})
+            QFile::remove(Scratch.filePath(File));
+        StartConnected();
+        OpenBothUnits();
+        Tabs()->setCurrentIndex(Current);
+        Quit();
+        ASSERT_TRUE(StreamdeckInterface::Instance);
+
+        // As main() ends: the window goes while the bridge stays.
+        const size_t Before = Output().size();
+        Shell.reset();
+        EXPECT_EQ(Sent().last(), "s: exitnow");
+        EXPECT_EQ(Occurrences(Output().substr(Before), "Retargeting"), 0);
+        StreamdeckInterface::Instance.reset();
+    }
 }
 
 TEST_F(PresentTest, AConfirmedExitThatNeverComesIsEnded) {
@@ -211,15 +240,28 @@ TEST_F(PresentTest, AConfirmedExitThatNeverComesIsEnded) {
 }
 
 TEST_F(PresentTest, AnAddonEndingInsteadOfAnsweringExitIsNotRunningAtQuit) {
-    // It ends without answering; its connection goes a second later.
-    SetAddon("EXITNOW", "vanish");
-    StartConnected();
-    Quit();
-    EXPECT_FALSE(StreamdeckInterface::Instance);
-    const std::string Out = Output();
-    EXPECT_NE(LogLine(Out, "Command exitnow failed"), "");
-    EXPECT_NE(LogLine(Out, Exited(0)), "");
-    EXPECT_NE(LogLine(Out, "StreamDeck subprocess is not running, not attempting to stop."), "");
+    const struct {
+        const char* Name;
+        const char* Mode;
+    } Cases[] = {
+        // Its connection closes as its process goes: the command fails a moment before the process ends.
+        {"connection goes with it", "drop"},
+        // Its connection goes a second later: the process has ended when the command fails.
+        {"connection outlives it", "vanish"},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        SetAddon("EXITNOW", Case.Mode);
+        const size_t Before = Output().size();
+        StartConnected();
+        Quit();
+        EXPECT_FALSE(StreamdeckInterface::Instance);
+        EXPECT_TRUE(ProcessGone(Addon));
+        const std::string Round = Output().substr(Before);
+        EXPECT_NE(LogLine(Round, "Command exitnow failed"), "");
+        EXPECT_NE(LogLine(Round, Exited(0)), "") << Round;
+        EXPECT_NE(LogLine(Round, "StreamDeck subprocess is not running, not attempting to stop."), "");
+    }
 }
 
 TEST_F(PresentTest, InitTwiceEndsTheFirstAddonAndTheSecondWorks) {

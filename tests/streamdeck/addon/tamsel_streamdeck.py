@@ -19,8 +19,10 @@ TAMSEL_ADDON_REPLY    the answer to "togglegui" and "ch_ip": "false", "int",
                       unanswered, then connects again) or "hang" (answers
                       nothing from then on)
 TAMSEL_ADDON_EXITNOW  "refuse" (answers false and stays), "linger" (answers
-                      true and stays) or "vanish" (exits without answering,
-                      while a helper holds its connection open for a second)
+                      true and stays), "drop" (exits without answering, its
+                      connection closing as it goes) or "vanish" (exits
+                      without answering, while a helper holds its connection
+                      open for a second)
 """
 import json
 import os
@@ -114,6 +116,8 @@ class Addon:
 
         if command == "exitnow":
             how = setting("TAMSEL_ADDON_EXITNOW")
+            if how == "drop":
+                return 0
             if how == "vanish":
                 if os.fork() == 0:
                     time.sleep(1)

@@ -1,0 +1,36 @@
+#pragma once
+// State files (".tmst"): the two texts of a unit's state download joined by
+// TMST_DELIM, with no header and no trailing newline. Readers treat a file as
+// text: a NUL byte ends its content. Save and Load talk to the unit and log
+// every failure; neither shows anything to the operator.
+
+#include <QByteArray>
+#include <QString>
+
+#include <string>
+
+namespace Tamsel {
+class Session;
+}
+
+namespace StateFile {
+
+// Two line feeds, the word, two line feeds: 14 bytes.
+inline constexpr char TMST_DELIM[] = "\n\nTMST_DELIM\n\n";
+// A state file is read into memory whole; larger files are refused.
+constexpr qint64 MaximumSize = qint64(256) * 1024 * 1024;
+
+QByteArray Compose(const std::string& First, const std::string& Second);
+// The texts of a file's content (up to its first NUL): the first ends at the
+// first separator, the second at the next one or at the end. False when the
+// content holds no separator.
+bool Split(const QByteArray& Content, std::string& First, std::string& Second);
+
+// Downloads the unit's state and writes it to Path. An existing file is
+// replaced only once the whole state is written, so it survives any failure.
+bool Save(Tamsel::Session& Session, const QString& Path);
+// Reads the state file at Path (a regular file up to MaximumSize) and sends
+// its two texts to the unit.
+bool Load(Tamsel::Session& Session, const QString& Path);
+
+} // namespace StateFile

@@ -1,0 +1,59 @@
+#include "core/unitnames.h"
+
+#include "core/displaytext.h"
+
+#include <QStringList>
+
+const std::unordered_map<Tamsel::UnitType, QString> UnitNames = {
+    {Tamsel::TAMSEL_UTYPE_INVALID, "<INVALID>"},
+    {Tamsel::TAMSEL_UTYPE_SERVER_PENTO, "Server Pento"},
+    {Tamsel::TAMSEL_UTYPE_SERVER_TORVA, "Server Torva"},
+    {Tamsel::TAMSEL_UTYPE_SERVER_MIRAN, "Server Miran"},
+    {Tamsel::TAMSEL_UTYPE_ZIREL, "Zirel"},
+};
+
+const std::unordered_map<Tamsel::UnitRole, QString> RoleNames = {
+    {Tamsel::TAMSEL_ROLE_INVALID, "<INVALID>"},
+    {Tamsel::TAMSEL_ROLE_SINGLE, "Single"},
+    {Tamsel::TAMSEL_ROLE_PRIMARY, "Primary"},
+    {Tamsel::TAMSEL_ROLE_MIRROR, "Mirror"},
+};
+
+namespace {
+
+template <typename Key> QString DisplayName(const std::unordered_map<Key, QString>& Names, Key Value) {
+    const auto It = Names.find(Value);
+    return It != Names.end() ? It->second : Names.at(Key(0));
+}
+
+} // namespace
+
+QString UnitTypeName(Tamsel::UnitType Type) {
+    return DisplayName(UnitNames, Type);
+}
+
+QString UnitRoleName(Tamsel::UnitRole Role) {
+    return DisplayName(RoleNames, Role);
+}
+
+QString UnitItemText(const Tamsel::LANTamsel& Unit) {
+    return DisplayText::FromUnit(Unit.IP) + " - " + UnitTypeName(Unit.Type);
+}
+
+QString UnitToolTip(const Tamsel::LANTamsel& Unit) {
+    const bool Unnamed = Unit.Nickname.empty() || Unit.Nickname == Unit.GUID;
+    return QStringList{"IP: " + DisplayText::FromUnit(Unit.IP),
+                       "GUID: " + QString::fromStdString(Unit.GUID),
+                       "Nickname: " + (Unnamed ? QString("None") : DisplayText::FromUnit(Unit.Nickname)),
+                       "Type: " + UnitTypeName(Unit.Type),
+                       "Version: " + DisplayText::FromUnit(Unit.CommunicatorVersion),
+                       "API: v" + DisplayText::FromUnit(Unit.APIVersion),
+                       "Current role: " + UnitRoleName(Unit.CurrentRole)}
+        .join('\n');
+}
+
+std::string ExtractIP(const std::string& Text) {
+    if (Text == "None")
+        return {};
+    return Text.substr(0, Text.find(' '));
+}

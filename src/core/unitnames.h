@@ -1,0 +1,27 @@
+#pragma once
+// Display texts of unit models and roles, shared by the unit chooser and the
+// system creator, and the texts of the system creator's unit-list items.
+
+#include "TamselEnums.h"
+#include "TamselRecords.h"
+
+#include <QString>
+
+#include <string>
+#include <unordered_map>
+
+extern const std::unordered_map<Tamsel::UnitType, QString> UnitNames;
+extern const std::unordered_map<Tamsel::UnitRole, QString> RoleNames;
+
+// The table's text; a value newer than the table (a model or role this
+// program does not know yet) shows as the invalid value's text.
+QString UnitTypeName(Tamsel::UnitType Type);
+QString UnitRoleName(Tamsel::UnitRole Role);
+
+// "<IP> - <model>", the text of a unit in the system creator's lists.
+QString UnitItemText(const Tamsel::LANTamsel& Unit);
+// Seven lines on the unit (address, GUID, nickname, model, versions, role).
+QString UnitToolTip(const Tamsel::LANTamsel& Unit);
+// The unit address at the start of a unit-list item: the text up to its
+// first blank; empty for an empty text and for "None".
+std::string ExtractIP(const std::string& Text);

@@ -1,0 +1,16 @@
+#pragma once
+// Saving a unit's whole state to a ".tmst" file and loading one onto a unit,
+// for the main window's "Save system state" and "Load system state". Each asks
+// for the file in a modal dialog while the caller's handle (and with it the
+// registry lock) is held; failures are logged, nothing is shown.
+
+struct SessionHandle;
+
+namespace State {
+
+// True when the unit's state was written to the chosen file.
+bool Save(SessionHandle& Handle);
+// True when the chosen file's two texts were sent to the unit and taken.
+bool Load(SessionHandle& Handle);
+
+} // namespace State

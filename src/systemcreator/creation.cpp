@@ -1,0 +1,162 @@
+// Creating a system: the pickers compiled into a hardware state, and the
+// sequence that configures the primary, pairs the backup and opens its tab.
+
+#include "core/log.h"
+#include "core/outputpickers.h"
+#include "core/unitnames.h"
+#include "mainwindow.h"
+#include "sessionmanager.h"
+#include "shell/loadingdialog.h"
+#include "systemcreator.h"
+
+#include "TamselSession.h"
+
+#include <algorithm>
+#include <mutex>
+
+namespace {
+
+// The unit's output state, or for a unit without a readable Kona card the
+// modes its unit view last cached for its BMD outputs (zero when none).
+Tamsel::KonaHardwareState CurrentHardwareState(Tamsel::Session& Session) {
+    Tamsel::KonaHardwareState State{};
+    if (Session.GetKonaHardwareState(State) == Tamsel::TAMSEL_STATUS_OK)
+        return State;
+    std::string GUID, Nickname;
+    Session.GetUnitID(GUID, Nickname);
+    SessionManager::BMDModeList Cached;
+    {
+        SessionManager& Registry = *SessionManager::Instance;
+        const std::lock_guard<std::mutex> Lock(Registry.BMDResolutionCacheMutex);
+        if (const auto It = Registry.BMDResolutionCache.find(GUID); It != Registry.BMDResolutionCache.end())
+            Cached = It->second;
+    }
+    if (!Cached.empty()) {
+        State.RefreshRate = Cached.front().second;
+        for (size_t Output = 0; Output < std::min<size_t>(4, Cached.size()); ++Output)
+            State.Resolutions[Output] = Cached[Output].first;
+    }
+    return State;
+}
+
+} // namespace
+
+Tamsel::KonaHardwareState SystemCreator::CompileHWState(Tamsel::KonaHardwareState* Base) {
+    Tamsel::KonaHardwareState Zeroed{};
+    Tamsel::KonaHardwareState& State = Base ? *Base : Zeroed;
+    const std::array<QComboBox*, 4> Pickers = ResPickers();
+    for (int Output = 0; Output < 4; ++Output) {
+        const Tamsel::ResolutionMode Mode = ResolutionOf(Pickers[Output]->currentText());
+        if (Mode != Tamsel::TAMSEL_RES_INVALID)
+            State.Resolutions[Output] = Mode;
+        else
+            TLOG_ERROR << "Bad resolution detected in box for SDI " << Output + 1;
+    }
+    const Tamsel::RefreshMode Rate = RefreshOf(UI.RefreshPicker->currentText());
+    if (Rate != Tamsel::TAMSEL_REFRESH_INVALID)
+        State.RefreshRate = Rate;
+    else
+        TLOG_ERROR << "Bad refresh rate detected in refresh box";
+    // The two pickers hold only the tables' texts; anything else keeps the
+    // base's value rather than making one up.
+    if (const auto HDR = NameToHDR.find(UI.HDRPicker->currentText()); HDR != NameToHDR.end())
+        State.HDRMode = HDR->second;
+    else
+        TLOG_ERROR << "Bad HDR mode detected in HDR box";
+    if (const auto EOTF = NameToEOTF.find(UI.EOTFPicker->currentText()); EOTF != NameToEOTF.end())
+        State.EOTFSetting = EOTF->second;
+    else
+        TLOG_ERROR << "Bad transfer function detected in EOTF box";
+    State.ConstLumin = UI.ConstLuminCheck->isChecked();
+    return State;
+}
+
+void SystemCreator::OnCreateClicked() {
+    // The dialog and the new view process events: no second creation may
+    // start from this window meanwhile. Enabled again last, on every path.
+    struct EnabledAgain {
+        QWidget* Window;
+        ~EnabledAgain() { Window->setEnabled(true); }
+    } const Reenable{this};
+    setEnabled(false);
+    const auto Dialog = std::make_unique<LoadingDialog>();
+    Dialog->ShowBeforeViewLoads();
+
+    const std::string Primary = ExtractIP(UI.PrimarySelect->currentText().toStdString());
+    const std::string Backup = ExtractIP(UI.BackupSelect->currentText().toStdString());
+    if (Primary.empty())
+        return;
+    // Mirroring a unit onto itself would deconfigure its sync and then fail.
+    if (Backup == Primary) {
+        TLOG_ERROR << "The backup unit at " << Backup << " is the primary unit at " << Primary
+                   << ", nothing was configured.";
+        return;
+    }
+    const std::unique_ptr<SessionHandle> Handle = SessionManager::Instance->CreateSessionByIP(Primary);
+    if (!Handle) {
+        TLOG_ERROR << "Unable to establish a connection to " << Primary;
+        return;
+    }
+    Tamsel::Session& Session = *Handle->Session;
+
+    Tamsel::KonaHardwareState Base = CurrentHardwareState(Session);
+    CompileHWState(&Base);
+    LastHWState = std::make_unique<Tamsel::KonaHardwareState>(Base);
+
+    if (UI.AssetDelCheck->isChecked()) {
+        std::vector<Tamsel::Asset> Assets;
+        if (Session.GetAssets(Assets) != Tamsel::TAMSEL_STATUS_OK) {
+            TLOG_ERROR << "Error getting assets to delete for unit at " << Primary;
+            return;
+        }
+        for (const Tamsel::Asset& Asset : Assets)
+            if (Session.DeleteAsset(Asset.FullPath) != Tamsel::TAMSEL_STATUS_OK)
+                TLOG_WARNING << "Unable to delete asset " << Asset.FullPath << " on unit at " << Primary;
+    }
+    if (UI.PresetDelCheck->isChecked()) {
+        std::vector<Tamsel::Preset> Presets;
+        if (Session.GetPresets(Presets) != Tamsel::TAMSEL_STATUS_OK) {
+            TLOG_ERROR << "Error getting presets to delete for unit at " << Primary;
+            return;
+        }
+        for (const Tamsel::Preset& Preset : Presets)
+            if (Session.DeletePreset(Preset.PK) != Tamsel::TAMSEL_STATUS_OK)
+                TLOG_WARNING << "Unable to delete preset " << Preset.PK << " on unit at " << Primary;
+    }
+
+    if (Session.SetKonaHardwareMode(Base.Resolutions, Base.RefreshRate, Base.HDRMode, Base.EOTFSetting, Base.ConstLumin,
+                                    Base.AudioConfig) != Tamsel::TAMSEL_STATUS_OK)
+        TLOG_WARNING << "Unable to set Kona hardware mode for unit at " << Primary;
+    std::vector<std::string> Sinks;
+    if (Session.GetSupportedSinks(Sinks) != Tamsel::TAMSEL_STATUS_OK) {
+        TLOG_ERROR << "Unable to obtain supported sinks!";
+        return;
+    }
+    if (std::find(Sinks.begin(), Sinks.end(), "bmd") != Sinks.end()) {
+        for (uint32_t Index = 0; Index < 4; ++Index)
+            if (Session.SetBMDResolution(Index, Base.Resolutions[Index], Base.RefreshRate) !=
+                Tamsel::TAMSEL_STATUS_OK) {
+                TLOG_WARNING << "Unable to set BMD resolution of output index " << Index << " for unit at " << Primary
+                             << ", later outputs were not set";
+                break;
+            }
+    }
+
+    Session.DeconfigureSync();
+    if (!Backup.empty()) {
+        TLOG_DEBUG << "Configuring unit at IP " << Backup << " as a mirror for " << Primary;
+        // A leading "!" asks the unit to pull the backup's data instead.
+        const std::string Mirror = (UI.PullDataRadio->isChecked() ? "!" : "") + Backup;
+        if (Session.AddMirror(Mirror) != Tamsel::TAMSEL_STATUS_OK)
+            TLOG_WARNING << "Unable to add the unit at " << Backup << " as a mirror for " << Primary;
+    }
+
+    const Tamsel::SinkType Sink = UI.NDICheck->isChecked()
+                                      ? Tamsel::SinkType(Tamsel::TAMSEL_SINK_KONA | Tamsel::TAMSEL_SINK_NDI)
+                                      : Tamsel::TAMSEL_SINK_KONA;
+    if (!Window->AddView(&Session, Sink, Dialog.get())) {
+        TLOG_ERROR << "Unable to open a view of the unit at " << Primary;
+        return;
+    }
+    hide();
+}

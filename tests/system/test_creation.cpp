@@ -1,0 +1,366 @@
+// Creating a system: the hardware state sent and kept, clean-up, BMD outputs,
+// mirrors and the new tab, with the unit refusing steps on demand.
+#include "systemfixture.h"
+
+#include "mainwindow.h"
+#include "qt_test_helpers.h"
+#include "sessionmanager.h"
+#include "shell/loadingdialog.h"
+#include "systemcreator.h"
+#include "tamselview.h"
+
+#include "TamselSim.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+
+using namespace SystemTest;
+using namespace Tamsel;
+
+namespace {
+
+class Creation : public SystemWindows {
+protected:
+    void SetUp() override {
+        SystemWindows::SetUp();
+        ShowCreator();
+    }
+    // Seeds the registry's cache of BMD output modes, as the unit's view would.
+    void CacheBMD(const std::string& GUID, SessionManager::BMDModeList Modes) {
+        const std::lock_guard<std::mutex> Lock(Registry->BMDResolutionCacheMutex);
+        Registry->BMDResolutionCache[GUID] = std::move(Modes);
+    }
+    std::pair<ResolutionMode, RefreshMode> BMDOutput(const std::string& IP, uint32_t Index) {
+        Session Unit(IP, 1);
+        std::pair<ResolutionMode, RefreshMode> Mode{};
+        EXPECT_EQ(Unit.GetBMDResolution(Index, Mode.first, Mode.second), TAMSEL_STATUS_OK);
+        return Mode;
+    }
+    static std::vector<std::string> Names(const std::vector<Preset>& Presets) {
+        std::vector<std::string> List;
+        for (const Preset& P : Presets)
+            List.push_back(P.Name);
+        return List;
+    }
+    // Commands that change a unit, all units together.
+    static int Changes() {
+        int Count = 0;
+        for (const char* Command :
+             {"DeleteAsset", "DeletePreset", "SetKonaHardwareMode", "SetBMDResolution", "DeconfigureSync", "AddMirror"})
+            Count += TamselSim::CallCount(Command);
+        return Count;
+    }
+};
+
+struct Outputs {
+    std::array<ResolutionMode, 4> Resolutions;
+    RefreshMode Rate;
+    HDRMode HDR;
+    EOTFMode EOTF;
+    bool ConstLumin;
+    KonaAudioConfig Audio;
+};
+
+void ExpectState(const KonaHardwareState& State, const Outputs& Expected, const char* What) {
+    EXPECT_EQ(State.Resolutions, Expected.Resolutions) << What;
+    EXPECT_EQ(State.RefreshRate, Expected.Rate) << What;
+    EXPECT_EQ(State.HDRMode, Expected.HDR) << What;
+    EXPECT_EQ(State.EOTFSetting, Expected.EOTF) << What;
+    EXPECT_EQ(State.ConstLumin, Expected.ConstLumin) << What;
+    EXPECT_EQ(State.AudioConfig, Expected.Audio) << What;
+}
+
+} // namespace
+
+TEST_F(Creation, KonaUnitGetsTheChoicesAndItsTab) {
+    struct Case {
+        bool NDI;
+        SinkType Sink;
+    };
+    for (const Case C : {Case{true, SinkType(6)}, Case{false, TAMSEL_SINK_KONA}}) {
+        Pick("SDI1ResPicker", "2160p");
+        Pick("SDI4ResPicker", C.NDI ? "DCI 2048p" : "1080p");
+        Pick("RefreshPicker", "59.94");
+        Pick("HDRPicker", "BT2020");
+        Pick("EOTFPicker", "PQ");
+        Child<QCheckBox>("ConstLuminCheck")->setChecked(false);
+        Child<QCheckBox>("NDICheck")->setChecked(C.NDI);
+        const std::string Log = Create();
+
+        const Outputs Expected{
+            {TAMSEL_RES_2160P, TAMSEL_RES_1080P, TAMSEL_RES_1080P, C.NDI ? TAMSEL_RES_DCI_2048 : TAMSEL_RES_1080P},
+            TAMSEL_REFRESH_59_94,
+            TAMSEL_HDR_BT2020,
+            TAMSEL_EOTF_PQ,
+            false,
+            TAMSEL_KAC_SDI2};
+        ExpectState(KonaOf("127.0.0.1"), Expected, "unit");
+        ASSERT_TRUE(Creator->LastHWState);
+        ExpectState(*Creator->LastHWState, Expected, "last state");
+        ASSERT_EQ(Tabs(), 1);
+        EXPECT_EQ(ViewAt(0)->GUID, KonaGUID);
+        EXPECT_EQ(ViewAt(0)->Sink, C.Sink);
+        EXPECT_FALSE(Creator->isVisible());
+        EXPECT_TRUE(Creator->isEnabled());
+        EXPECT_EQ(Log, "");
+        EXPECT_EQ(TamselSim::CallCount("SetBMDResolution"), 0);
+        for (QWidget* Top : QApplication::topLevelWidgets())
+            EXPECT_FALSE(qobject_cast<LoadingDialog*>(Top));
+        Creator->show();
+    }
+    EXPECT_EQ(TamselSim::CallCount("DeconfigureSync"), 2);
+    EXPECT_EQ(TamselSim::CallCount("AddMirror"), 0);
+}
+
+TEST_F(Creation, AnotherUnitReplacesTheLastState) {
+    Pick("RefreshPicker", "25");
+    Create();
+    ASSERT_TRUE(Creator->LastHWState);
+    const KonaHardwareState* First = Creator->LastHWState.get();
+    EXPECT_EQ(First->RefreshRate, TAMSEL_REFRESH_25);
+
+    Creator->show();
+    Choose("PrimarySelect", "127.0.0.4");
+    Pick("RefreshPicker", "50");
+    Create();
+    ASSERT_TRUE(Creator->LastHWState);
+    EXPECT_EQ(Creator->LastHWState->RefreshRate, TAMSEL_REFRESH_50);
+    EXPECT_EQ(KonaOf("127.0.0.4").RefreshRate, TAMSEL_REFRESH_50);
+    EXPECT_EQ(Tabs(), 2);
+    // The pickers alone, on a zeroed base, for units before any creation.
+    Pick("RefreshPicker", "24");
+    const KonaHardwareState Current = Creator->CompileHWState(nullptr);
+    ExpectState(Current,
+                {{TAMSEL_RES_1080P, TAMSEL_RES_1080P, TAMSEL_RES_1080P, TAMSEL_RES_1080P},
+                 TAMSEL_REFRESH_24,
+                 TAMSEL_HDR_DISABLED,
+                 TAMSEL_EOTF_NORMAL,
+                 true,
+                 TAMSEL_KAC_DISABLED},
+                "compiled");
+    EXPECT_EQ(Creator->LastHWState->RefreshRate, TAMSEL_REFRESH_50);
+}
+
+// A unit without a Kona card starts from the modes its view cached for its
+// BMD outputs; with incompatible output modes the cached rate is the one
+// sent, and the first output that refuses its mode ends the BMD settings.
+TEST_F(Creation, BMDUnitStartsFromTheCache) {
+    struct Case {
+        const char* What;
+        bool Cached;
+        RefreshMode Rate;
+        int BMDCalls;
+        std::string Warning;
+    };
+    const Case Cases[] = {
+        {"cached", true, TAMSEL_REFRESH_60, 2, "Unable to set BMD resolution of output index 1 for unit at 127.0.0.2"},
+        {"nothing cached", false, TAMSEL_REFRESH_INVALID, 1,
+         "Unable to set BMD resolution of output index 0 for unit at 127.0.0.2"},
+    };
+    for (const Case& C : Cases) {
+        LoadNetwork();
+        Registry->BMDResolutionCache.clear();
+        if (C.Cached)
+            CacheBMD(BMDGUID, {{TAMSEL_RES_2160P, TAMSEL_REFRESH_60}, {TAMSEL_RES_1080P, TAMSEL_REFRESH_50}});
+        Creator->show();
+        Refresh();
+        Choose("PrimarySelect", "127.0.0.2");
+        Pick("SDI1ResPicker", "720p");
+        Pick("SDI2ResPicker", "1080PsF");
+        ASSERT_EQ(Combo("RefreshPicker")->count(), 0);
+        const std::string Log = Create();
+
+        ASSERT_TRUE(Creator->LastHWState) << C.What;
+        ExpectState(*Creator->LastHWState,
+                    {{TAMSEL_RES_720P, TAMSEL_RES_1080PSF, TAMSEL_RES_1080P, TAMSEL_RES_1080P},
+                     C.Rate,
+                     TAMSEL_HDR_DISABLED,
+                     TAMSEL_EOTF_NORMAL,
+                     true,
+                     TAMSEL_KAC_DISABLED},
+                    C.What);
+        EXPECT_NE(Log.find(" CompileHWState:"), std::string::npos) << Log;
+        EXPECT_NE(Log.find(": Bad refresh rate detected in refresh box\n"), std::string::npos) << Log;
+        EXPECT_NE(Log.find(" OnCreateClicked:"), std::string::npos) << Log;
+        EXPECT_NE(Log.find(": Unable to set Kona hardware mode for unit at 127.0.0.2\n"), std::string::npos) << Log;
+        EXPECT_NE(Log.find(": " + C.Warning), std::string::npos) << Log;
+        EXPECT_EQ(TamselSim::CallCount("SetBMDResolution"), C.BMDCalls) << C.What;
+        if (C.Cached)
+            EXPECT_EQ(BMDOutput("127.0.0.2", 0), std::make_pair(TAMSEL_RES_720P, TAMSEL_REFRESH_60));
+        else
+            EXPECT_EQ(BMDOutput("127.0.0.2", 0), std::make_pair(TAMSEL_RES_1080P, TAMSEL_REFRESH_50));
+        EXPECT_EQ(BMDOutput("127.0.0.2", 1), std::make_pair(TAMSEL_RES_1080I, TAMSEL_REFRESH_50)) << C.What;
+        // The steps after the outputs still run.
+        EXPECT_EQ(TamselSim::CallCount("DeconfigureSync"), 1) << C.What;
+        ASSERT_EQ(Tabs(), 1);
+        EXPECT_EQ(ViewAt(0)->GUID, BMDGUID);
+        Window->OnTabCloseClick(0);
+    }
+}
+
+TEST_F(Creation, DeleteAllWithOneAssetRefused) {
+    const std::vector<Asset> Before = AssetsOf("127.0.0.1");
+    ASSERT_EQ(Before.size(), 2u);
+    Child<QCheckBox>("AssetDelCheck")->setChecked(true);
+    Child<QCheckBox>("PresetDelCheck")->setChecked(true);
+    TamselSim::FailNextCalls("DeleteAsset", 1, TAMSEL_STATUS_FAILED);
+    const std::string Log = Create();
+
+    const std::vector<Asset> After = AssetsOf("127.0.0.1");
+    ASSERT_EQ(After.size(), 1u);
+    EXPECT_EQ(After[0].FullPath, Before[0].FullPath);
+    EXPECT_NE(Log.find("WARNING: "), std::string::npos) << Log;
+    EXPECT_NE(Log.find(": Unable to delete asset " + Before[0].FullPath + " on unit at 127.0.0.1\n"), std::string::npos)
+        << Log;
+    EXPECT_TRUE(PresetsOf("127.0.0.1").empty());
+    EXPECT_EQ(Tabs(), 1);
+}
+
+TEST_F(Creation, RefusedPresetDeletionIsLogged) {
+    Child<QCheckBox>("PresetDelCheck")->setChecked(true);
+    TamselSim::FailNextCalls("DeletePreset", 1, TAMSEL_STATUS_FAILED);
+    const std::string Log = Create();
+    EXPECT_EQ(Names(PresetsOf("127.0.0.1")), std::vector<std::string>{"Opening"});
+    EXPECT_NE(Log.find(": Unable to delete preset 1 on unit at 127.0.0.1\n"), std::string::npos) << Log;
+    EXPECT_EQ(AssetsOf("127.0.0.1").size(), 2u);
+    EXPECT_EQ(Tabs(), 1);
+}
+
+// Steps that end a creation: what they did stays done, the creator stays up
+// with its choices, and nothing after them reaches the unit.
+TEST_F(Creation, EndingEarly) {
+    struct Case {
+        const char* What;
+        const char* Failing;
+        std::string Logged;
+        size_t AssetsLeft;
+        int KonaModeCalls;
+    };
+    const Case Cases[] = {
+        {"assets unreadable", "GetAssets", "Error getting assets to delete for unit at 127.0.0.1\n", 2, 0},
+        {"presets unreadable", "GetPresets", "Error getting presets to delete for unit at 127.0.0.1\n", 0, 0},
+        {"sinks unreadable", "GetSupportedSinks", "Unable to obtain supported sinks!\n", 0, 1},
+    };
+    for (const Case& C : Cases) {
+        LoadNetwork();
+        Creator->show();
+        Refresh();
+        Child<QCheckBox>("AssetDelCheck")->setChecked(true);
+        Child<QCheckBox>("PresetDelCheck")->setChecked(true);
+        Pick("RefreshPicker", "30");
+        TamselSim::FailNextCalls(C.Failing, 1, TAMSEL_STATUS_NETWORKERROR);
+        const std::string Log = Create();
+        EXPECT_NE(Log.find(C.Logged), std::string::npos) << C.What << ": " << Log;
+        EXPECT_NE(Log.find("ERROR: "), std::string::npos) << C.What << ": " << Log;
+        EXPECT_EQ(AssetsOf("127.0.0.1").size(), C.AssetsLeft) << C.What;
+        EXPECT_EQ(TamselSim::CallCount("SetKonaHardwareMode"), C.KonaModeCalls) << C.What;
+        EXPECT_EQ(TamselSim::CallCount("DeconfigureSync"), 0) << C.What;
+        EXPECT_EQ(Tabs(), 0) << C.What;
+        EXPECT_TRUE(Creator->isVisible()) << C.What;
+        EXPECT_TRUE(Creator->isEnabled()) << C.What;
+        EXPECT_TRUE(Child<QCheckBox>("AssetDelCheck")->isChecked()) << C.What;
+        EXPECT_EQ(Combo("RefreshPicker")->currentText(), "30") << C.What;
+        // The state was compiled before the step that failed.
+        ASSERT_TRUE(Creator->LastHWState) << C.What;
+        EXPECT_EQ(Creator->LastHWState->RefreshRate, TAMSEL_REFRESH_30) << C.What;
+    }
+}
+
+TEST_F(Creation, NothingWithoutAPrimaryOrWithItselfAsBackup) {
+    Choose("PrimarySelect", "None");
+    EXPECT_EQ(Create(), "");
+    EXPECT_EQ(TamselSim::CallCount("GetKonaHardwareState"), 0);
+
+    Refresh();
+    Choose("BackupSelect", "127.0.0.1");
+    Child<QCheckBox>("AssetDelCheck")->setChecked(true);
+    const std::string Log = Create();
+    EXPECT_NE(Log.find("ERROR: "), std::string::npos) << Log;
+    EXPECT_NE(Log.find(": The backup unit at 127.0.0.1 is the primary unit at 127.0.0.1, nothing was configured.\n"),
+              std::string::npos)
+        << Log;
+    EXPECT_EQ(Changes(), 0);
+    EXPECT_EQ(TamselSim::CallCount("GetKonaHardwareState"), 0);
+    EXPECT_EQ(AssetsOf("127.0.0.1").size(), 2u);
+    EXPECT_FALSE(Creator->LastHWState);
+    EXPECT_EQ(Tabs(), 0);
+    EXPECT_TRUE(Creator->isVisible());
+}
+
+TEST_F(Creation, UnreachablePrimaryOrViewChangesNothingFurther) {
+    TamselSim::FailNextCalls("GetUnitID", 1, TAMSEL_STATUS_NETWORKERROR);
+    Registry->Sessions.clear();
+    std::string Log = Create();
+    EXPECT_NE(Log.find(": Unable to establish a connection to 127.0.0.1\n"), std::string::npos) << Log;
+    EXPECT_EQ(Changes(), 0);
+    EXPECT_TRUE(Creator->isVisible());
+
+    // The unit is configured, but its view cannot read the unit's identity.
+    ASSERT_TRUE(Registry->CreateSessionByIP("127.0.0.1"));
+    TamselSim::FailNextCalls("GetUnitID", 1, TAMSEL_STATUS_NETWORKERROR);
+    Log = Create();
+    EXPECT_NE(Log.find("ERROR: "), std::string::npos) << Log;
+    EXPECT_NE(Log.find(": Unable to open a view of the unit at 127.0.0.1\n"), std::string::npos) << Log;
+    EXPECT_EQ(TamselSim::CallCount("DeconfigureSync"), 1);
+    EXPECT_EQ(Tabs(), 0);
+    EXPECT_TRUE(Creator->isVisible());
+    EXPECT_TRUE(Creator->isEnabled());
+}
+
+TEST_F(Creation, MirrorsPushAndPullTheirPresets) {
+    struct Case {
+        bool Pull;
+        std::vector<std::string> Presets; // on both units afterwards
+    };
+    const Case Cases[] = {{false, {"Opening", UTF8PresetName}}, {true, {"Backup loop"}}};
+    for (const Case& C : Cases) {
+        LoadNetwork();
+        Creator->show();
+        Refresh();
+        Choose("BackupSelect", "127.0.0.3");
+        Child<QRadioButton>(C.Pull ? "PullDataRadio" : "PushDataRadio")->click();
+        const std::string Log = CaptureStdout([this] { Create(); });
+        EXPECT_NE(Log.find("DEBUG: "), std::string::npos) << Log;
+        EXPECT_NE(Log.find(": Configuring unit at IP 127.0.0.3 as a mirror for 127.0.0.1\n"), std::string::npos) << Log;
+        EXPECT_EQ(Listed(KonaGUID).CurrentRole, TAMSEL_ROLE_PRIMARY);
+        EXPECT_EQ(Listed(NDIGUID).CurrentRole, TAMSEL_ROLE_MIRROR);
+        EXPECT_EQ(Names(PresetsOf("127.0.0.1")), C.Presets) << C.Pull;
+        EXPECT_EQ(Names(PresetsOf("127.0.0.3")), C.Presets) << C.Pull;
+        EXPECT_EQ(Tabs(), 1);
+        Window->OnTabCloseClick(0);
+    }
+
+    // A refused mirror is logged; the tab opens all the same.
+    LoadNetwork();
+    Creator->show();
+    Refresh();
+    Choose("BackupSelect", "127.0.0.3");
+    TamselSim::FailNextCalls("AddMirror", 1, TAMSEL_STATUS_FAILED);
+    const std::string Log = Create();
+    EXPECT_NE(Log.find(": Unable to add the unit at 127.0.0.3 as a mirror for 127.0.0.1\n"), std::string::npos) << Log;
+    EXPECT_EQ(Listed(NDIGUID).CurrentRole, TAMSEL_ROLE_SINGLE);
+    EXPECT_EQ(Tabs(), 1);
+}
+
+// The loading dialog lets events in, the operator's among them: a second
+// press of Create while the first creation loads its view starts nothing.
+TEST_F(Creation, NoSecondCreationWhileOneRuns) {
+    auto* Button = Child<QPushButton>("CreateButton");
+    bool DisabledMeanwhile = false;
+    QTimer::singleShot(0, Button, [&] {
+        DisabledMeanwhile = !Creator->isEnabled();
+        QTest::mouseClick(Button, Qt::LeftButton);
+    });
+    Create();
+    EXPECT_TRUE(DisabledMeanwhile);
+    EXPECT_EQ(TamselSim::CallCount("SetKonaHardwareMode"), 1);
+    EXPECT_EQ(Tabs(), 1);
+    EXPECT_TRUE(Creator->isEnabled());
+}
