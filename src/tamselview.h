@@ -150,6 +150,10 @@ public:
     // members, so the destructor frees it.
     MetadataCache Cache;
     Simulator::SimulatorWidget* Sim = nullptr;
+    // Set by a sizing change on a pane: its controls may no longer show its
+    // canvas (a refused placement) nor the copy the unit's preset (a refused
+    // update), so the next show builds the panes afresh.
+    bool SimOutOfDate = false;
 
     std::string GUID;
     std::string Host;
