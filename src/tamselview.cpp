@@ -227,6 +227,7 @@ TamselView::TamselView(const std::string& GUID, const std::string& Host, Tamsel:
     connect(CountdownsView, &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem* Item, int) { CountdownsView->editItem(Item, 1); });
     connect(CountdownsView, &QTreeWidget::itemChanged, this, &TamselView::OnCountdownChanged);
+    SetUpMarkLists();
     connect(AssetImportButton, &QPushButton::clicked, this, &TamselView::OnAssetImportClicked);
     connect(AssetDeleteButton, &QPushButton::clicked, this, &TamselView::OnAssetDeleteClicked);
     SetAssetFolderButton->hide();

@@ -46,6 +46,7 @@ class PlayHeadWidget;
 class PresetTreeDelegate;
 class QSlider;
 class QTabBar;
+class QTreeWidget;
 class QTreeWidgetItem;
 namespace Simulator {
 class SimulatorWidget;
@@ -232,4 +233,37 @@ private:
     void ToggleBuilder();
     void CacheBuilderPresets(std::vector<Tamsel::Preset> Presets);
     void ShowPresetInSimulator(const Tamsel::Preset& P, const Tamsel::PresetState& S);
+
+    // --- Gotos and countdowns, side panels (marks.cpp, sidepanels.cpp) ---
+    // Runs Act on a fresh copy of the selected preset with the unit's handle
+    // held; nothing without a handle or a selected row.
+    void WithSelectedPreset(const std::function<void(Tamsel::Session&, Tamsel::Preset&)>& Act);
+
+    // What the two mark lists show. They are rebuilt only when it changes,
+    // since a rebuild drops the operator's row selection and name editor.
+    struct ShownMarkLists {
+        bool Built = false;
+        int32_t PK = 0;
+        int32_t OutPosition = 0;
+        std::unordered_map<int32_t, Tamsel::PresetMark> Gotos;
+        std::unordered_map<int32_t, Tamsel::PresetMark> Countdowns;
+    };
+    ShownMarkLists ShownMarks;
+    // Lets only the name cell of a mark open an editor.
+    void SetUpMarkLists();
+    void FillMarkList(QTreeWidget* List, const Tamsel::Preset& Preset, bool IsCountdown, bool KeepPlace);
+    void RenameMark(QTreeWidget* List, QTreeWidgetItem* Item, int NameColumn, bool IsCountdown);
+    void DeleteSelectedMarks(QTreeWidget* List, bool IsCountdown);
+    void CreateMark(Tamsel::Session& Session, const Tamsel::Preset& Preset, int32_t TimeMS, bool IsCountdown);
+
+    // --- Video and audio side panels (sidepanels.cpp) ---
+    // The single asset on the canvas of the player chosen in ActivePlayerSel,
+    // or null.
+    Tamsel::PinnedAsset* ChosenAsset(Tamsel::Preset& Preset);
+    // LChannel and RChannel from the preset's first two levels, if it has two.
+    void ShowPresetVolume(const Tamsel::Preset& Preset);
+
+    // --- Status line and output modes (status.cpp) ---
+    // The unit's entry of the registry's BMD mode cache, copied.
+    SessionManager::BMDModeList CachedBMDModes() const;
 };

@@ -25,12 +25,23 @@ void UnitView::StartUnit(SimNetwork::UnitDef Def, Tamsel::SinkType Sink) {
     Def.Nickname = "Presets";
     std::string Error;
     ASSERT_TRUE(SimNetwork::Load({Def}, Error)) << Error;
+    OpenView(UnitHost, Sink);
+}
+
+void UnitView::StartDemo(const char* IP, Tamsel::SinkType Sink) {
+    Window->Views.clear();
+    View = nullptr;
+    TamselSim::LoadDemo();
+    OpenView(IP, Sink);
+}
+
+void UnitView::OpenView(const char* IP, Tamsel::SinkType Sink) {
     TamselSim::SetManualClock(true);
     TamselSim::SetRoundTripDelay(0);
-    Unit = std::make_unique<Tamsel::Session>(UnitHost, 1);
+    Unit = std::make_unique<Tamsel::Session>(IP, 1);
     ASSERT_TRUE(Unit->Connected());
 
-    CaptureStdout([&] { View = OpenUnitView(UnitHost, Sink); });
+    CaptureStdout([&] { View = OpenUnitView(IP, Sink); });
     ASSERT_NE(View, nullptr);
     // Pump() stands in for the view's 100 ms update timer. Left connected, the
     // timer would run passes of its own whenever a rebuild lets events through,
@@ -122,6 +133,20 @@ Tamsel::PresetState UnitView::State(int PK) {
 int UnitView::TimeOf(int PK) {
     Tamsel::TimeCode Code{};
     return Unit->GetTimeCode(PK, Code) == 0 ? Code.Time : -1;
+}
+
+std::vector<int> UnitView::ListedIDs(QTreeWidget* List) {
+    std::vector<int> IDs;
+    for (int I = 0; I < List->topLevelItemCount(); ++I)
+        IDs.push_back(List->topLevelItem(I)->text(0).toInt());
+    return IDs;
+}
+
+QTreeWidgetItem* UnitView::MarkRow(QTreeWidget* List, int ID) {
+    for (int I = 0; I < List->topLevelItemCount(); ++I)
+        if (List->topLevelItem(I)->text(0).toInt() == ID)
+            return List->topLevelItem(I);
+    return nullptr;
 }
 
 } // namespace UnitViewTest

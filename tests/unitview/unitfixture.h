@@ -28,7 +28,9 @@ using SimNetwork::Clip60;
 using SimNetwork::Clip60MS;
 using SimNetwork::Clip90;
 using SimNetwork::Clip90MS;
+using SimNetwork::MarkDef;
 using SimNetwork::PresetDef;
+using SimNetwork::UnitDef;
 
 class UnitView : public ::testing::Test, protected ProgramShell {
 protected:
@@ -38,6 +40,8 @@ protected:
     // The same for a unit described in full (its GUID, address and nickname
     // are the fixture's).
     void StartUnit(SimNetwork::UnitDef Def, Tamsel::SinkType Sink = Tamsel::TAMSEL_SINK_INVALID);
+    // Loads the built-in demo units and opens the view of the one at IP.
+    void StartDemo(const char* IP, Tamsel::SinkType Sink = Tamsel::TAMSEL_SINK_INVALID);
     // Delivers pending events and runs one update pass.
     void Pump();
     // Moves the unit's clock on, then pumps.
@@ -66,8 +70,19 @@ protected:
     std::vector<Tamsel::Preset> AllPresets();
     int TimeOf(int PK); // -1 when the unit reports no time code
 
+    // Gotos and countdowns: the two lists and the mark IDs they show, top to bottom.
+    QTreeWidget* GotosList() { return Child<QTreeWidget>("GotosView"); }
+    QTreeWidget* CountdownsList() { return Child<QTreeWidget>("CountdownsView"); }
+    static std::vector<int> ListedIDs(QTreeWidget* List);
+    // The row of the mark with this ID, or null.
+    static QTreeWidgetItem* MarkRow(QTreeWidget* List, int ID);
+
     std::unique_ptr<Tamsel::Session> Unit;
     TamselView* View = nullptr; // owned by the main window
+
+private:
+    // Opens the view of the unit at IP, with a session of the test's own.
+    void OpenView(const char* IP, Tamsel::SinkType Sink);
 };
 
 } // namespace UnitViewTest
