@@ -44,6 +44,7 @@ class AssetBrowser;
 class LoadingDialog;
 class PlaybackFrame;
 class PlayHeadWidget;
+class PresetBuilder;
 class PresetTreeDelegate;
 class QSlider;
 class QTabBar;
@@ -150,6 +151,11 @@ public:
     MetadataCache Cache;
     Simulator::SimulatorWidget* Sim = nullptr;
 
+    // --- Preset builder (builder.cpp) ---
+    // A top-level window of its own; it borrows the cache, so it is declared
+    // after it.
+    std::unique_ptr<PresetBuilder> Builder;
+
     std::string GUID;
     std::string Host;
     PlaybackFrame* PBFrame = nullptr;
@@ -239,5 +245,7 @@ private:
     void ShowBuilder();
     void ToggleBuilder();
     void CacheBuilderPresets(std::vector<Tamsel::Preset> Presets);
+    // The builder's save and close (made by the constructor).
+    void ConnectBuilder();
     void ShowPresetInSimulator(const Tamsel::Preset& P, const Tamsel::PresetState& S);
 };

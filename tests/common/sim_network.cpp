@@ -114,6 +114,10 @@ QJsonObject UnitJson(const UnitDef& U) {
 
 } // namespace
 
+std::string SharedClipsFolder() {
+    return TAMSEL_TEST_FIXTURES_DIR "/Assets";
+}
+
 std::string NetworkJson(const std::vector<UnitDef>& Units) {
     QJsonArray List;
     for (const UnitDef& U : Units)
