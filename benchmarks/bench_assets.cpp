@@ -1,7 +1,7 @@
 // The asset paths of a unit view at zero latency, with the dark style sheet:
 //   - the import browser's 2000 ms poll of a folder of 5,000 files and 500
 //     folders with 50 rows selected and a filter set, once with the folder
-//     unchanged and once with one file fewer each time (the list rebuilt);
+//     unchanged and once with one file fewer each time (its row removed);
 //     goal: under 20 ms;
 //   - the asset table's refill (AcceptAssets) of 2,000 assets whose metadata
 //     the cache holds, with what the event loop does next (layout, paint);
@@ -15,7 +15,6 @@
 #include "assetbrowser.h"
 #include "bench_view.h"
 #include "sessionmanager.h"
-#include "shell/appstyle.h"
 #include "tamselview.h"
 
 #include <QApplication>
@@ -30,7 +29,6 @@
 #include <cstdio>
 #include <functional>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -201,25 +199,17 @@ bool MeasureConnect(Times& Connect) {
 } // namespace
 
 int main(int Argc, char** Argv) {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    QApplication App(Argc, Argv);
-    InitTamselResources();
-    if (!ApplyStyleSheet(App, ":qdarkstyle/style.qss"))
-        return 1;
-
-    // The filter's trace and the views' debug lines would flood a terminal.
-    std::ostringstream Discard;
-    std::streambuf* Stdout = std::cout.rdbuf(Discard.rdbuf());
     Times Unchanged, Changed, Refill, Connect;
-    const bool Measured = MeasurePoll(Unchanged, Changed) && MeasureRefill(Refill) && MeasureConnect(Connect);
-    std::cout.rdbuf(Stdout);
+    const bool Measured = BenchView::MeasureAsTheProgram(Argc, Argv, [&] {
+        return MeasurePoll(Unchanged, Changed) && MeasureRefill(Refill) && MeasureConnect(Connect);
+    });
     if (!Measured) {
         std::cerr << "bench_assets: a measurement failed" << std::endl;
         return 1;
     }
     Print("browser poll, 5000 files and 500 folders, 50 selected, filter set, folder unchanged", Unchanged,
           "(goal: under 20 ms)");
-    Print("browser poll, the same with one file fewer (list rebuilt)", Changed, "(goal: under 20 ms)");
+    Print("browser poll, the same with one file fewer (its row removed)", Changed, "(goal: under 20 ms)");
     Print("asset table refill, 2000 assets with cached metadata, then layout and paint", Refill, "(goal: under 16 ms)");
     Print("connect to a unit of 500 assets, first metadata scan included", Connect, "(goal: under 1000 ms)");
     return 0;

@@ -6,16 +6,40 @@
 #include "TamselSim.h"
 #include "mainwindow.h"
 #include "program_shell.h"
+#include "shell/appstyle.h"
 #include "sim_network.h"
+
+#include <QApplication>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <iostream>
+#include <sstream>
 #include <vector>
 
 class TamselView;
 
 namespace BenchView {
+
+// Runs Measure in an application started as the program starts (its
+// resources and dark style sheet), on the offscreen platform unless
+// QT_QPA_PLATFORM names another, with standard output going nowhere (the
+// views' debug lines and traces would flood a terminal). False when the
+// style sheet cannot be applied or Measure fails.
+inline bool MeasureAsTheProgram(int Argc, char** Argv, const std::function<bool()>& Measure) {
+    if (qgetenv("QT_QPA_PLATFORM").isEmpty())
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication App(Argc, Argv);
+    InitTamselResources();
+    if (!ApplyStyleSheet(App, ":qdarkstyle/style.qss"))
+        return false;
+    std::ostringstream Discard;
+    std::streambuf* Kept = std::cout.rdbuf(Discard.rdbuf());
+    const bool Measured = Measure();
+    std::cout.rdbuf(Kept);
+    return Measured;
+}
 
 // Loads Unit (manual clock, no round-trip delay) and opens its view in a
 // 1600 x 900 main window; null, with the reason on standard error, when that

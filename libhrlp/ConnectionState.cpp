@@ -332,6 +332,10 @@ void Connection::State::AcceptOne() {
         return;
     }
     AcceptResumes = Net::Clock::time_point();
+    if (!Net::PeerIsOwnUser(Socket.Get())) {
+        Net::LogLine("closing a peer of another user");
+        return;
+    }
     bool Busy;
     {
         Lock Guard(Mutex);

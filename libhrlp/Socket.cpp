@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -143,6 +144,33 @@ UniqueFd Accept(int Listener) {
     if (Fd)
         SetNoDelay(Fd.Get());
     return Fd;
+}
+
+bool PeerIsOwnUser(int Fd) {
+    sockaddr_in Peer{}, Local{};
+    socklen_t PeerSize = sizeof Peer, LocalSize = sizeof Local;
+    if (getpeername(Fd, reinterpret_cast<sockaddr*>(&Peer), &PeerSize) != 0 ||
+        getsockname(Fd, reinterpret_cast<sockaddr*>(&Local), &LocalSize) != 0 || Peer.sin_family != AF_INET)
+        return false;
+    // The peer's socket is the row whose own address is the peer's and whose
+    // remote address is ours, both as the kernel prints them.
+    auto Printed = [](const sockaddr_in& A) {
+        char Text[16];
+        std::snprintf(Text, sizeof Text, "%08X:%04X", A.sin_addr.s_addr, ntohs(A.sin_port));
+        return std::string(Text);
+    };
+    const std::string PeerText = Printed(Peer), LocalText = Printed(Local);
+    std::ifstream Table("/proc/net/tcp");
+    std::string Line;
+    std::getline(Table, Line); // heading
+    while (std::getline(Table, Line)) {
+        char Own[64], Remote[64];
+        unsigned long Uid = 0;
+        if (std::sscanf(Line.c_str(), " %*s %63s %63s %*s %*s %*s %*s %lu", Own, Remote, &Uid) == 3 &&
+            PeerText == Own && LocalText == Remote)
+            return Uid == geteuid();
+    }
+    return false;
 }
 
 UniqueFd Connect(const std::string& Host, uint16_t Port, int WakeFd) {

@@ -150,7 +150,7 @@ void AssetBrowser::UpdateAssetsList() {
         return;
     // Without a drive nothing can be listed, or chosen from a listing.
     if (ui.DriveChoice->currentText().isEmpty()) {
-        FillList({});
+        FillList({}, QString());
         return;
     }
     std::vector<Tamsel::ExternalAsset> Entries;
@@ -165,35 +165,93 @@ void AssetBrowser::UpdateAssetsList() {
         if (E.IsDirectory || !FoldersOnly)
             Sorted.emplace_back(E.Filename, E.IsDirectory);
     // Byte order of the names; folders and files interleave.
-    std::stable_sort(Sorted.begin(), Sorted.end(), [](const Entry& A, const Entry& B) { return A.first < B.first; });
-    FillList(Sorted);
+    std::sort(Sorted.begin(), Sorted.end());
+    FillList(Sorted, ui.DriveChoice->currentText() + '\n' + ShownFolder);
 }
 
-void AssetBrowser::FillList(const std::vector<Entry>& Entries) {
-    if (Entries == Listed)
+void AssetBrowser::FillList(const std::vector<Entry>& Entries, const QString& Folder) {
+    if (Folder == ListedFolder && Entries == Listed)
         return;
+    QListWidget* List = ui.AssetBrowserList;
+    List->setUpdatesEnabled(false);
+    if (Folder != ListedFolder || !UpdateRows(Entries))
+        RebuildRows(Entries);
+    List->setUpdatesEnabled(true);
     Listed = Entries;
+    ListedFolder = Folder;
+}
 
+QListWidgetItem* AssetBrowser::MakeRow(const Entry& E) {
+    auto* Row = new QListWidgetItem(QString::fromStdString(E.first), nullptr, E.second ? FolderRow : FileRow);
+    Row->setToolTip(DisplayText::AsToolTip(Row->text())); // for a name cut short
+    if (E.second)
+        Row->setIcon(QIcon(":icons/folder.png"));
+    return Row;
+}
+
+void AssetBrowser::RebuildRows(const std::vector<Entry>& Entries) {
     QListWidget* List = ui.AssetBrowserList;
     QSet<QString> Selected;
     for (const QListWidgetItem* Row : List->selectedItems())
         Selected.insert(Row->text());
-    List->setUpdatesEnabled(false);
     List->clear();
-    const QIcon FolderIcon(":icons/folder.png");
+    for (const Entry& E : Entries)
+        List->addItem(MakeRow(E));
+    // Hidden and selected rows are kept as persistent indexes, which every
+    // further row added would walk: they are marked once all rows are in.
     const QString Filter = ui.FilterBox->text();
-    for (const auto& [Name, IsFolder] : Entries) {
-        auto* Row = new QListWidgetItem(QString::fromStdString(Name), nullptr, IsFolder ? FolderRow : FileRow);
-        Row->setToolTip(DisplayText::AsToolTip(Row->text())); // for a name cut short
-        if (IsFolder)
-            Row->setIcon(FolderIcon);
-        List->addItem(Row);
+    for (int I = 0; I < List->count(); ++I) {
+        QListWidgetItem* Row = List->item(I);
         if (Selected.contains(Row->text()))
             Row->setSelected(true);
         if (!IsShownBy(Row, Filter))
             Row->setHidden(true);
     }
-    List->setUpdatesEnabled(true);
+}
+
+bool AssetBrowser::UpdateRows(const std::vector<Entry>& Entries) {
+    // Both listings are sorted: walking them together finds the entries gone
+    // and come, each at the row it takes once the changes before it are made.
+    struct Change {
+        int Row;
+        const Entry* Added; // null: the row goes
+    };
+    std::vector<Change> Changes;
+    int Row = 0;
+    for (size_t Old = 0, New = 0; Old < Listed.size() || New < Entries.size();) {
+        if (New == Entries.size() || (Old < Listed.size() && Listed[Old] < Entries[New])) {
+            Changes.push_back({Row, nullptr});
+            ++Old;
+        } else {
+            if (Old == Listed.size() || Entries[New] < Listed[Old])
+                Changes.push_back({Row, &Entries[New]});
+            else
+                ++Old;
+            ++New;
+            ++Row;
+        }
+    }
+    // Each change walks every hidden and selected row: many are cheaper as
+    // a new list.
+    if (Changes.size() > MaxRowChanges)
+        return false;
+    QListWidget* List = ui.AssetBrowserList;
+    const QString Filter = ui.FilterBox->text();
+    // A row come in place of a selected one of the same name is selected.
+    QSet<QString> Selected;
+    for (const QListWidgetItem* Selection : List->selectedItems())
+        Selected.insert(Selection->text());
+    for (const Change& C : Changes) {
+        if (!C.Added) {
+            delete List->takeItem(C.Row);
+            continue;
+        }
+        QListWidgetItem* Added = MakeRow(*C.Added);
+        List->insertItem(C.Row, Added);
+        Added->setSelected(Selected.contains(Added->text()));
+        Added->setHidden(!IsShownBy(Added, Filter));
+    }
+    return true;
 }
 
 void AssetBrowser::OnUpClicked() {

@@ -86,11 +86,19 @@ private:
     bool KeepsToDrive();
     // The same, and a drive is chosen: there is a path on the unit.
     bool HasUsableFolder();
-    // Rows of a listing, sorted by name; unchanged listings are not rebuilt,
-    // so a poll keeps the list's scroll position and current row.
+    // Rows of a listing of Folder (drive and folder), sorted by name. A
+    // listing of the folder listed before changes only the rows that came or
+    // went, so a poll keeps the list's scroll position and current row; few
+    // changes cost little however long the list.
     using Entry = std::pair<std::string, bool>; // name, is a folder
-    void FillList(const std::vector<Entry>& Entries);
+    void FillList(const std::vector<Entry>& Entries, const QString& Folder);
+    QListWidgetItem* MakeRow(const Entry& E);
+    void RebuildRows(const std::vector<Entry>& Entries);
+    // False, changing nothing, when so many rows changed that a rebuild is cheaper.
+    bool UpdateRows(const std::vector<Entry>& Entries);
+    static constexpr size_t MaxRowChanges = 100;
 
     std::vector<Entry> Listed;
+    QString ListedFolder;
     QString ShownFolder; // the folder box's text of the last listing
 };

@@ -60,6 +60,10 @@ MainWindow::MainWindow() {
 }
 
 MainWindow::~MainWindow() {
+    // Tabs that go with the window are no tab change to tell the Stream Deck
+    // add-on of: quitting has asked it to exit, and one that has not exited
+    // may not answer, each command blocking the closing program.
+    disconnect(UI.TamselTabs, &QTabWidget::currentChanged, this, &MainWindow::OnTabFocusChanged);
     // Every view clears its callbacks before the window's own widgets go.
     Views.clear();
 }

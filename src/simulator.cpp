@@ -146,6 +146,22 @@ bool SimulatorWidget::BuildSimulatorPaneConfigs(bool ReadOnly, std::vector<Simul
     return true;
 }
 
+bool SimulatorWidget::PictureSizesChanged() {
+    for (const SimulatorPaneWidget* Pane : Panes) {
+        const Tamsel::CanvasInfo* Canvas = Pane->Config.Canvas;
+        if (!Canvas || Canvas->Assets.empty())
+            continue;
+        const auto Metadata = Cache.LookupAsset(Canvas->Assets.front().FullPath);
+        if (!Metadata)
+            continue;
+        const auto& Recognised = Pane->RecognisedSize();
+        if (!Recognised || Recognised->Width != Metadata->Resolution.Width ||
+            Recognised->Height != Metadata->Resolution.Height)
+            return true;
+    }
+    return false;
+}
+
 std::vector<SimulatorPaneConfig> SimulatorWidget::GetPaneConfigs() const {
     std::vector<SimulatorPaneConfig> Configs;
     for (const SimulatorPaneWidget* Pane : Panes)

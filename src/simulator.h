@@ -57,6 +57,11 @@ public:
     bool BuildSimulatorPaneConfigs(bool ReadOnly, std::vector<SimulatorPaneConfig>& Configs);
     // A copy of every pane's configuration, in pane order.
     std::vector<SimulatorPaneConfig> GetPaneConfigs() const;
+    // Whether the unit now gives a pane's asset another picture size than the
+    // one its placement was recognised by, or gives one where there was none:
+    // panes built again would show another sizing. Costs one lookup per pane
+    // with an asset; an asset without metadata now counts as unchanged.
+    bool PictureSizesChanged();
 
     // Appends one empty single-output canvas for each output of the unit that
     // no canvas of Preset covers, sized by the unit's video modes.

@@ -134,7 +134,9 @@ bool ChildProcess::EndedLocked() const {
     if (ChildPid == 0 || Reaped)
         return true;
     siginfo_t Info{};
-    return waitid(P_PID, static_cast<id_t>(ChildPid), &Info, WEXITED | WNOHANG | WNOWAIT) == 0 && Info.si_pid != 0;
+    if (waitid(P_PID, static_cast<id_t>(ChildPid), &Info, WEXITED | WNOHANG | WNOWAIT) != 0)
+        return errno == ECHILD; // reaped by the system (SIGCHLD ignored): no longer ours
+    return Info.si_pid != 0;
 }
 
 bool ChildProcess::WaitEnded(std::chrono::milliseconds Limit) {
@@ -151,7 +153,11 @@ bool ChildProcess::WaitEnded(std::chrono::milliseconds Limit) {
 }
 
 void ChildProcess::SignalLocked(int Signal) const {
-    if (kill(-ChildPid, Signal) != 0 && errno == ESRCH)
+    // A child that moved to another group is signalled on its own as well: its
+    // old group may still hold what it started, but no longer the child.
+    const bool LeadsItsGroup = getpgid(ChildPid) == ChildPid;
+    kill(-ChildPid, Signal);
+    if (!LeadsItsGroup)
         kill(ChildPid, Signal);
 }
 

@@ -52,8 +52,8 @@ public:
 private:
     // With Lock held: whether the child has ended (reaped, or a zombie).
     bool EndedLocked() const;
-    // With Lock held: sends Signal to the child's group, or to the child alone
-    // when it has left its group.
+    // With Lock held: sends Signal to the child's group, and to the child
+    // itself when it has left that group.
     void SignalLocked(int Signal) const;
 
     mutable std::mutex Lock;

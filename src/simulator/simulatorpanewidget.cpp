@@ -11,6 +11,7 @@
 #include <QSignalBlocker>
 
 #include <algorithm>
+#include <initializer_list>
 #include <memory>
 
 namespace Simulator {
@@ -27,10 +28,6 @@ QString OutputsText(Tamsel::Player Players) {
     if (Range[0] == Range[1])
         return QString("Output %1").arg(Range[0]);
     return QString("Outputs %1-%2").arg(Range[0]).arg(Range[1]);
-}
-
-bool SamePlace(const Tamsel::Cube& A, const Tamsel::Cube& B) {
-    return A.X == B.X && A.Y == B.Y && A.Width == B.Width && A.Height == B.Height && A.Z == B.Z && A.Depth == B.Depth;
 }
 
 } // namespace
@@ -57,6 +54,12 @@ SimulatorPaneWidget::SimulatorPaneWidget(const SimulatorPaneConfig& Config, Meta
     connect(ui.ClearButton, &QPushButton::clicked, this, &SimulatorPaneWidget::OnClearClicked);
     connect(ui.SpanButton, &QPushButton::clicked, this, [this] { emit SpanClicked(this); });
     connect(ui.UnspanButton, &QPushButton::clicked, this, [this] { emit UnspanClicked(this); });
+    // A press on a disabled control (a snapped arrow, the sizing box of a
+    // playing preset) would otherwise reach the pane as a click on its canvas.
+    for (QWidget* Control :
+         std::initializer_list<QWidget*>{ui.TopArrow, ui.BottomArrow, ui.LeftArrow, ui.RightArrow, ui.ResetButton,
+                                         ui.SizingBox, ui.UnspanButton, ui.SpanButton, ui.ClearButton})
+        Control->setAttribute(Qt::WA_NoMousePropagation);
     SetConfig(Config);
 }
 
@@ -129,6 +132,7 @@ void SimulatorPaneWidget::LoadButtonStates(const SimButtonStates& States) {
 }
 
 void SimulatorPaneWidget::LoadButtonStatesFromPreset() {
+    PictureSize.reset();
     if (!HasAsset())
         return;
     const Tamsel::PinnedAsset& Placed = Config.Canvas->Assets.front();
@@ -136,6 +140,7 @@ void SimulatorPaneWidget::LoadButtonStatesFromPreset() {
     const auto Metadata = Cache.LookupAsset(Placed.FullPath);
     if (!Metadata)
         return;
+    PictureSize = Metadata->Resolution;
     for (const Tamsel::EasyCanvasAlignment Placement : RecognitionOrder) {
         Tamsel::CanvasInfo Scratch = *Config.Canvas;
         Scratch.Assets.clear();

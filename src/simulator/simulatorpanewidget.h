@@ -18,6 +18,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 class MetadataCache;
@@ -60,6 +61,9 @@ public:
     void LoadButtonStates(const SimButtonStates& States);
     // Recognises the placement of the canvas's asset and shows it.
     void LoadButtonStatesFromPreset();
+    // The asset's picture size the last recognition went by; none when the
+    // canvas had no asset or its metadata could not be had.
+    const std::optional<Tamsel::Size2D>& RecognisedSize() const { return PictureSize; }
     // Places the asset at Path on the pane's canvas as those states say.
     void ApplySizingFromButtonStates(const SimButtonStates& States, const std::string& Path);
     // Places the first asset of Canvas (any canvas) scaled and centred.
@@ -87,6 +91,7 @@ private:
 
     Ui::SimulatorPaneWidgetUI ui;
     MetadataCache& Cache;
+    std::optional<Tamsel::Size2D> PictureSize;
 };
 
 } // namespace Simulator

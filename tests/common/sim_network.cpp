@@ -87,9 +87,8 @@ QJsonObject UnitJson(const UnitDef& U) {
         Drives.append(Drive);
     }
     if (U.Drives.empty())
-        Drives.append(QJsonObject{
-            {"mount", "/mnt/Assets"},
-            {"source", U.DriveSource.empty() ? QString(TAMSEL_TEST_FIXTURES_DIR "/Assets") : Text(U.DriveSource)}});
+        Drives.append(QJsonObject{{"mount", "/mnt/Assets"},
+                                  {"source", Text(U.DriveSource.empty() ? SharedClipsFolder() : U.DriveSource)}});
     QJsonArray WatchPaths;
     for (const std::string& Path : U.WatchPaths)
         WatchPaths.append(Text(Path));

@@ -114,6 +114,9 @@ struct UnitDef {
     std::vector<PresetDef> Presets;
 };
 
+// The folder of the shared clips, the drive's files unless a unit names its own.
+std::string SharedClipsFolder();
+
 std::string NetworkJson(const std::vector<UnitDef>& Units);
 // The folder of this machine holding the shared clips.
 std::string SharedClipsFolder();

@@ -23,6 +23,7 @@
 
 #include <memory>
 #include <regex>
+#include <set>
 
 using namespace Composition;
 using SimNetwork::DriveDef;
@@ -260,33 +261,81 @@ TEST_F(Browser, ListsByteOrderFoldersAmongFilesAndFilters) {
     EXPECT_EQ(Rows(*B), QStringList({"Show", "notes.txt"}));
 }
 
-TEST_F(Browser, APollKeepsTheSelectionAndRebuildsOnlyWhatChanged) {
-    std::vector<std::string> Many;
+TEST_F(Browser, APollKeepsTheSelectionAndChangesOnlyTheRowsThatChanged) {
+    std::set<std::string> Names; // the folder's entries, in byte order
     for (int I = 0; I < 200; ++I)
-        Many.push_back("clip" + std::to_string(1000 + I) + ".mov");
-    LoadLinux({}, Many);
+        Names.insert("clip" + std::to_string(1000 + I) + ".mov");
+    LoadLinux({}, std::vector<std::string>(Names.begin(), Names.end()));
     auto B = Open();
     B->show();
     ASSERT_EQ(List(*B)->count(), 200);
+    CaptureStdout([&] { Child<QLineEdit>(*B, "FilterBox")->setText("clip1"); });
     SelectRows(*B, {"clip1150.mov", "clip1003.mov"});
     List(*B)->scrollToItem(Row(*B, "clip1150.mov"));
     const int Scrolled = List(*B)->verticalScrollBar()->value();
     ASSERT_GT(Scrolled, 0);
-    QListWidgetItem* Before = Row(*B, "clip1150.mov");
+    QListWidgetItem* Kept = Row(*B, "clip1150.mov");
+    auto AllRows = [&] {
+        QStringList Texts;
+        for (int I = 0; I < List(*B)->count(); ++I)
+            Texts << List(*B)->item(I)->text();
+        return Texts;
+    };
+    auto Expected = [&] {
+        QStringList Texts;
+        for (const std::string& Name : Names)
+            Texts << QString::fromStdString(Name);
+        return Texts;
+    };
 
     // An unchanged folder leaves the rows as they are, scrolled where they were.
     B->RefreshAll();
-    EXPECT_EQ(Row(*B, "clip1150.mov"), Before);
+    EXPECT_EQ(Row(*B, "clip1150.mov"), Kept);
     EXPECT_EQ(List(*B)->verticalScrollBar()->value(), Scrolled);
 
-    // A file gone: the list follows, and the selected rows that remain stay selected.
-    ASSERT_EQ(Unit->DeleteAsset("/mnt/Assets/clip1003.mov"), Tamsel::TAMSEL_STATUS_OK);
-    B->RefreshAll();
-    EXPECT_EQ(List(*B)->count(), 199);
+    // Files renamed on the unit move to their places; the other rows stay
+    // where they are, the filter holds for the new ones.
+    const std::pair<const char*, const char*> Renames[] = {
+        {"clip1000.mov", "zz.mov"},         // first to last
+        {"clip1199.mov", "a.mov"},          // last to first
+        {"clip1020.mov", "clip1020b.mov"},  // in place
+        {"clip1003.mov", "clip1003.mov2"},  // a selected one: its name is no longer selected
+        {"clip1150.mov", "clip1150.mov"},   // nothing
+        {"clip1100.mov", "clip1100.mov.a"}, // right after a kept one
+    };
+    for (const auto& [From, To] : Renames) {
+        SCOPED_TRACE(To);
+        if (std::string(From) != To) {
+            ASSERT_EQ(Unit->RenameAsset(std::string("/mnt/Assets/") + From, std::string("/mnt/Assets/") + To),
+                      Tamsel::TAMSEL_STATUS_OK);
+            Names.erase(From);
+            Names.insert(To);
+        }
+        B->RefreshAll();
+        EXPECT_EQ(AllRows(), Expected());
+        EXPECT_EQ(Row(*B, "clip1150.mov"), Kept);
+        EXPECT_EQ(List(*B)->verticalScrollBar()->value(), Scrolled);
+        EXPECT_TRUE(Row(*B, To)->isHidden() == !QString(To).contains("clip1"));
+    }
     QStringList Selected;
     for (QListWidgetItem* R : List(*B)->selectedItems())
         Selected << R->text();
     EXPECT_EQ(Selected, QStringList({"clip1150.mov"}));
+
+    // Many files gone at once: the list is made anew, the selection kept.
+    for (int I = 1030; I < 1150; ++I) {
+        const std::string Name = "clip" + std::to_string(I) + ".mov";
+        if (!Names.count(Name))
+            continue; // renamed above
+        ASSERT_EQ(Unit->DeleteAsset("/mnt/Assets/" + Name), Tamsel::TAMSEL_STATUS_OK);
+        Names.erase(Name);
+    }
+    B->RefreshAll();
+    EXPECT_EQ(AllRows(), Expected());
+    ASSERT_EQ(List(*B)->selectedItems().size(), 1);
+    EXPECT_EQ(List(*B)->selectedItems()[0]->text(), "clip1150.mov");
+    EXPECT_TRUE(Row(*B, "zz.mov")->isHidden());
+    EXPECT_FALSE(Row(*B, "clip1151.mov")->isHidden());
 }
 
 TEST_F(Browser, UpDoubleClickAndTheBuildersSetPath) {

@@ -6,6 +6,7 @@
 #include "qt_test_helpers.h"
 
 #include <QTest>
+#include <QWindow>
 
 #include <string>
 
@@ -292,13 +293,41 @@ TEST_F(Panes, ClearEmptiesTheCanvas) {
 }
 
 TEST_F(Panes, ClicksOutsideTheControlsReachOnlyAnEditableSimulatorsOwner) {
+    // Pressed where the window system delivers presses: a disabled control
+    // passes them on to its parent.
+    const auto PressOn = [](QWidget* Target) {
+        QWidget* Window = Target->window();
+        QTest::mouseClick(Window->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                          Target->mapTo(Window, Target->rect().center()));
+    };
+    struct Press {
+        const char* Name;
+        bool Clicks;
+    };
+    // The second press on TopArrow finds it snapped, that is disabled; the
+    // sizing box is disabled while the preset plays.
+    const Press Presses[] = {
+        {"PaneWidget", true}, {"TopArrow", false}, {"TopArrow", false}, {"SizingBox", false}, {"PaneLabel", true}};
     for (const bool ReadOnly : {false, true}) {
-        ASSERT_TRUE(Show({SingleCanvas(0, Clip90, Clip90Size)}, ReadOnly));
+        SCOPED_TRACE(ReadOnly ? "read-only" : "editable");
+        Tamsel::PresetState Playing{};
+        Playing.PK = 1;
+        Playing.IsPlaying = true;
+        ASSERT_TRUE(Show({SingleCanvas(0, Clip90, Clip90Size)}, ReadOnly, &Playing));
+        Sim->adjustSize();
+        Host.adjustSize();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Host));
         QSignalSpy Clicks(Sim.get(), &Simulator::SimulatorWidget::PaneClicked);
-        QTest::mouseClick(Child<QWidget>(0, "PaneWidget"), Qt::LeftButton);
-        QTest::mouseClick(Button(0, "TopArrow"), Qt::LeftButton);
-        ASSERT_EQ(Clicks.count(), ReadOnly ? 0 : 1) << ReadOnly;
+        int Expected = 0;
+        for (const Press& P : Presses) {
+            PressOn(Child<QWidget>(0, P.Name));
+            Expected += P.Clicks && !ReadOnly;
+            EXPECT_EQ(Clicks.count(), Expected) << P.Name;
+        }
+        EXPECT_FALSE(Button(0, "TopArrow")->isEnabled());
+        EXPECT_FALSE(SizingBox(0)->isEnabled());
         if (!ReadOnly) {
+            ASSERT_FALSE(Clicks.isEmpty());
             EXPECT_EQ(Clicks.at(0).at(0).value<Simulator::SimulatorPaneWidget*>(), Pane(0));
         }
     }

@@ -220,6 +220,31 @@ TEST(Connection, ASecondPeerIsClosedAtOnce) {
     EXPECT_TRUE(Receive(*P.Listener));
 }
 
+TEST(Connection, APeerOfAnotherUserIsClosedAtOnce) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs to start a peer as another user";
+    uint16_t Port = 0;
+    auto Listener = Listen(Port);
+    const pid_t Child = fork();
+    if (Child == 0) {
+        // Another user ("nobody") tries the listener and reports whether it was turned away.
+        if (setgid(65534) != 0 || setuid(65534) != 0)
+            _exit(2);
+        RawPeer Stranger(Port);
+        _exit(Stranger.Connected && Stranger.ClosedByPeer() ? 0 : 1);
+    }
+    ASSERT_GT(Child, 0);
+    int Status = 0;
+    ASSERT_EQ(waitpid(Child, &Status, 0), Child);
+    ASSERT_TRUE(WIFEXITED(Status));
+    EXPECT_EQ(WEXITSTATUS(Status), 0);
+    EXPECT_FALSE(Listener->IsConnected());
+
+    // The listener still takes a peer of its own user.
+    Connection Own("127.0.0.1", Port);
+    EXPECT_TRUE(WaitUntil([&] { return Own.IsConnected() && Listener->IsConnected(); }));
+}
+
 TEST(Connection, ANewPeerIsServedAfterTheFirstLeaves) {
     uint16_t Port = 0;
     auto Listener = Listen(Port);

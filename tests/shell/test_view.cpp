@@ -1,6 +1,7 @@
 #include "shelltest.h"
 
 #include "playheadwidget.h"
+#include "simulator.h"
 #include "tamselview/playbackframe.h"
 #include "tamselview/presettreedelegate.h"
 
@@ -505,6 +506,15 @@ TEST_F(ViewTest, ReconnectAfterARebootRefetchesEverythingOnce) {
     QTreeWidgetItem* Row = View->LookupPresetItem(Played.PK);
     ASSERT_TRUE(Row && !Row->icon(0).isNull());
     ASSERT_TRUE(View->PlayHead->IsPlaying);
+    // A playing preset's sizing is locked in the layout simulator.
+    const QList<Simulator::SimulatorPaneWidget*>& Panes = View->Sim->Panes;
+    auto LockedPanes = [&] {
+        return std::count_if(Panes.begin(), Panes.end(), [](const QWidget* Pane) {
+            return !Pane->findChild<QComboBox*>("SizingBox")->isEnabled();
+        });
+    };
+    ASSERT_FALSE(Panes.isEmpty());
+    ASSERT_EQ(LockedPanes(), Panes.size());
 
     Window->findChild<QAction*>("RebootMenuItem")->trigger();
     TamselSim::Advance(2500); // back up, nothing playing
@@ -514,7 +524,17 @@ TEST_F(ViewTest, ReconnectAfterARebootRefetchesEverythingOnce) {
     DeliverEvents(View);
     const FetchCounts Pass = FetchCounts().Since(Before);
     EXPECT_GE(Pass.Presets, 1);
-    EXPECT_EQ(Pass.Assets, 1);
+    // The simulator shows the stopped preset anew: it checks each pane's
+    // picture size in the unit's asset list and looks the asset up again as it
+    // rebuilds the pane; the pass itself fetches the list once, for the asset
+    // table.
+    EXPECT_EQ(LockedPanes(), 0);
+    const int PanesWithAnAsset = std::count_if(Panes.begin(), Panes.end(), [](const auto* Pane) {
+        return Pane->Config.Canvas && !Pane->Config.Canvas->Assets.empty();
+    });
+    ASSERT_GT(PanesWithAnAsset, 0);
+    EXPECT_GE(Pass.Assets, 1 + PanesWithAnAsset);
+    EXPECT_LE(Pass.Assets, 1 + 2 * PanesWithAnAsset);
 
     Row = View->LookupPresetItem(Played.PK);
     ASSERT_TRUE(Row);

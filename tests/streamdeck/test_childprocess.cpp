@@ -188,6 +188,30 @@ TEST_F(ChildProcessTest, EndingAsksFirstAndForcesAfterTheGrace) {
     }
 }
 
+TEST_F(ChildProcessTest, EndingReachesAChildThatLeftItsGroup) {
+    // The child moves into our group and leaves what it started in its own,
+    // so its old group still has a member (an unreaped grandchild).
+    const fs::path Ready = Scratch / "ready";
+    ChildProcess Child;
+    ASSERT_EQ(Child.Start(TAMSEL_TEST_PYTHON, {"-c",
+                                               "import os, subprocess, sys, time\n"
+                                               "subprocess.Popen(['sleep', '30'])\n"
+                                               "os.setpgid(0, int(sys.argv[1]))\n"
+                                               "open(sys.argv[2], 'w').close()\n"
+                                               "time.sleep(30)\n",
+                                               std::to_string(getpgrp()), Ready.string()}),
+              0);
+    ASSERT_TRUE(Eventually([&] { return fs::exists(Ready); }));
+    ASSERT_EQ(getpgid(Child.Pid()), getpgrp());
+
+    Child.End(300ms);
+    const bool Ended = Child.WaitEnded(5s);
+    if (!Ended)
+        kill(Child.Pid(), SIGKILL); // lets the test end
+    EXPECT_TRUE(Ended);
+    EXPECT_EQ(WTERMSIG(Child.Wait().Status), SIGTERM);
+}
+
 TEST_F(ChildProcessTest, EndedBeforeStartingItNeverStarts) {
     ChildProcess Child;
     Child.End(0ms);
@@ -223,6 +247,20 @@ TEST_F(ChildProcessTest, WaitFailsWhenTheChildWasReapedElsewhere) {
     EXPECT_TRUE(Ended.Failed);
     EXPECT_EQ(Ended.Error, ECHILD);
     EXPECT_TRUE(Child.WaitEnded(0ms));
+}
+
+TEST_F(ChildProcessTest, AChildReapedElsewhereHasEndedAndIsNotSignalled) {
+    // With SIGCHLD ignored the system reaps the child as it exits; no one waits.
+    const ScopedSignal Ignored(SIGCHLD, SIG_IGN);
+    ChildProcess Child;
+    ASSERT_EQ(Child.Start("/bin/true", {}), 0);
+    ASSERT_TRUE(Eventually([&] { return ProcessGone(Child.Pid()); }));
+
+    EXPECT_TRUE(Child.WaitEnded(0ms));
+    // Its pid may be another process's by now: ending it returns at once.
+    const auto Before = std::chrono::steady_clock::now();
+    Child.End(10s);
+    EXPECT_LT(std::chrono::steady_clock::now() - Before, 5s);
 }
 
 TEST_F(ChildProcessTest, DestroyingEndsAndReapsARunningChild) {

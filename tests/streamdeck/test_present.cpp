@@ -204,6 +204,28 @@ TEST_F(PresentTest, ARefusedExitKeepsTheBridgeUntilItIsDestroyed) {
     ExpectBridgeKeptUntilDestroyed(Addon);
 }
 
+TEST_F(PresentTest, TheWindowGoingAfterARefusedExitSendsNothing) {
+    SetAddon("EXITNOW", "refuse");
+    // Whichever tab is current, the others' views go with the window.
+    for (const int Current : {0, 1}) {
+        SCOPED_TRACE(Current);
+        for (const char* File : {"requests.jsonl", "addon.pid"})
+            QFile::remove(Scratch.filePath(File));
+        StartConnected();
+        OpenBothUnits();
+        Tabs()->setCurrentIndex(Current);
+        Quit();
+        ASSERT_TRUE(StreamdeckInterface::Instance);
+
+        // As main() ends: the window goes while the bridge stays.
+        const size_t Before = Output().size();
+        Shell.reset();
+        EXPECT_EQ(Sent().last(), "s: exitnow");
+        EXPECT_EQ(Occurrences(Output().substr(Before), "Retargeting"), 0);
+        StreamdeckInterface::Instance.reset();
+    }
+}
+
 TEST_F(PresentTest, AConfirmedExitThatNeverComesIsEnded) {
     SetAddon("EXITNOW", "linger");
     StartConnected();

@@ -5,12 +5,15 @@
 #include "mainwindow.h"
 #include "playheadwidget.h"
 #include "shell/fittedtext.h"
+#include "simulator.h"
 #include "tamselview/inputform.h"
 #include "tamselview/playbackframe.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QChildEvent>
+#include <QDir>
+#include <QFile>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
@@ -22,6 +25,7 @@
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
 #include <QTimer>
@@ -233,7 +237,11 @@ TEST_F(PresetTable, FirstDragOfARowThatWasNotSelectedStarts) {
     } Watch;
     Table()->installEventFilter(&Watch);
     QWidget* Rows = Table()->viewport();
+    // At the window's smallest size the layout simulator leaves the table a
+    // few rows: the operator presses a row that is on screen.
+    Table()->scrollToItem(Row(3));
     const QPoint Pressed = Table()->visualItemRect(Row(3)).center();
+    ASSERT_TRUE(Rows->rect().contains(Pressed));
     CaptureStdout([&] { QTest::mousePress(Rows, Qt::LeftButton, {}, Pressed); });
     ASSERT_TRUE(State(3).IsSelected); // the unit heard of it and reports it...
     Pump();                           // ...while the button is still down
@@ -480,15 +488,41 @@ TEST_F(PresetTable, NamesAndTabKeysShowAsGiven) {
 TEST_F(PresetTable, LongNamesAndKeysAreElidedAndKeepTheWindowsSize) {
     const std::string Name(300, 'N');
     const std::string Key(120, 'K');
-    Start({PresetDef(1, Name, {{"", 1}, {Key, 1}}), PresetDef(2, "Short", {{"", 2}})});
+    // The layout simulator shows the asset's path: a file name as long as a
+    // drive takes, without a blank to wrap at.
+    QTemporaryDir Drive;
+    ASSERT_TRUE(Drive.isValid());
+    const QString File = QString(200, 'F') + ".mp4";
+    const QString Clips = QString::fromStdString(SimNetwork::SharedClipsFolder());
+    for (const QString& Clip : QDir(Clips).entryList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(Clips + "/" + Clip, Drive.filePath(Clip)));
+    ASSERT_TRUE(QFile::copy(Clips + "/clip60.mp4", Drive.filePath(File)));
+    const std::string Path = "/mnt/Assets/" + File.toStdString();
+    SimNetwork::UnitDef Def;
+    Def.DriveSource = Drive.path().toStdString();
+    Def.DurationsMS.emplace(Path, Clip60MS);
+    Def.Presets = {PresetDef(1, Name, {{"", 1}, {Key, 1}}).WithCanvases({CanvasDef{{Path}}}),
+                   PresetDef(2, "Short", {{"", 2}})};
+    StartUnit(Def);
     Activate();
+    // The same layout with short texts first: the window makes room for it.
+    auto ShowSelected = [&](int PK) {
+        Unit->SelectPreset(PK);
+        Pump();
+        // A change of size climbs the widget tree one event round at a time.
+        CaptureStdout([] {
+            for (int Round = 0; Round < 20; ++Round)
+                QCoreApplication::processEvents();
+        });
+    };
+    ShowSelected(2);
     const QSize Size = Window->size();
     const int MinimumWidth = Window->minimumSizeHint().width();
-    Unit->SelectPreset(1);
-    Pump();
-    CaptureStdout([] { QCoreApplication::processEvents(); });
+    ShowSelected(1);
     EXPECT_EQ(Window->size(), Size);
     EXPECT_EQ(Window->minimumSizeHint().width(), MinimumWidth);
+    ASSERT_EQ(View->Sim->CurrentPreset->PK, 1);
+    EXPECT_EQ(Shown(View->Sim->Panes.front()->toolTip()).toStdString(), Path);
 
     auto* Video = Child<QLabel>("VideoPresetLabel");
     const QString Text = Shown(Video->text());

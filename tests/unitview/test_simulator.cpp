@@ -95,13 +95,14 @@ TEST_F(LayoutSimulator, SelectedPresetIsShownCompletedForTheUnitsOutputs) {
     EXPECT_EQ(Stored(1).Canvases.size(), 1u);
 
     // A refetch that brings the same preset keeps the panes: only the unit's
-    // outputs are read again.
+    // outputs and, for the asset's picture size, its asset list are read again.
     const QPointer<Simulator::SimulatorPaneWidget> First = Pane(0);
     TamselSim::FireStateEvent(UnitGUID, Tamsel::TAMSEL_STATE_PRESETSTATES);
     Pump();
     EXPECT_EQ(Pane(0), First.data());
     EXPECT_EQ(TamselSim::CallCount("GetKonaHardwareState"), 1);
-    EXPECT_EQ(TamselSim::CallCount("GetAssets"), 0);
+    EXPECT_EQ(TamselSim::CallCount("GetAssets"), 1);
+    EXPECT_EQ(TamselSim::CallCount("ReadAssetMetadata"), 0);
 
     // Any change shows the new preset, whose metadata the cache still has.
     Tamsel::Preset Renamed = Stored(1);
@@ -116,6 +117,39 @@ TEST_F(LayoutSimulator, SelectedPresetIsShownCompletedForTheUnitsOutputs) {
     EXPECT_EQ(TamselSim::CallCount("ReadAssetMetadata"), 0);
 }
 
+TEST_F(LayoutSimulator, PanesMadeWithoutTheAssetsSizeRecogniseItAtTheNextRefetch) {
+    // Clip90 snapped left.
+    CanvasDef Left{{Clip90}};
+    Left.Places = {{0, Centred.Y, Centred.Width, Centred.Height}};
+    SimNetwork::UnitDef Def;
+    Def.Presets = {PresetDef(1, "Left").WithCanvases({Left})};
+    StartSelected(Def);
+    EXPECT_FALSE(PaneChild<QPushButton>(0, "LeftArrow")->isEnabled());
+
+    // The preset changes while the unit cannot list its assets: the new pane
+    // has no picture size to recognise the placement by.
+    Tamsel::Preset Renamed = Stored(1);
+    Renamed.Name = "Left, renamed";
+    ASSERT_EQ(Unit->UpdatePreset(Renamed), 0);
+    TamselSim::FailNextCalls("GetAssets", 1, Tamsel::TAMSEL_STATUS_NETWORKERROR);
+    Pump();
+    ASSERT_EQ(Sim()->CurrentPreset->Name, "Left, renamed");
+    EXPECT_TRUE(PaneChild<QPushButton>(0, "LeftArrow")->isEnabled());
+
+    // The same preset again, the unit answering: the placement is shown.
+    TamselSim::FireStateEvent(UnitGUID, Tamsel::TAMSEL_STATE_PRESETSTATES);
+    Pump();
+    EXPECT_FALSE(PaneChild<QPushButton>(0, "LeftArrow")->isEnabled());
+    EXPECT_TRUE(PaneChild<QPushButton>(0, "RightArrow")->isEnabled());
+    EXPECT_EQ(PaneChild<QComboBox>(0, "SizingBox")->currentText(), "Native");
+
+    // Nothing changed since: the panes stay.
+    const QPointer<Simulator::SimulatorPaneWidget> Recognised = Pane(0);
+    TamselSim::FireStateEvent(UnitGUID, Tamsel::TAMSEL_STATE_PRESETSTATES);
+    Pump();
+    EXPECT_EQ(Pane(0), Recognised.data());
+}
+
 TEST_F(LayoutSimulator, ArrowClickSendsThePresetOnceAndTheUnitKeepsThePlacement) {
     StartSelected();
     EXPECT_EQ(Click(0, "LeftArrow"), "");
@@ -125,7 +159,7 @@ TEST_F(LayoutSimulator, ArrowClickSendsThePresetOnceAndTheUnitKeepsThePlacement)
     EXPECT_EQ(Asset.PinnedCoords.X, 0);
     EXPECT_EQ(Asset.PinnedCoords.Y, Centred.Y);
 
-    // The unit reports the change; the rebuilt pane recognises it.
+    // The unit reports the change, which the pane already shows.
     Pump();
     EXPECT_FALSE(PaneChild<QPushButton>(0, "LeftArrow")->isEnabled());
     EXPECT_TRUE(PaneChild<QPushButton>(0, "RightArrow")->isEnabled());
