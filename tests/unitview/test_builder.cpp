@@ -858,4 +858,17 @@ TEST_F(Builder, AddButtonTogglesTheWindow) {
     EXPECT_TRUE(AllPresets().empty());
 }
 
+TEST_F(Builder, LongTabAndPresetNamesKeepTheWindowsSize) {
+    Start({PresetDef(1, "One", {{"", 1}, {"A", 1}}).WithLink(2), PresetDef(2, "Two", {{"", 2}})});
+    Edit(1);
+    const int Usual = B()->minimumSizeHint().width();
+    const std::string Long(300, 'W');
+    Start({PresetDef(1, Long + " & \xC3\xBC", {{"", 1}, {Long + " \xE6\x9D\xB1", 1}}).WithLink(2),
+           PresetDef(2, Long, {{"", 2}})});
+    Edit(1);
+    EXPECT_EQ(Combo("TabBox")->currentText().size(), 302);
+    EXPECT_EQ(Combo("LinkSelect")->currentText(), QString::fromStdString("2 - " + Long));
+    EXPECT_EQ(B()->minimumSizeHint().width(), Usual);
+}
+
 } // namespace
