@@ -22,10 +22,8 @@
 
 namespace {
 
-constexpr const char* GUID = "bench-unit";
-constexpr const char* Host = "127.0.0.1";
 constexpr int PresetCount = 1000;
-constexpr int TabCount = 5;
+using BenchView::TabCount;
 constexpr int Calls = 200;
 const char* const ChosenLink = "14 - Preset 14";
 
@@ -34,29 +32,13 @@ struct RefillTimes {
     std::vector<double> Copy;
 };
 
-SimNetwork::UnitDef BenchUnit() {
-    const std::string Tabs[TabCount] = {"", "Act 1", "Act 2", "Encore", "Lobby"};
-    SimNetwork::UnitDef Unit;
-    Unit.GUID = GUID;
-    Unit.IP = Host;
-    Unit.Sinks = {"kona"};
-    for (int PK = 1; PK <= PresetCount; ++PK) {
-        const int Tab = (PK - 1) % TabCount;
-        Unit.Presets.push_back(
-            SimNetwork::PresetDef(PK, "Preset " + std::to_string(PK), {{Tabs[Tab], (PK - 1) / TabCount + 1}})
-                .WithNotes("benchmark")
-                .WithLink(PK % 7 == 0 ? PK + 1 : 0));
-    }
-    return Unit;
-}
-
 double MillisSince(std::chrono::steady_clock::time_point Start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - Start).count();
 }
 
 bool Measure(RefillTimes& Times) {
     ProgramShell Shell;
-    TamselView* View = BenchView::Open(Shell, BenchUnit(), "bench_builder_refill");
+    TamselView* View = BenchView::Open(Shell, BenchView::UnitWithPresetsInTabs(PresetCount), "bench_builder_refill");
     if (!View)
         return false;
     std::vector<Tamsel::Preset> Presets;

@@ -22,9 +22,7 @@
 
 namespace {
 
-constexpr const char* GUID = "bench-unit";
-constexpr const char* Host = "127.0.0.1";
-constexpr int TabCount = 5;
+using BenchView::TabCount;
 constexpr int Passes = 200;
 
 // Milliseconds of each pass, whole and inside library calls.
@@ -33,27 +31,9 @@ struct PassTimes {
     std::vector<double> Library;
 };
 
-SimNetwork::UnitDef BenchUnit(int PresetCount) {
-    const std::string Tabs[TabCount] = {"", "Act 1", "Act 2", "Encore", "Lobby"};
-    SimNetwork::UnitDef Unit;
-    Unit.GUID = GUID;
-    Unit.IP = Host;
-    Unit.Sinks = {"kona"};
-    // Ten-minute clips: no preset ends during the passes.
-    Unit.DurationsMS[SimNetwork::Clip60] = 600000;
-    for (int PK = 1; PK <= PresetCount; ++PK) {
-        const int Tab = (PK - 1) % TabCount;
-        Unit.Presets.push_back(
-            SimNetwork::PresetDef(PK, "Preset " + std::to_string(PK), {{Tabs[Tab], (PK - 1) / TabCount + 1}})
-                .WithNotes("benchmark")
-                .WithLink(PK % 7 == 0 ? PK + 1 : 0));
-    }
-    return Unit;
-}
-
 bool Measure(int PresetCount, PassTimes& Times) {
     ProgramShell Shell;
-    TamselView* View = BenchView::Open(Shell, BenchUnit(PresetCount), "bench_update_pass");
+    TamselView* View = BenchView::Open(Shell, BenchView::UnitWithPresetsInTabs(PresetCount), "bench_update_pass");
     if (!View)
         return false;
     {

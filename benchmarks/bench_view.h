@@ -16,6 +16,7 @@
 #include <functional>
 #include <iostream>
 #include <sstream>
+#include <string>
 #include <vector>
 
 class TamselView;
@@ -57,6 +58,27 @@ inline TamselView* Open(ProgramShell& Shell, const SimNetwork::UnitDef& Unit, co
     if (!View)
         std::cerr << Bench << ": no view of the unit at " << Unit.IP << std::endl;
     return View;
+}
+
+// A unit (GUID "bench-unit" at 127.0.0.1, Kona sink only) with PresetCount
+// presets spread over TabCount tabs in turn ("Main" first), each on a
+// ten-minute clip, every seventh linked to the next.
+constexpr int TabCount = 5;
+inline SimNetwork::UnitDef UnitWithPresetsInTabs(int PresetCount) {
+    const std::string Tabs[TabCount] = {"", "Act 1", "Act 2", "Encore", "Lobby"};
+    SimNetwork::UnitDef Unit;
+    Unit.GUID = "bench-unit";
+    Unit.IP = "127.0.0.1";
+    Unit.Sinks = {"kona"};
+    Unit.DurationsMS[SimNetwork::Clip60] = 600000;
+    for (int PK = 1; PK <= PresetCount; ++PK) {
+        const int Tab = (PK - 1) % TabCount;
+        Unit.Presets.push_back(
+            SimNetwork::PresetDef(PK, "Preset " + std::to_string(PK), {{Tabs[Tab], (PK - 1) / TabCount + 1}})
+                .WithNotes("benchmark")
+                .WithLink(PK % 7 == 0 ? PK + 1 : 0));
+    }
+    return Unit;
 }
 
 // Mean, median, 95th percentile and maximum of one column, then its goal.
