@@ -338,22 +338,22 @@ TEST_F(Builder, LinkChoiceCompilesTheChosenKey) {
 TEST_F(Builder, ChosenLinkSurvivesTheUnitsStateChangesAndNoneRemovesIt) {
     Start({PresetDef(3, "Intro", {{"", 1}}), PresetDef(12, "Finale", {{"", 2}}).WithLink(3),
            PresetDef(14, "Encore", {{"", 3}})});
-    Edit(12);
-    Combo("LinkSelect")->setCurrentText("14 - Encore");
-    // Another preset changes on the unit: the table, and the builder's
-    // lists, are rebuilt while the operator edits.
-    Change(3, [](Tamsel::Preset& P) { P.Notes = "changed elsewhere"; });
-    EXPECT_EQ(Combo("LinkSelect")->currentText(), "14 - Encore");
-    Save();
-    EXPECT_EQ(Stored(12).Link, 14);
-    Pump();
-
-    Edit(12);
-    Combo("LinkSelect")->setCurrentText("None");
-    Change(3, [](Tamsel::Preset& P) { P.Notes = "again"; });
-    EXPECT_EQ(Combo("LinkSelect")->currentText(), "None");
-    Save();
-    EXPECT_EQ(Stored(12).Link, 0);
+    const struct {
+        const char* Choice;
+        int32_t Saved;
+    } Cases[] = {{"14 - Encore", 14}, {"None", 0}};
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Choice);
+        Edit(12);
+        Combo("LinkSelect")->setCurrentText(C.Choice);
+        // Another preset changes on the unit: the table, and the builder's
+        // lists, are rebuilt while the operator edits.
+        Change(3, [](Tamsel::Preset& P) { P.Notes += "changed elsewhere"; });
+        EXPECT_EQ(Combo("LinkSelect")->currentText(), C.Choice);
+        Save();
+        EXPECT_EQ(Stored(12).Link, C.Saved);
+        Pump();
+    }
 }
 
 // --- Tabs --------------------------------------------------------------------------
