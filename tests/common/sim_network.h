@@ -118,8 +118,6 @@ struct UnitDef {
 std::string SharedClipsFolder();
 
 std::string NetworkJson(const std::vector<UnitDef>& Units);
-// The folder of this machine holding the shared clips.
-std::string SharedClipsFolder();
 // Replaces the simulated network with these units; on a bad document false
 // with the reason in Error.
 bool Load(const std::vector<UnitDef>& Units, std::string& Error);
