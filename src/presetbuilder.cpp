@@ -104,7 +104,8 @@ PresetBuilder::PresetBuilder(const std::string& GUID, MetadataCache& Cache, Tams
     connect(LayoutSimulator, &Simulator::SimulatorWidget::PaneClicked, this, &PresetBuilder::OnPaneClicked);
     // A double click on a pane would reach it as a second press: a click that
     // took an asset off would open the browser at once. The panes are made
-    // as the simulator's children, so each one is watched as it comes.
+    // as the simulator's children, so each one is watched as it comes (and
+    // panes made by span and split tell the panels to follow).
     LayoutSimulator->installEventFilter(this);
 
     SetPreset(*CompilePreset(), true);
@@ -119,8 +120,13 @@ PresetBuilder::~PresetBuilder() {
 bool PresetBuilder::eventFilter(QObject* Watched, QEvent* Event) {
     if (Watched == LayoutSimulator && Event->type() == QEvent::ChildAdded) {
         QObject* Child = static_cast<QChildEvent*>(Event)->child();
-        if (Child->isWidgetType())
-            Child->installEventFilter(this);
+        if (!Child->isWidgetType())
+            return false;
+        Child->installEventFilter(this);
+        if (!ShowingPreset && !CanvasEditPending) {
+            CanvasEditPending = true;
+            QMetaObject::invokeMethod(this, &PresetBuilder::OnCanvasesEdited, Qt::QueuedConnection);
+        }
     } else if (Event->type() == QEvent::MouseButtonDblClick && Watched->parent() == LayoutSimulator) {
         return true;
     }
@@ -200,7 +206,9 @@ void PresetBuilder::SetPreset(const Tamsel::Preset& InPreset, bool AllowAlterLay
     // so the previous one is freed only after that.
     const std::unique_ptr<Tamsel::Preset> Previous = std::exchange(CurrentPreset, std::move(P));
     RedrawFromPreset();
+    ShowingPreset = true;
     LayoutSimulator->SetPreset(CurrentPreset.get(), nullptr, false);
+    ShowingPreset = false;
 }
 
 void PresetBuilder::RedrawFromPreset() {

@@ -98,4 +98,10 @@ private:
     void KeepXLRChoice();
     // Player bits of the checked XLR boxes, disabled panels included.
     uint32_t CheckedPlayers() const;
+    // Span and split rebuild the simulator's canvases and panes by
+    // themselves: panes made while the builder is not showing a preset
+    // bring the panels up to date once the pane's click is handled.
+    void OnCanvasesEdited();
+    bool ShowingPreset = false;
+    bool CanvasEditPending = false;
 };

@@ -724,6 +724,33 @@ TEST_F(Builder, SizingChangeKeepsTheUncommittedXLRChoice) {
     EXPECT_EQ(Compiled().SinkOptions.at("kona"), "{\n    \"AudioCfg\": 2\n}\n");
 }
 
+TEST_F(Builder, PanelsFollowSpanAndSplit) {
+    Start({PresetDef(1, "Two").WithCanvases({CanvasDef{{Clip60}}, CanvasDef{{Clip90}}, CanvasDef{{Clip60}}})});
+    Edit(1);
+    Panels()[2]->ui.XLRCheck->click();
+    ASSERT_TRUE(Panels()[1]->isEnabled());
+    CaptureStdout([&] {
+        QTest::mouseClick(Pane(0)->findChild<QPushButton*>("SpanButton"), Qt::LeftButton);
+        QApplication::processEvents();
+    });
+    // Canvas 1 now covers players 1 and 2; the second one's asset is gone.
+    ASSERT_EQ(B()->CurrentPreset->Canvases.size(), 3u);
+    ASSERT_EQ(PanelTitles(), QStringList({"Player 1", "Player 2", "Player 3", "Player 4"}));
+    EXPECT_TRUE(Panels()[0]->isEnabled());
+    EXPECT_FALSE(Panels()[1]->isEnabled());
+    EXPECT_EQ(B()->ui.PlayerPanelsLayout->stretch(1), 1);
+    EXPECT_EQ(XLRChecked(), std::vector<int>({3}));
+
+    CaptureStdout([&] {
+        QTest::mouseClick(Pane(0)->findChild<QPushButton*>("UnspanButton"), Qt::LeftButton);
+        QApplication::processEvents();
+    });
+    ASSERT_EQ(B()->CurrentPreset->Canvases.size(), 4u);
+    EXPECT_EQ(B()->ui.PlayerPanelsLayout->stretch(1), 1);
+    EXPECT_EQ(B()->ui.PlayerPanelsLayout->stretch(0), 1);
+    EXPECT_EQ(XLRChecked(), std::vector<int>({3}));
+}
+
 TEST_F(Builder, InfoTextShowsTheAssetsDetailsAsWritten) {
     QTemporaryDir Drive;
     ASSERT_TRUE(Drive.isValid());
