@@ -206,6 +206,11 @@ void TamselView::OnAssetToggleClicked() {
 
 void TamselView::OnSetAssetsFolderClicked() {
     auto* Chooser = new AssetBrowser(GUID, false, true);
+    // A window of its own that goes with the main window: left open, it would
+    // keep the program running once the main window is closed. It does not go
+    // with the view, and works on when its tab is closed.
+    if (QWidget* Main = window(); Main != this)
+        Chooser->setParent(Main, Chooser->windowFlags() | Qt::Window);
     Chooser->setWindowTitle("Choose Assets Folder");
     // Closed by its frame it would go on polling the unit, hidden, for good.
     Chooser->setAttribute(Qt::WA_DeleteOnClose);

@@ -390,6 +390,18 @@ TEST_F(AssetTable, AUnitWithoutAssetFolderGetsTheChooser) {
     EXPECT_TRUE(Watch.isNull());
 }
 
+TEST_F(AssetTable, AChooserLeftOpenDoesNotKeepTheProgramRunning) {
+    StartDemo("127.0.0.3");
+    ASSERT_EQ(Choosers().size(), 1);
+    const QPointer<AssetBrowser> Chooser(Choosers().front());
+    ASSERT_TRUE(Chooser->isVisible());
+    ASSERT_TRUE(Window->isVisible());
+    QSignalSpy Quitting(qApp, &QCoreApplication::aboutToQuit);
+    QTimer::singleShot(0, Window.get(), [&] { Window->close(); });
+    EXPECT_EQ(RunEventLoopGuarded(), 0);
+    EXPECT_EQ(Quitting.count(), 1);
+}
+
 TEST_F(AssetTable, TheChooserGoesWhenClosedOrGivenNothing) {
     StartDemo("127.0.0.3");
     struct Case {
