@@ -38,7 +38,8 @@ double MillisSince(std::chrono::steady_clock::time_point Start) {
 
 bool Measure(RefillTimes& Times) {
     ProgramShell Shell;
-    TamselView* View = BenchView::Open(Shell, BenchView::UnitWithPresetsInTabs(PresetCount), "bench_builder_refill");
+    TamselView* View =
+        BenchView::Open(Shell, BenchView::Unit("bench-unit", "127.0.0.1", PresetCount), "bench_builder_refill");
     if (!View)
         return false;
     std::vector<Tamsel::Preset> Presets;
@@ -77,12 +78,14 @@ bool Measure(RefillTimes& Times) {
 
 int main(int Argc, char** Argv) {
     RefillTimes Times;
-    if (!BenchView::MeasureAsTheProgram(Argc, Argv, [&] { return Measure(Times); }))
-        return 1;
-    std::printf("builder refill, %d presets in %d tabs, builder shown with a link chosen, %d calls, %u cores:\n",
+    return BenchView::Run(
+        Argc, Argv, [&] { return Measure(Times); },
+        [&] {
+            std::printf(
+                "builder refill, %d presets in %d tabs, builder shown with a link chosen, %d calls, %u cores:\n",
                 PresetCount, TabCount, Calls, std::thread::hardware_concurrency());
-    std::printf("  %-14s %8s %8s %8s %8s\n", "", "mean", "median", "95th pct", "max");
-    BenchView::PrintRow("refill", Times.Refill, "(goal: under 2 ms)");
-    BenchView::PrintRow("list copy", Times.Copy, "(reference: the same list copied once)");
-    return 0;
+            BenchView::PrintColumns(14);
+            BenchView::PrintRow("refill", Times.Refill, "(goal: under 2 ms)");
+            BenchView::PrintRow("list copy", Times.Copy, "(reference: the same list copied once)");
+        });
 }

@@ -7,22 +7,17 @@
 // which library calls under 1 ms and the program's own time under 8 ms.
 
 #include "bench_view.h"
-#include "shell/appstyle.h"
 #include "tamselview.h"
-
-#include <QApplication>
-#include <QString>
 
 #include <chrono>
 #include <cstdio>
-#include <iostream>
-#include <sstream>
 #include <thread>
 #include <vector>
 
 namespace {
 
-using BenchView::TabCount;
+constexpr const char* GUID = "bench-unit";
+constexpr const char* Host = "127.0.0.1";
 constexpr int Passes = 200;
 
 // Milliseconds of each pass, whole and inside library calls.
@@ -33,7 +28,7 @@ struct PassTimes {
 
 bool Measure(int PresetCount, PassTimes& Times) {
     ProgramShell Shell;
-    TamselView* View = BenchView::Open(Shell, BenchView::UnitWithPresetsInTabs(PresetCount), "bench_update_pass");
+    TamselView* View = BenchView::Open(Shell, BenchView::Unit(GUID, Host, PresetCount), "bench_update_pass");
     if (!View)
         return false;
     {
@@ -63,9 +58,9 @@ void Print(int PresetCount, const PassTimes& Times, bool WithGoals) {
     std::vector<double> Own;
     for (size_t I = 0; I < Times.Whole.size(); ++I)
         Own.push_back(Times.Whole[I] - Times.Library[I]);
-    std::printf("update pass, %d presets in %d tabs, 4 playing, %d passes, %u cores:\n", PresetCount, TabCount, Passes,
-                std::thread::hardware_concurrency());
-    std::printf("  %-14s %8s %8s %8s %8s\n", "", "mean", "median", "95th pct", "max");
+    std::printf("update pass, %d presets in %d tabs, 4 playing, %d passes, %u cores:\n", PresetCount,
+                BenchView::TabCount, Passes, std::thread::hardware_concurrency());
+    BenchView::PrintColumns(14);
     BenchView::PrintRow("whole pass", Times.Whole, WithGoals ? "(goal: under 16 ms)" : "");
     BenchView::PrintRow("library calls", Times.Library, WithGoals ? "(goal: under 1 ms)" : "");
     BenchView::PrintRow("own time", Own, WithGoals ? "(goal: under 8 ms)" : "");
@@ -74,20 +69,11 @@ void Print(int PresetCount, const PassTimes& Times, bool WithGoals) {
 } // namespace
 
 int main(int Argc, char** Argv) {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    QApplication App(Argc, Argv);
-    InitTamselResources();
-
-    // The view's debug lines would dominate a terminal; they go nowhere here.
-    std::ostringstream Discard;
-    std::streambuf* Stdout = std::cout.rdbuf(Discard.rdbuf());
     PassTimes Large, Small;
-    const bool Measured = Measure(1000, Large) && Measure(100, Small);
-    std::cout.rdbuf(Stdout);
-    if (!Measured)
-        return 1;
-
-    Print(1000, Large, true);
-    Print(100, Small, false);
-    return 0;
+    return BenchView::Run(
+        Argc, Argv, [&] { return Measure(1000, Large) && Measure(100, Small); },
+        [&] {
+            Print(1000, Large, true);
+            Print(100, Small, false);
+        });
 }

@@ -104,6 +104,30 @@ void SetNextDownloadState(const std::string& GUID, const std::string& Presets, c
         U->NextDownload.emplace(Presets, Configuration);
 }
 
+namespace {
+
+// Changes one unit under the network's lock and reports its new outputs.
+template <typename Change> void ChangeOutputs(const std::string& GUID, Change&& Apply) {
+    Network& Net = Network::Instance();
+    std::lock_guard<std::mutex> Guard(Net.Mutex());
+    if (Tamsel::Standin::Unit* U = Net.FindByGUIDLocked(GUID)) {
+        Apply(*U);
+        U->QueueState(Tamsel::TAMSEL_STATE_HWSTATE);
+        Net.FlushOutboxesLocked();
+    }
+}
+
+} // namespace
+
+void SetKonaStateVerbatim(const std::string& GUID, const Tamsel::KonaHardwareState& State) {
+    ChangeOutputs(GUID, [&](Tamsel::Standin::Unit& U) { U.Kona = State; });
+}
+
+void SetBMDOutputsVerbatim(const std::string& GUID,
+                           const std::vector<std::pair<Tamsel::ResolutionMode, Tamsel::RefreshMode>>& Outputs) {
+    ChangeOutputs(GUID, [&](Tamsel::Standin::Unit& U) { U.BMDOutputs = Outputs; });
+}
+
 bool PutAsset(const std::string& GUID, const Tamsel::Asset& Record) {
     return Network::Instance().PutAsset(GUID, Record);
 }

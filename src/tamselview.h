@@ -48,6 +48,7 @@ class PresetBuilder;
 class PresetTreeDelegate;
 class QSlider;
 class QTabBar;
+class QTreeWidget;
 class QTreeWidgetItem;
 namespace Simulator {
 class SimulatorWidget;
@@ -150,6 +151,10 @@ public:
     // members, so the destructor frees it.
     MetadataCache Cache;
     Simulator::SimulatorWidget* Sim = nullptr;
+    // Set by a sizing change on a pane: its controls may no longer show its
+    // canvas (a refused placement) nor the copy the unit's preset (a refused
+    // update), so the next show builds the panes afresh.
+    bool SimOutOfDate = false;
 
     // --- Preset builder (builder.cpp) ---
     // A top-level window of its own; it borrows the cache, so it is declared
@@ -248,4 +253,37 @@ private:
     // The builder's save and close (made by the constructor).
     void ConnectBuilder();
     void ShowPresetInSimulator(const Tamsel::Preset& P, const Tamsel::PresetState& S);
+
+    // --- Gotos and countdowns, side panels (marks.cpp, sidepanels.cpp) ---
+    // Runs Act on a fresh copy of the selected preset with the unit's handle
+    // held; nothing without a handle or a selected row.
+    void WithSelectedPreset(const std::function<void(Tamsel::Session&, Tamsel::Preset&)>& Act);
+
+    // What the two mark lists show. They are rebuilt only when it changes,
+    // since a rebuild drops the operator's row selection and name editor.
+    struct ShownMarkLists {
+        bool Built = false;
+        int32_t PK = 0;
+        int32_t OutPosition = 0;
+        std::unordered_map<int32_t, Tamsel::PresetMark> Gotos;
+        std::unordered_map<int32_t, Tamsel::PresetMark> Countdowns;
+    };
+    ShownMarkLists ShownMarks;
+    // Lets only the name cell of a mark open an editor.
+    void SetUpMarkLists();
+    void FillMarkList(QTreeWidget* List, const Tamsel::Preset& Preset, bool IsCountdown, bool KeepPlace);
+    void RenameMark(QTreeWidget* List, QTreeWidgetItem* Item, int NameColumn, bool IsCountdown);
+    void DeleteSelectedMarks(QTreeWidget* List, bool IsCountdown);
+    void CreateMark(Tamsel::Session& Session, const Tamsel::Preset& Preset, int32_t TimeMS, bool IsCountdown);
+
+    // --- Video and audio side panels (sidepanels.cpp) ---
+    // The single asset on the canvas of the player chosen in ActivePlayerSel,
+    // or null.
+    Tamsel::PinnedAsset* ChosenAsset(Tamsel::Preset& Preset);
+    // LChannel and RChannel from the preset's first two levels, if it has two.
+    void ShowPresetVolume(const Tamsel::Preset& Preset);
+
+    // --- Status line and output modes (status.cpp) ---
+    // The unit's entry of the registry's BMD mode cache, copied.
+    SessionManager::BMDModeList CachedBMDModes() const;
 };

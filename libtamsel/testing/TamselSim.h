@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace TamselSim {
@@ -83,6 +84,15 @@ bool LastUploadState(const std::string& GUID, std::string& Presets, std::string&
 // The unit's next DownloadState succeeds with these two texts in place of its
 // own state (then downloads are its own again).
 void SetNextDownloadState(const std::string& GUID, const std::string& Presets, const std::string& Configuration);
+
+// --- Outputs -----------------------------------------------------------------
+// Store a unit's Kona hardware state, or its BMD outputs (mode and rate of
+// output 0 up), exactly as given: nothing is checked, so invalid and
+// out-of-range modes and rates stay as they are. Each fires a hardware-state
+// event.
+void SetKonaStateVerbatim(const std::string& GUID, const Tamsel::KonaHardwareState& State);
+void SetBMDOutputsVerbatim(const std::string& GUID,
+                           const std::vector<std::pair<Tamsel::ResolutionMode, Tamsel::RefreshMode>>& Outputs);
 
 // --- Assets (asset table and ingest) ------------------------------------------
 // Lists Record on the unit exactly as given (any state, sizes and path, no

@@ -14,7 +14,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScrollBar>
-#include <QSignalBlocker>
 #include <QTabBar>
 #include <QTreeWidget>
 
@@ -171,13 +170,7 @@ void TamselView::ShowSelectedPreset(const Tamsel::Preset& P, const Tamsel::Prese
     }
     SetVideoSliderPlayers(P);
     UpdateVideoSliders(P);
-    if (P.Volume.size() >= 2) {
-        // Showing the preset's levels must not write them back to the unit.
-        const QSignalBlocker BlockLeft(LChannel);
-        const QSignalBlocker BlockRight(RChannel);
-        LChannel->setValue(P.Volume[0]);
-        RChannel->setValue(P.Volume[1]);
-    }
+    ShowPresetVolume(P);
     UpdateGCs(P, S);
     UpdatePresetLabels(P);
     ShowPresetInSimulator(P, S);

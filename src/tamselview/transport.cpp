@@ -11,6 +11,15 @@ namespace {
 
 constexpr int32_t SeekStepMS = 50;
 
+// The sinks a taken canvas with assets gets. The view's sink from the system
+// creator (Kona, maybe with NDI, and BMD once it answers) is written as it
+// is. The BMD bit alone is only what the view added by itself, opened from
+// the chooser: it joins the canvas's own sinks instead of taking their place,
+// so that the canvas keeps its other outputs.
+Tamsel::SinkType SinksForTake(Tamsel::SinkType ViewSink, Tamsel::SinkType CanvasSinks) {
+    return ViewSink == Tamsel::TAMSEL_SINK_BMD ? CanvasSinks | Tamsel::TAMSEL_SINK_BMD : ViewSink;
+}
+
 } // namespace
 
 void TamselView::SetBaseTRT(Tamsel::Session* Session, int32_t PK) {
@@ -33,9 +42,10 @@ void TamselView::OnTakePressed() {
     for (auto& [PK, P] : GetSelectedPresets(Handle.Session)) {
         if (Sink != 0) {
             for (Tamsel::CanvasInfo& Canvas : P.Canvases) {
-                if (Canvas.Assets.empty() || Canvas.SinkTypes == Sink)
+                const Tamsel::SinkType Wanted = SinksForTake(Sink, Canvas.SinkTypes);
+                if (Canvas.Assets.empty() || Canvas.SinkTypes == Wanted)
                     continue;
-                Canvas.SinkTypes = Sink;
+                Canvas.SinkTypes = Wanted;
                 Handle.Session->UpdatePreset(P);
             }
         }

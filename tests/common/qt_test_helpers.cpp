@@ -6,12 +6,21 @@
 #include <QMenu>
 #include <QPalette>
 #include <QString>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <iostream>
 #include <sstream>
+
+QString ToolTipAsShown(const QString& ToolTip) {
+    if (!Qt::mightBeRichText(ToolTip))
+        return ToolTip;
+    QTextDocument Document;
+    Document.setHtml(ToolTip);
+    return Document.toPlainText();
+}
 
 void WithContextMenu(const std::function<void()>& Open, const std::function<void(QMenu&)>& Choose) {
     bool Seen = false;

@@ -13,6 +13,9 @@ class QString;
 // Shows a QString in GoogleTest's failure messages as its text.
 void PrintTo(const QString& Text, std::ostream* Out);
 
+// The text a tool tip shows: Qt reads one that looks like markup as rich text.
+QString ToolTipAsShown(const QString& ToolTip);
+
 // Runs Open, which must pop up a context menu, and lets Choose act on that
 // menu while it runs; the menu is closed afterwards.
 void WithContextMenu(const std::function<void()>& Open, const std::function<void(QMenu&)>& Choose);

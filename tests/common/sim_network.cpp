@@ -15,6 +15,13 @@ QString Text(const std::string& S) {
     return QString::fromStdString(S);
 }
 
+QJsonArray MarksJson(const std::vector<MarkDef>& Marks) {
+    QJsonArray List;
+    for (const MarkDef& M : Marks)
+        List.append(QJsonObject{{"id", M.ID}, {"timeMs", M.TimeMS}, {"name", Text(M.Name)}});
+    return List;
+}
+
 QJsonObject PresetJson(const PresetDef& P) {
     QJsonObject Tabs;
     for (const auto& [Key, Index] : P.Tabs)
@@ -45,10 +52,12 @@ QJsonObject PresetJson(const PresetDef& P) {
     QJsonArray Volume;
     for (int V : P.Volume)
         Volume.append(V);
-    return QJsonObject{
-        {"pk", P.PK},     {"name", Text(P.Name)},       {"notes", Text(P.Notes)},       {"loop", P.Loop},
-        {"link", P.Link}, {"inPosition", P.InPosition}, {"outPosition", P.OutPosition}, {"volume", Volume},
-        {"tabs", Tabs},   {"canvases", Canvases}};
+    QJsonObject Json{{"pk", P.PK},     {"name", Text(P.Name)},       {"notes", Text(P.Notes)},       {"loop", P.Loop},
+                     {"link", P.Link}, {"inPosition", P.InPosition}, {"outPosition", P.OutPosition}, {"volume", Volume},
+                     {"tabs", Tabs},   {"canvases", Canvases}};
+    Json["gotos"] = MarksJson(P.Gotos);
+    Json["countdowns"] = MarksJson(P.Countdowns);
+    return Json;
 }
 
 QJsonObject UnitJson(const UnitDef& U) {

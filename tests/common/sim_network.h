@@ -40,6 +40,13 @@ struct CanvasDef {
     std::vector<PlaceDef> Places = {};
 };
 
+// A goto or countdown of a preset; its map key is its ID.
+struct MarkDef {
+    int ID;
+    int TimeMS;
+    std::string Name;
+};
+
 struct PresetDef {
     PresetDef(int Key, std::string Title, std::map<std::string, int> TabIndexes = {{"", 1}})
         : PK(Key), Name(std::move(Title)), Tabs(std::move(TabIndexes)) {}
@@ -52,6 +59,8 @@ struct PresetDef {
         return Set(OutPosition, Out);
     }
     PresetDef& WithVolume(std::vector<int> Levels) { return Set(Volume, std::move(Levels)); }
+    PresetDef& WithGotos(std::vector<MarkDef> Marks) { return Set(Gotos, std::move(Marks)); }
+    PresetDef& WithCountdowns(std::vector<MarkDef> Marks) { return Set(Countdowns, std::move(Marks)); }
 
     int PK;
     std::string Name;
@@ -63,6 +72,8 @@ struct PresetDef {
     int InPosition = 0;
     int OutPosition = 0;
     std::vector<int> Volume;
+    std::vector<MarkDef> Gotos;
+    std::vector<MarkDef> Countdowns;
 
 private:
     template <typename T, typename V> PresetDef& Set(T& Field, V&& Value) {

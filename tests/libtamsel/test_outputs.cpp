@@ -1,6 +1,8 @@
 // Hardware state, BMD outputs and mirrored pairs.
 #include "simfixture.h"
 
+#include <atomic>
+
 using namespace Tamsel;
 
 class Outputs : public SimFixture {};
@@ -127,4 +129,37 @@ TEST_F(Outputs, MirrorsPushPullAndDeconfigure) {
     EXPECT_NE(Primary.AddMirror("127.0.0.2"), TAMSEL_STATUS_OK); // itself
     EXPECT_NE(Primary.AddMirror("192.0.2.1"), TAMSEL_STATUS_OK);
     EXPECT_NE(Primary.AddMirror("!"), TAMSEL_STATUS_OK);
+}
+
+TEST_F(Outputs, VerbatimControlsStoreModesTheSettersRefuse) {
+    std::atomic<int> Reports{0};
+    Unit->SetStateEventCallback(
+        TAMSEL_STATE_HWSTATE, [](StateEventType, void* C) { ++*static_cast<std::atomic<int>*>(C); }, &Reports);
+    KonaHardwareState Odd{};
+    Odd.Resolutions = {TAMSEL_RES_1080P, TAMSEL_RES_INVALID, ResolutionMode(42), TAMSEL_RES_MAX};
+    Odd.RefreshRate = RefreshMode(99);
+    Odd.AudioConfig = TAMSEL_KAC_SDI3;
+    TamselSim::SetKonaStateVerbatim(DemoUnits::Kona, Odd);
+    const std::vector<std::pair<ResolutionMode, RefreshMode>> Outputs = {{TAMSEL_RES_INVALID, TAMSEL_REFRESH_50},
+                                                                         {TAMSEL_RES_720P, TAMSEL_REFRESH_INVALID},
+                                                                         {ResolutionMode(77), RefreshMode(12)}};
+    TamselSim::SetBMDOutputsVerbatim(DemoUnits::Kona, Outputs);
+    TamselSim::FlushEvents();
+    EXPECT_EQ(Reports, 2);
+
+    KonaHardwareState K{};
+    ASSERT_EQ(Unit->GetKonaHardwareState(K), TAMSEL_STATUS_OK);
+    EXPECT_EQ(K.Resolutions, Odd.Resolutions);
+    EXPECT_EQ(K.RefreshRate, Odd.RefreshRate);
+    EXPECT_EQ(K.AudioConfig, TAMSEL_KAC_SDI3);
+    for (uint32_t Index = 0; Index < Outputs.size(); ++Index) {
+        ResolutionMode Mode{};
+        RefreshMode Rate{};
+        ASSERT_EQ(Unit->GetBMDResolution(Index, Mode, Rate), TAMSEL_STATUS_OK) << Index;
+        EXPECT_EQ(std::make_pair(Mode, Rate), Outputs[Index]) << Index;
+    }
+    ResolutionMode Mode{};
+    RefreshMode Rate{};
+    EXPECT_NE(Unit->GetBMDResolution(3, Mode, Rate), TAMSEL_STATUS_OK);
+    Unit->SetStateEventCallback(TAMSEL_STATE_HWSTATE, nullptr, nullptr);
 }

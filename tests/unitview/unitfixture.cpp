@@ -135,4 +135,18 @@ int UnitView::TimeOf(int PK) {
     return Unit->GetTimeCode(PK, Code) == 0 ? Code.Time : -1;
 }
 
+std::vector<int> UnitView::ListedIDs(QTreeWidget* List) {
+    std::vector<int> IDs;
+    for (int I = 0; I < List->topLevelItemCount(); ++I)
+        IDs.push_back(List->topLevelItem(I)->text(0).toInt());
+    return IDs;
+}
+
+QTreeWidgetItem* UnitView::MarkRow(QTreeWidget* List, int ID) {
+    for (int I = 0; I < List->topLevelItemCount(); ++I)
+        if (List->topLevelItem(I)->text(0).toInt() == ID)
+            return List->topLevelItem(I);
+    return nullptr;
+}
+
 } // namespace UnitViewTest

@@ -28,7 +28,9 @@ using SimNetwork::Clip60;
 using SimNetwork::Clip60MS;
 using SimNetwork::Clip90;
 using SimNetwork::Clip90MS;
+using SimNetwork::MarkDef;
 using SimNetwork::PresetDef;
+using SimNetwork::UnitDef;
 
 class UnitView : public ::testing::Test, protected ProgramShell {
 protected:
@@ -67,6 +69,13 @@ protected:
     bool HasPreset(int PK);
     std::vector<Tamsel::Preset> AllPresets();
     int TimeOf(int PK); // -1 when the unit reports no time code
+
+    // Gotos and countdowns: the two lists and the mark IDs they show, top to bottom.
+    QTreeWidget* GotosList() { return Child<QTreeWidget>("GotosView"); }
+    QTreeWidget* CountdownsList() { return Child<QTreeWidget>("CountdownsView"); }
+    static std::vector<int> ListedIDs(QTreeWidget* List);
+    // The row of the mark with this ID, or null.
+    static QTreeWidgetItem* MarkRow(QTreeWidget* List, int ID);
 
     std::unique_ptr<Tamsel::Session> Unit;
     TamselView* View = nullptr; // owned by the main window
