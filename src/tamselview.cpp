@@ -3,6 +3,7 @@
 #include "assetbrowser.h"
 #include "core/viewupdateflags.h"
 #include "playheadwidget.h"
+#include "presetbuilder.h"
 #include "shell/loadingdialog.h"
 #include "simulator.h"
 #include "tamselview/playbackframe.h"
@@ -85,6 +86,7 @@ void FitColumnsToContents(QTreeWidget* Tree) {
 TamselView::TamselView(const std::string& GUID, const std::string& Host, Tamsel::SinkType Sink, LoadingDialog* Dialog)
     : QWidget(nullptr), Cache(GUID), GUID(GUID), Host(Host), Sink(Sink) {
     Browser = std::make_unique<AssetBrowser>(GUID, false, false);
+    Builder = std::make_unique<PresetBuilder>(GUID, Cache, Sink);
     PBFrame = new PlaybackFrame(this, GUID);
     Sim = new Simulator::SimulatorWidget(this, Cache, true);
     PresetsTabBar = new QTabBar(this);
@@ -236,6 +238,7 @@ TamselView::TamselView(const std::string& GUID, const std::string& Host, Tamsel:
     SetAssetFolderButton->hide();
     // The chosen files are the browser's selected rows, which it ingests itself.
     connect(Browser.get(), &AssetBrowser::ItemsChosen, Browser.get(), &AssetBrowser::PerformImport);
+    ConnectBuilder();
 
     UpdatePresetLabels(Tamsel::Preset{});
     UpdateAssetsLabel({});

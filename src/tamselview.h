@@ -44,6 +44,7 @@ class AssetBrowser;
 class LoadingDialog;
 class PlaybackFrame;
 class PlayHeadWidget;
+class PresetBuilder;
 class PresetTreeDelegate;
 class QSlider;
 class QTabBar;
@@ -155,6 +156,11 @@ public:
     // update), so the next show builds the panes afresh.
     bool SimOutOfDate = false;
 
+    // --- Preset builder (builder.cpp) ---
+    // A top-level window of its own; it borrows the cache, so it is declared
+    // after it.
+    std::unique_ptr<PresetBuilder> Builder;
+
     std::string GUID;
     std::string Host;
     PlaybackFrame* PBFrame = nullptr;
@@ -244,6 +250,8 @@ private:
     void ShowBuilder();
     void ToggleBuilder();
     void CacheBuilderPresets(std::vector<Tamsel::Preset> Presets);
+    // The builder's save and close (made by the constructor).
+    void ConnectBuilder();
     void ShowPresetInSimulator(const Tamsel::Preset& P, const Tamsel::PresetState& S);
 
     // --- Gotos and countdowns, side panels (marks.cpp, sidepanels.cpp) ---
