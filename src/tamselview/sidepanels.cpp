@@ -111,8 +111,15 @@ void TamselView::ShowPresetVolume(const Tamsel::Preset& Preset) {
     ShowValue(RChannel, Preset.Volume[1]);
 }
 
+int32_t TamselView::PanelPresetPK() const {
+    for (const QSlider* Slider : {BrightnessSel, ContrastSel, SaturationSel, HueSel, LChannel, RChannel})
+        if (Slider->isSliderDown())
+            return GrabbedSliderPK;
+    return ShownPK;
+}
+
 void TamselView::OnVideoSliderChanged(float Value, float Tamsel::PinnedAsset::*Property) {
-    WithSelectedPreset([&](Tamsel::Session& Session, Tamsel::Preset& Preset) {
+    WithPreset(PanelPresetPK(), [&](Tamsel::Session& Session, Tamsel::Preset& Preset) {
         Tamsel::PinnedAsset* Asset = ChosenAsset(Preset);
         if (!Asset)
             return;
@@ -126,7 +133,7 @@ void TamselView::OnVideoSliderChanged(float Value, float Tamsel::PinnedAsset::*P
 }
 
 void TamselView::OnResetVideoClicked() {
-    WithSelectedPreset([&](Tamsel::Session& Session, Tamsel::Preset& Preset) {
+    WithPreset(PanelPresetPK(), [&](Tamsel::Session& Session, Tamsel::Preset& Preset) {
         Tamsel::PinnedAsset* Asset = ChosenAsset(Preset);
         if (!Asset)
             return;
@@ -139,7 +146,7 @@ void TamselView::OnResetVideoClicked() {
 }
 
 void TamselView::OnVolSliderMoved(int Value, QSlider* Slider) {
-    WithSelectedPreset([&](Tamsel::Session& Session, Tamsel::Preset& Preset) {
+    WithPreset(PanelPresetPK(), [&](Tamsel::Session& Session, Tamsel::Preset& Preset) {
         // A preset with fewer than two levels gets both; a level this move
         // does not write takes the value its slider shows.
         std::vector<uint16_t>& Volume = Preset.Volume;

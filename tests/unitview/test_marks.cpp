@@ -3,6 +3,7 @@
 
 #include "unitfixture.h"
 
+#include "mainwindow.h"
 #include "playheadwidget.h"
 
 #include <QAction>
@@ -11,6 +12,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -357,4 +359,69 @@ TEST_F(Marks, RebuildsKeepTheOperatorsPlaceInTheLists) {
     ShowPreset(1);
     EXPECT_EQ(Scroll->value(), 0);
     EXPECT_TRUE(GotosList()->selectedItems().isEmpty());
+}
+
+// The menu runs its own event loop, in which the unit may select another
+// preset: the place clicked belongs to the clip the menu was opened on.
+TEST_F(Marks, PlayHeadMenuMarksThePresetItWasOpenedOnWhateverIsSelectedMeanwhile) {
+    Start({PresetDef(1, "A", {{"", 1}}), PresetDef(2, "B", {{"", 2}}).WithCanvases({CanvasDef{{Clip90}}})});
+    PlayHeadWidget* Head = View->PlayHead;
+    for (const QString Item : {"Create goto here", "Create countdown here"}) {
+        ShowPreset(1);
+        Head->resize(632, Head->height()); // x 516 is clip offset 50,000 of preset 1's clip
+        WithContextMenu([&] { Head->OnRightClick(QPoint(516, 30)); },
+                        [&](QMenu& Menu) {
+                            ShowPreset(2);
+                            for (QAction* A : Menu.actions())
+                                if (A->text() == Item)
+                                    A->trigger();
+                        });
+    }
+    EXPECT_EQ(StoredMarks(1, false), (std::map<int, std::pair<int, std::string>>{{1, {10000, "00:00:10"}}}));
+    ASSERT_EQ(StoredMarks(1, true).size(), 1u);
+    EXPECT_EQ(StoredMarks(1, true).begin()->second, std::make_pair(10000, std::string("00:00:10")));
+    EXPECT_TRUE(StoredMarks(2, false).empty());
+    EXPECT_TRUE(StoredMarks(2, true).empty());
+}
+
+// An odd unit may give two countdowns one ID: each row counts down to its own.
+TEST_F(Marks, CountdownsSharingAnIDEachShowTheirOwnRemainingTime) {
+    Start({PresetDef(1, "A")});
+    Tamsel::Preset P = Stored(1);
+    const auto Mark = [](int32_t TimeMS, const char* Name) {
+        Tamsel::PresetMark M{};
+        M.ID = 5;
+        M.TimeMS = TimeMS;
+        M.Name = Name;
+        return M;
+    };
+    P.Countdowns = {{1, Mark(10000, "Early")}, {2, Mark(40000, "Late")}};
+    ASSERT_EQ(Unit->UpdatePreset(P), 0);
+    Unit->Take(1);
+    ShowPreset(1);
+    Advance(1000); // at 59,000
+    std::map<QString, QString> RemainingByName;
+    for (int Row = 0; Row < CountdownsList()->topLevelItemCount(); ++Row) {
+        const QTreeWidgetItem* Item = CountdownsList()->topLevelItem(Row);
+        RemainingByName[Item->text(CountdownName)] = Item->text(Remaining);
+    }
+    EXPECT_EQ(RemainingByName, (std::map<QString, QString>{{"Early", "00:00:49"}, {"Late", "00:00:19"}}));
+}
+
+// Closing the tab with a name editor open and typed in: the view goes
+// without renaming anything but what the operator typed into.
+TEST_F(Marks, ClosingTheTabWhileANameIsEdited) {
+    Start({PresetDef(1, "A").WithGotos({{1, 30000, "One"}, {2, 35000, "Two"}})});
+    ShowPreset(1);
+    QLineEdit* Edit = DoubleClick(GotosList(), MarkRow(GotosList(), 2), 0);
+    ASSERT_NE(Edit, nullptr);
+    Edit->setText("Typed");
+    const QPointer<TamselView> Watch(View);
+    Window->OnTabCloseClick(0);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Watch.isNull());
+    const auto Gotos = StoredMarks(1, false);
+    EXPECT_EQ(Gotos.at(1).second, "One");
+    EXPECT_TRUE(Gotos.at(2).second == "Two" || Gotos.at(2).second == "Typed") << Gotos.at(2).second;
+    View = nullptr;
 }
