@@ -260,3 +260,41 @@ TEST_F(SidePanels, MovesWriteThePresetThePanelsShow) {
     Pump();
     EXPECT_EQ(SliderValues({Slider("ContrastSel"), Slider("RChannel")}), std::vector<int>({0, 2000}));
 }
+
+// A move the unit refuses, or never hears of, leaves the panels showing what
+// the unit last reported: a key press at once, a drag once let go.
+TEST_F(SidePanels, ARefusedMoveShowsTheUnitsValuesAgain) {
+    Start({PresetDef(1, "A").WithVolume({1000, 2000})});
+    ShowPreset(1);
+    StorePicture(1, 0, 0.1f, 0.2f, 0.3f, 0.4f);
+    const std::vector<QSlider*> Sliders = {Slider("BrightnessSel"), Slider("ContrastSel"), Slider("SaturationSel"),
+                                           Slider("HueSel"),        Slider("LChannel"),    Slider("RChannel")};
+    const std::vector<int> Reported = {10, 20, 30, 40, 1000, 2000};
+    for (QSlider* S : Sliders) {
+        TamselSim::FailNextCalls("UpdatePreset", 1, Tamsel::TAMSEL_STATUS_NETWORKERROR);
+        Press(S, Qt::Key_Up);
+        EXPECT_EQ(SliderValues(Sliders), Reported) << S->objectName().toStdString();
+    }
+
+    QSlider* Held = Slider("HueSel");
+    TamselSim::FailNextCalls("UpdatePreset", 2, Tamsel::TAMSEL_STATUS_NETWORKERROR);
+    Held->setSliderDown(true);
+    Held->setValue(45);
+    Held->setValue(50);
+    EXPECT_EQ(Held->value(), 50); // held: the operator's hand decides
+    Held->setSliderDown(false);
+    EXPECT_EQ(Held->value(), 40);
+
+    TamselSim::SetOnline(UnitGUID, false);
+    TamselSim::ResetCallCounts();
+    Press(Slider("ContrastSel"), Qt::Key_Up);
+    Press(Slider("LChannel"), Qt::Key_Up);
+    EXPECT_EQ(SliderValues(Sliders), Reported);
+    EXPECT_EQ(TamselSim::CallCount("UpdatePreset"), 0);
+    TamselSim::SetOnline(UnitGUID, true);
+    ASSERT_TRUE(Unit->Reconnect());
+    const Tamsel::PinnedAsset& A = StoredAsset(1, 0);
+    EXPECT_EQ(std::vector<float>({A.Brightness, A.Contrast, A.Saturation, A.Hue}),
+              std::vector<float>({0.1f, 0.2f, 0.3f, 0.4f}));
+    EXPECT_EQ(Levels(1), std::vector<int>({1000, 2000}));
+}
