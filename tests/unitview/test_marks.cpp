@@ -18,6 +18,8 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include <limits>
+
 using namespace UnitViewTest;
 
 namespace {
@@ -424,4 +426,45 @@ TEST_F(Marks, ClosingTheTabWhileANameIsEdited) {
     EXPECT_EQ(Gotos.at(1).second, "One");
     EXPECT_TRUE(Gotos.at(2).second == "Two" || Gotos.at(2).second == "Typed") << Gotos.at(2).second;
     View = nullptr;
+}
+
+// Marks at the clip's ends and past them, hundreds in all: each is listed,
+// its go button sends a place the unit can take, and deleting them all
+// leaves none.
+TEST_F(Marks, HundredsOfMarksAtAndBeyondTheClipsEnds) {
+    const std::vector<int> Edges = {-5000, 0, Clip60MS, Clip60MS + 10000, std::numeric_limits<int>::max()};
+    std::vector<MarkDef> Gotos, Countdowns;
+    for (int I = 0; I < 300; ++I) {
+        const int TimeMS = I < int(Edges.size()) ? Edges[I] : 100 * I;
+        Gotos.push_back({1000 - I, TimeMS, std::string(I % 7, '&') + "Mark ü " + std::to_string(I)});
+        Countdowns.push_back({2000 + I, TimeMS, ""});
+    }
+    Start({PresetDef(1, "A").WithGotos(Gotos).WithCountdowns(Countdowns)});
+    Unit->Take(1);
+    ShowPreset(1);
+    Advance(1000); // at 59,000
+    ASSERT_EQ(GotosList()->topLevelItemCount(), 300);
+    ASSERT_EQ(CountdownsList()->topLevelItemCount(), 300);
+    EXPECT_EQ(ListedIDs(GotosList()).front(), 701);
+    struct Edge {
+        int ID; // countdown
+        const char* Remaining;
+    };
+    for (const Edge& E :
+         {Edge{2000, "00:01:04"}, Edge{2001, "00:00:59"}, Edge{2002, "00:00:00"}, Edge{2004, "00:00:00"}}) {
+        EXPECT_EQ(MarkRow(CountdownsList(), E.ID)->text(Remaining), E.Remaining) << E.ID;
+    }
+    auto* Go = qobject_cast<QPushButton*>(GotosList()->itemWidget(MarkRow(GotosList(), 1000), 1)); // at -5000
+    ASSERT_NE(Go, nullptr);
+    QTest::mouseClick(Go, Qt::LeftButton);
+    EXPECT_EQ(TimeOf(1), 0) << "seeks to the clip end, not past it";
+
+    for (QTreeWidget* List : {GotosList(), CountdownsList()})
+        List->selectAll();
+    Click("GotosDeleteButton");
+    Click("CDDeleteButton");
+    EXPECT_TRUE(StoredMarks(1, false).empty());
+    EXPECT_TRUE(StoredMarks(1, true).empty());
+    Pump();
+    EXPECT_EQ(GotosList()->topLevelItemCount() + CountdownsList()->topLevelItemCount(), 0);
 }
