@@ -8,6 +8,7 @@
 #include "tamselview/presettreedelegate.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeySequence>
 #include <QPointer>
@@ -307,6 +308,10 @@ int TamselView::PopViewUpdateFlags() {
 void TamselView::ProcessViewUpdateFlags() {
     // The flag mutex is released before the registry lock is taken.
     int Flags = PopViewUpdateFlags();
+    // The press's release may have gone to another widget (a menu opened
+    // while the button was down takes it): the table waits no longer.
+    if (PresetRowHeld && !(QGuiApplication::mouseButtons() & Qt::LeftButton))
+        PresetRowHeld = false;
     if (PresetRowHeld) {
         // A rebuild would take the rows from under the press and end the
         // drag it may start (the first press on a row selects it, and the
