@@ -1,5 +1,6 @@
 #include "tamselview.h"
 
+#include "assetbrowser.h"
 #include "core/viewupdateflags.h"
 #include "playheadwidget.h"
 #include "shell/loadingdialog.h"
@@ -83,6 +84,7 @@ void FitColumnsToContents(QTreeWidget* Tree) {
 
 TamselView::TamselView(const std::string& GUID, const std::string& Host, Tamsel::SinkType Sink, LoadingDialog* Dialog)
     : QWidget(nullptr), Cache(GUID), GUID(GUID), Host(Host), Sink(Sink) {
+    Browser = std::make_unique<AssetBrowser>(GUID, false, false);
     PBFrame = new PlaybackFrame(this, GUID);
     Sim = new Simulator::SimulatorWidget(this, Cache, true);
     PresetsTabBar = new QTabBar(this);
@@ -237,6 +239,8 @@ TamselView::TamselView(const std::string& GUID, const std::string& Host, Tamsel:
     connect(AssetImportButton, &QPushButton::clicked, this, &TamselView::OnAssetImportClicked);
     connect(AssetDeleteButton, &QPushButton::clicked, this, &TamselView::OnAssetDeleteClicked);
     SetAssetFolderButton->hide();
+    // The chosen files are the browser's selected rows, which it ingests itself.
+    connect(Browser.get(), &AssetBrowser::ItemsChosen, Browser.get(), &AssetBrowser::PerformImport);
 
     UpdatePresetLabels(Tamsel::Preset{});
     UpdateAssetsLabel({});

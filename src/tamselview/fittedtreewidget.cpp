@@ -1,4 +1,4 @@
-#include "tamselview/presettreewidget.h"
+#include "tamselview/fittedtreewidget.h"
 
 #include <QFontMetrics>
 #include <QIcon>
@@ -25,7 +25,7 @@ int WidestLine(const QFontMetrics& Metrics, const QString& Text) {
 
 } // namespace
 
-int PresetTreeWidget::TextWidth(const QString& Text) const {
+int FittedTreeWidget::TextWidth(const QString& Text) const {
     if (MeasuredFont != font() || Widths.size() > MaxCachedWidths) {
         Widths.clear();
         MeasuredFont = font();
@@ -36,7 +36,7 @@ int PresetTreeWidget::TextWidth(const QString& Text) const {
     return *Found;
 }
 
-int PresetTreeWidget::sizeHintForColumn(int Column) const {
+int FittedTreeWidget::sizeHintForColumn(int Column) const {
     int Widest = -1;
     int WidestWidth = -1;
     int WithIcon = -1;
