@@ -179,7 +179,7 @@ TamselView::TamselView(const std::string& GUID, const std::string& Host, Tamsel:
     connect(PlayHead, &PlayHeadWidget::TrimEndMoved, this, &TamselView::OnTrimEndMoved);
     connect(PlayHead, &PlayHeadWidget::SeekLeft, this, [this] { OnSeekKey(false); });
     connect(PlayHead, &PlayHeadWidget::SeekRight, this, [this] { OnSeekKey(true); });
-    connect(PlayHead, &PlayHeadWidget::ResetTrim, this, &TamselView::OnResetTrimClicked);
+    connect(PlayHead, &PlayHeadWidget::ResetTrim, this, &TamselView::OnMenuResetTrim);
     connect(PlayHead, &PlayHeadWidget::MenuOpening, this, [this] { PlayHeadMenuPK = ShownPreset.PK; });
     connect(PlayHead, &PlayHeadWidget::NewGoto, this, [this](int32_t TimeMS) { OnScrubNewGCClicked(TimeMS, false); });
     connect(PlayHead, &PlayHeadWidget::NewCountdown, this,

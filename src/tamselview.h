@@ -239,6 +239,8 @@ private:
     // Transport: Goto 10 and Goto 30; a change to the selected preset's trim.
     void SeekBeforeOutPoint(int32_t BeforeOutMS);
     void ChangeSelectedTrim(const std::function<void(Tamsel::Preset&)>& Change);
+    void ChangeMenuPresetTrim(const std::function<void(Tamsel::Preset&)>& Change);
+    void OnMenuResetTrim();
     int32_t HeadPositionInClip() const;
     // Pause or End for every selected preset.
     void RunOnSelectedPresets(Tamsel::StatusCode (Tamsel::Session::*Command)(int32_t));
