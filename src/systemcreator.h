@@ -27,7 +27,7 @@ public:
     ~SystemCreator() override;
 
     // Refills the two unit lists from the units on the network; nothing while
-    // the window is hidden.
+    // the window is hidden or a creation runs.
     void RefreshLANTamsels();
     // The listed unit chosen as primary; false when there is none.
     bool GetSelectedTamsel(Tamsel::LANTamsel& Out);
@@ -54,6 +54,8 @@ public slots:
     void OnAdapterBoxChanged();
 
 private:
+    // True while OnCreateClicked runs: its choices stand as they were pressed.
+    bool Creating = false;
     // SDI1ResPicker to SDI4ResPicker, output 1 first.
     std::array<QComboBox*, 4> ResPickers() const;
     // Logs each picker fault found, or with Logged given only those not in it

@@ -93,11 +93,16 @@ Tamsel::KonaHardwareState SystemCreator::CompileHWState(Tamsel::KonaHardwareStat
 
 void SystemCreator::OnCreateClicked() {
     // The dialog and the new view process events: no second creation may
-    // start from this window meanwhile. Enabled again last, on every path.
-    struct EnabledAgain {
-        QWidget* Window;
-        ~EnabledAgain() { Window->setEnabled(true); }
-    } const Reenable{this};
+    // start from this window meanwhile, and no refresh may change the choices
+    // it reads. Both undone last, on every path.
+    struct CreatingUntilReturn {
+        SystemCreator* Window;
+        ~CreatingUntilReturn() {
+            Window->Creating = false;
+            Window->setEnabled(true);
+        }
+    } const Done{this};
+    Creating = true;
     setEnabled(false);
     const auto Dialog = std::make_unique<LoadingDialog>();
     Dialog->ShowBeforeViewLoads();

@@ -10,7 +10,9 @@
 #include <QRegularExpression>
 
 void SystemCreator::RefreshLANTamsels() {
-    if (!isVisible())
+    // A creation lets events in while it runs; a refresh then could select
+    // another primary (the chosen one gone from the network) or other modes.
+    if (!isVisible() || Creating)
         return;
     std::vector<Tamsel::LANTamsel> Units = Tamsel::GetLANTamsels();
 

@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -363,4 +364,61 @@ TEST_F(Creation, NoSecondCreationWhileOneRuns) {
     EXPECT_EQ(TamselSim::CallCount("SetKonaHardwareMode"), 1);
     EXPECT_EQ(Tabs(), 1);
     EXPECT_TRUE(Creator->isEnabled());
+}
+
+// The unit lists refresh every two seconds, also while the loading dialog
+// lets events in: a refresh that finds the chosen primary gone would select
+// the first listed unit, and the creation must not go on with that one.
+TEST_F(Creation, ChoicesAsPressedHoldWhileTheCreationRuns) {
+    Choose("PrimarySelect", "127.0.0.4");
+    Pick("SDI1ResPicker", "720p");
+    Pick("RefreshPicker", "50");
+    Child<QCheckBox>("AssetDelCheck")->setChecked(true);
+    const KonaHardwareState KonaBefore = KonaOf("127.0.0.1");
+    QTimer::singleShot(0, Creator.get(), [this] {
+        TamselSim::SetOnline(PentoGUID, false);
+        Refresh(); // as the window's timer would
+    });
+    const std::string Log = Create();
+
+    EXPECT_EQ(AssetsOf("127.0.0.1").size(), 2u);
+    ExpectState(KonaOf("127.0.0.1"),
+                {KonaBefore.Resolutions, KonaBefore.RefreshRate, KonaBefore.HDRMode, KonaBefore.EOTFSetting,
+                 KonaBefore.ConstLumin, KonaBefore.AudioConfig},
+                "first listed unit");
+    EXPECT_EQ(Tabs(), 0);
+    EXPECT_TRUE(Creator->isVisible());
+    // The operator's choices, not the first unit's, were compiled.
+    ASSERT_TRUE(Creator->LastHWState);
+    EXPECT_EQ(Creator->LastHWState->Resolutions[0], TAMSEL_RES_720P);
+    EXPECT_EQ(Creator->LastHWState->RefreshRate, TAMSEL_REFRESH_50);
+    EXPECT_NE(Log.find("127.0.0.4"), std::string::npos) << Log;
+}
+
+// Opened from the chooser, the creator is the only window besides the
+// loading dialog. Closed while its creation runs, the program ends when no
+// tab opens, and goes on with the main window when one does.
+TEST_F(Creation, CreatorClosedWhileItsCreationRuns) {
+    for (const bool ViewOpens : {false, true}) {
+        Refresh();
+        ASSERT_TRUE(Registry->CreateSessionByIP("127.0.0.1"));
+        ASSERT_FALSE(Window->isVisible());
+        if (!ViewOpens)
+            TamselSim::FailNextCalls("GetUnitID", 1, TAMSEL_STATUS_NETWORKERROR);
+        // Told only while the event loop runs.
+        QSignalSpy Ending(qApp, &QGuiApplication::lastWindowClosed);
+        QTimer::singleShot(0, qApp, [this] {
+            // Runs inside the creation, in the loading dialog's event processing.
+            QTimer::singleShot(0, Creator.get(), [this] { Creator->close(); });
+            Create();
+            QCoreApplication::exit(3);
+        });
+        EXPECT_EQ(RunEventLoopGuarded(), 3);
+        EXPECT_EQ(Ending.count(), ViewOpens ? 0 : 1) << ViewOpens;
+        EXPECT_FALSE(Creator->isVisible()) << ViewOpens;
+        EXPECT_EQ(Window->isVisible(), ViewOpens);
+        EXPECT_EQ(Tabs(), ViewOpens ? 1 : 0);
+        EXPECT_TRUE(Creator->isEnabled()) << ViewOpens;
+        Creator->show();
+    }
 }

@@ -127,3 +127,32 @@ TEST_F(StateCommands, OverwritingAsksAndAFailedDownloadKeepsTheFile) {
     const auto State = Download("127.0.0.1");
     EXPECT_EQ(Read(File), StateFile::Compose(State.first, State.second));
 }
+
+// The tab's unit went offline: saving keeps the earlier file, loading sends
+// nothing that arrives, and both say why.
+TEST_F(StateCommands, OfflineUnitKeepsTheFileAndTakesNothing) {
+    const QString File = Folder.filePath("offline.tmst");
+    const auto Before = Download("127.0.0.1");
+    const QByteArray Saved = StateFile::Compose(Before.first, Before.second);
+    {
+        QFile Old(File);
+        ASSERT_TRUE(Old.open(QIODevice::WriteOnly));
+        ASSERT_EQ(Old.write(Saved), Saved.size());
+    }
+    TamselSim::SetOnline(KonaGUID, false);
+    FileDialogAnswer SaveAnswer(File);
+    const std::string SaveLog = CaptureStderr([this] { Trigger("SaveMenuItem"); });
+    FileDialogAnswer LoadAnswer(File);
+    const std::string LoadLog = CaptureStderr([this] { Trigger("LoadMenuItem"); });
+    TamselSim::SetOnline(KonaGUID, true);
+
+    ASSERT_TRUE(SaveAnswer.Seen);
+    ASSERT_TRUE(LoadAnswer.Seen);
+    EXPECT_NE(SaveLog.find("WARNING: "), std::string::npos) << SaveLog;
+    EXPECT_NE(SaveLog.find(": Failed to download state! Got code "), std::string::npos) << SaveLog;
+    EXPECT_EQ(Read(File), Saved);
+    EXPECT_NE(LoadLog.find(": Failed to upload state! Got code "), std::string::npos) << LoadLog;
+    std::string First, Second;
+    EXPECT_FALSE(TamselSim::LastUploadState(KonaGUID, First, Second));
+    EXPECT_EQ(QDir(Folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"offline.tmst"});
+}
