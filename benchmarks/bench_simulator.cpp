@@ -8,7 +8,6 @@
 // Goal: a show under 16 ms (one frame at 60 Hz).
 
 #include "bench_view.h"
-#include "shell/appstyle.h"
 #include "simulator.h"
 #include "tamselview.h"
 
@@ -20,7 +19,6 @@
 #include <cstdio>
 #include <iostream>
 #include <memory>
-#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -116,18 +114,8 @@ bool Measure(ShowTimes& Times) {
 } // namespace
 
 int main(int Argc, char** Argv) {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    QApplication App(Argc, Argv);
-    InitTamselResources();
-    if (!ApplyStyleSheet(App, ":qdarkstyle/style.qss"))
-        return 1;
-
-    // The simulator's debug lines would dominate a terminal; they go nowhere here.
-    std::ostringstream Discard;
-    std::streambuf* Stdout = std::cout.rdbuf(Discard.rdbuf());
     ShowTimes Times;
-    const bool Measured = Measure(Times);
-    std::cout.rdbuf(Stdout);
+    const bool Measured = BenchView::MeasureAsTheProgram(Argc, Argv, [&] { return Measure(Times); });
     if (!Measured)
         return 1;
 

@@ -64,19 +64,28 @@ inline TamselView* Open(ProgramShell& Shell, const SimNetwork::UnitDef& Unit, co
     return View;
 }
 
-// main() of a benchmark: the application as the program makes it (offscreen
-// unless a platform is named), Measure with the view's debug lines silenced,
-// then Print when Measure succeeded.
-inline int Run(int Argc, char** Argv, const std::function<bool()>& Measure, const std::function<void()>& Print) {
+// Runs Measure in an application started as the program starts (its
+// resources and dark style sheet), on the offscreen platform unless
+// QT_QPA_PLATFORM names another, with standard output going nowhere (the
+// views' debug lines and traces would flood a terminal). False when the
+// style sheet cannot be applied or Measure fails.
+inline bool MeasureAsTheProgram(int Argc, char** Argv, const std::function<bool()>& Measure) {
     if (qgetenv("QT_QPA_PLATFORM").isEmpty())
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication App(Argc, Argv);
     InitTamselResources();
+    if (!ApplyStyleSheet(App, ":qdarkstyle/style.qss"))
+        return false;
     std::ostringstream Discard;
-    std::streambuf* Stdout = std::cout.rdbuf(Discard.rdbuf());
+    std::streambuf* Kept = std::cout.rdbuf(Discard.rdbuf());
     const bool Measured = Measure();
-    std::cout.rdbuf(Stdout);
-    if (!Measured)
+    std::cout.rdbuf(Kept);
+    return Measured;
+}
+
+// main() of a benchmark: Measure as the program runs, then Print when it succeeded.
+inline int Run(int Argc, char** Argv, const std::function<bool()>& Measure, const std::function<void()>& Print) {
+    if (!MeasureAsTheProgram(Argc, Argv, Measure))
         return 1;
     Print();
     return 0;

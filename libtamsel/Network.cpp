@@ -168,6 +168,25 @@ bool Network::SetAssetState(const std::string& GUID, const std::string& Path, As
     return true;
 }
 
+bool Network::PutAsset(const std::string& GUID, const Asset& Record) {
+    std::lock_guard<std::mutex> Guard(Lock);
+    Unit* U = FindByGUIDLocked(GUID);
+    if (!U)
+        return false;
+    U->PutAsset(Record);
+    FlushOutboxesLocked();
+    return true;
+}
+
+bool Network::FailNextIngests(const std::string& GUID, int32_t Count) {
+    std::lock_guard<std::mutex> Guard(Lock);
+    Unit* U = FindByGUIDLocked(GUID);
+    if (!U)
+        return false;
+    U->FailNextIngests(Count);
+    return true;
+}
+
 // --- Calls -------------------------------------------------------------------
 
 std::optional<StatusCode> Network::BeginCall(const char* Name, int64_t TimeoutSecs) {

@@ -42,6 +42,8 @@ public:
     void FirePlayback(const std::string& GUID, PlaybackEventType Event, int32_t PK, int32_t Position);
     bool SetAssetState(const std::string& GUID, const std::string& Path, AssetState Status,
                        const std::string& Checksum);
+    bool PutAsset(const std::string& GUID, const Asset& Record);
+    bool FailNextIngests(const std::string& GUID, int32_t Count);
 
     // --- Calls ---
     // Counts the call, applies a pending fault and the round-trip delay. A

@@ -128,4 +128,12 @@ void SetBMDOutputsVerbatim(const std::string& GUID,
     ChangeOutputs(GUID, [&](Tamsel::Standin::Unit& U) { U.BMDOutputs = Outputs; });
 }
 
+bool PutAsset(const std::string& GUID, const Tamsel::Asset& Record) {
+    return Network::Instance().PutAsset(GUID, Record);
+}
+
+bool FailNextIngests(const std::string& GUID, int32_t Count) {
+    return Network::Instance().FailNextIngests(GUID, Count);
+}
+
 } // namespace TamselSim

@@ -308,6 +308,8 @@ void Unit::ForgetMedia() {
     KnownMetadata.clear();
     KnownPathText = 0;
     KnownTRT.clear();
+    KnownUsed.clear();
+    KnownListings.clear();
 }
 
 int32_t Unit::TRT(const Preset& P) const {

@@ -133,6 +133,11 @@ public:
     void ReplaceAssets(const std::vector<Asset>& List);
     // Test control: a listed asset's state and checksum, changed in place.
     bool SetAssetState(const std::string& Path, AssetState Status, const std::string& Checksum);
+    // Test controls: an asset record listed exactly as given (replacing the
+    // one of the same path), and the next Count ingests ending in ERROR part
+    // way.
+    void PutAsset(const Asset& Record);
+    void FailNextIngests(int32_t Count) { IngestsToFail = Count > 0 ? Count : 0; }
 
     // --- Outputs ---
     StatusCode GetKonaHardwareState(KonaHardwareState& State) const;
@@ -161,6 +166,7 @@ private:
         std::filesystem::path Source;
         std::filesystem::path Target;
         int TicksLeft = IngestTicks;
+        bool FailsPartWay = false;
     };
 
     Preset* Find(int32_t PK);
@@ -195,6 +201,7 @@ private:
     std::set<int32_t> Selected;
     std::vector<Asset> Assets;
     std::vector<Ingest> Ingests;
+    int32_t IngestsToFail = 0;
 
     // Kept answers (see the top of this file), filled on first use. Metadata
     // is keyed by the path as asked, since the answer reports that spelling;
@@ -202,6 +209,10 @@ private:
     mutable std::map<std::string, std::optional<AssetMetadata>> KnownMetadata;
     mutable size_t KnownPathText = 0;                      // characters of the paths in KnownMetadata
     mutable std::unordered_map<int32_t, int32_t> KnownTRT; // by preset key
+    // Bytes in use by drive index, and the entries of the folders listed last
+    // by drive index and folder parts (a few folders at most).
+    mutable std::map<size_t, int64_t> KnownUsed;
+    mutable std::map<std::pair<size_t, std::vector<std::string>>, std::vector<ExternalAsset>> KnownListings;
 };
 
 } // namespace Tamsel::Standin

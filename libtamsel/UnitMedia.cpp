@@ -80,7 +80,9 @@ StatusCode Unit::InstallAsset(const std::string& Source, const std::string& Watc
         *Existing = A;
     else
         Assets.push_back(A);
-    Ingests.push_back(Ingest{Target, *From, *To / Name, IngestTicks});
+    Ingests.push_back(Ingest{Target, *From, *To / Name, IngestTicks, IngestsToFail > 0});
+    if (IngestsToFail > 0)
+        --IngestsToFail;
     ForgetMedia();
     QueueState(TAMSEL_STATE_ASSETS);
     return TAMSEL_STATUS_OK;
@@ -101,6 +103,13 @@ void Unit::StepIngest() {
             continue;
         }
         --It->TicksLeft;
+        if (It->FailsPartWay && It->TicksLeft <= IngestTicks / 2) {
+            // Stops with the part copied so far; nothing reaches the watch folder.
+            A->CurrentSize = A->TotalSize * (IngestTicks - It->TicksLeft) / IngestTicks;
+            A->Status = TAMSEL_ASSETSTATE_ERROR;
+            It = Ingests.erase(It);
+            continue;
+        }
         if (It->TicksLeft > 0) {
             A->CurrentSize = A->TotalSize * (IngestTicks - It->TicksLeft) / IngestTicks;
             ++It;
@@ -190,6 +199,16 @@ bool Unit::SetAssetState(const std::string& Path, AssetState Status, const std::
     It->Checksum = Checksum;
     QueueState(TAMSEL_STATE_ASSETS);
     return true;
+}
+
+void Unit::PutAsset(const Asset& Record) {
+    auto It = std::find_if(Assets.begin(), Assets.end(), [&](const Asset& A) { return A.FullPath == Record.FullPath; });
+    if (It != Assets.end())
+        *It = Record;
+    else
+        Assets.push_back(Record);
+    ForgetMedia();
+    QueueState(TAMSEL_STATE_ASSETS);
 }
 
 StatusCode Unit::ManualForgetAsset(const std::string& Path) {
@@ -297,13 +316,17 @@ int64_t BytesUnder(const fs::path& Folder) {
 
 StatusCode Unit::GetDisks(std::vector<Drive>& Out) const {
     Out.clear();
-    for (const DriveInfo& D : Drives) {
+    for (size_t Index = 0; Index < Drives.size(); ++Index) {
+        const DriveInfo& D = Drives[Index];
         if (D.Ejected)
             continue;
+        auto Used = KnownUsed.find(Index);
+        if (Used == KnownUsed.end())
+            Used = KnownUsed.emplace(Index, BytesUnder(D.HostFolder)).first;
         Drive R{};
         R.Mountpoint = D.Mountpoint;
         R.Total = D.Total;
-        R.Used = BytesUnder(D.HostFolder);
+        R.Used = Used->second;
         R.Free = R.Total - R.Used;
         R.IsExternal = D.External;
         Out.push_back(R);
@@ -319,6 +342,11 @@ StatusCode Unit::GetDiskAssets(std::vector<ExternalAsset>& Out, const std::strin
     auto Parts = PathRules.Relative(Subpath);
     if (!Parts)
         return TAMSEL_STATUS_FAILED;
+    const auto Key = std::make_pair(Where->Drive, *Parts);
+    if (auto Known = KnownListings.find(Key); Known != KnownListings.end()) {
+        Out = Known->second;
+        return TAMSEL_STATUS_OK;
+    }
     const DriveInfo& D = Drives[Where->Drive];
     const fs::path Folder = PathRules.HostPath(D, *Parts);
     std::error_code Ec;
@@ -343,6 +371,11 @@ StatusCode Unit::GetDiskAssets(std::vector<ExternalAsset>& Out, const std::strin
         return TAMSEL_STATUS_FAILED;
     std::sort(Entries.begin(), Entries.end(),
               [](const ExternalAsset& A, const ExternalAsset& B) { return A.Filename < B.Filename; });
+    // Browsers ask for the same folder every few seconds; a few are kept.
+    constexpr size_t MaxKnownListings = 16;
+    if (KnownListings.size() >= MaxKnownListings)
+        KnownListings.clear();
+    KnownListings.emplace(Key, Entries);
     Out = std::move(Entries);
     return TAMSEL_STATUS_OK;
 }

@@ -31,5 +31,10 @@ void init_callbacks(SessionClass& session);       // callbacks.cpp
 
 // Drops the callback entries of a library session that no longer exists.
 void forget_callbacks(const Tamsel::Session* Session); // callbacks.cpp
+// Bracket the deletion of a library session, which runs with the lock
+// released: the first with the lock held, the second once the session is
+// gone and before the lock is taken back.
+void begin_deletion(const Tamsel::Session* Session); // callbacks.cpp
+void end_deletion(const Tamsel::Session* Session);   // callbacks.cpp
 
 } // namespace PyTamsel

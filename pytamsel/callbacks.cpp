@@ -12,8 +12,11 @@
 #include "TamselSession.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <exception>
 #include <map>
+#include <mutex>
+#include <set>
 #include <vector>
 
 namespace PyTamsel {
@@ -38,6 +41,21 @@ CallbackRegistry& StateEventRegistry() {
 CallbackRegistry& PlaybackEventRegistry() {
     static auto* registry = new CallbackRegistry;
     return *registry;
+}
+
+// Sessions with registrations that a thread is deleting right now, with the
+// lock released. Their Python objects are already gone, so the exit cannot
+// keep them alive: it leaves their callbacks to the deletion, which clears
+// them, and waits for it. Made on first use and never freed, like the
+// registries.
+struct Deletions {
+    std::mutex Mutex;
+    std::condition_variable Done;
+    std::set<const Session*> Going;
+};
+Deletions& SessionDeletions() {
+    static auto* deletions = new Deletions;
+    return *deletions;
 }
 
 // Set at interpreter exit, before the interpreter finalises: from then on no
@@ -107,7 +125,10 @@ CallbackEntry& StoreEntry(CallbackRegistry& registry, const Session& session, py
 }
 
 // At interpreter exit: stops callbacks into Python and clears every
-// registration, which returns once no callback is running any more.
+// registration, which returns once no callback is running any more. A session
+// of the registries without a Python object is being deleted by another
+// thread (or was, and that thread waits for the lock to drop its entries):
+// it is not touched, and its deletion is waited for.
 void StopCallbacksAtExit() {
     InterpreterExiting = true;
     std::vector<py::object> keepAlive; // the sessions' Python objects, while the lock is released
@@ -117,6 +138,9 @@ void StopCallbacksAtExit() {
     auto collect = [&](const CallbackRegistry& registry, std::vector<Session*>& sessions) {
         for (const auto& [session, entry] : registry) {
             const auto range = instances.equal_range(session);
+            if (range.first == range.second) {
+                continue;
+            }
             for (auto it = range.first; it != range.second; ++it) {
                 keepAlive.push_back(py::reinterpret_borrow<py::object>(reinterpret_cast<PyObject*>(it->second)));
             }
@@ -136,6 +160,9 @@ void StopCallbacksAtExit() {
     for (Session* session : playbackSessions) {
         session->SetPlaybackEventCallback(nullptr, nullptr);
     }
+    Deletions& deletions = SessionDeletions();
+    std::unique_lock<std::mutex> waiting(deletions.Mutex);
+    deletions.Done.wait(waiting, [&] { return deletions.Going.empty(); });
 }
 
 } // namespace
@@ -170,6 +197,23 @@ void init_callbacks(SessionClass& session) {
     });
 
     py::module_::import("atexit").attr("register")(py::cpp_function(&StopCallbacksAtExit));
+}
+
+void begin_deletion(const Session* session) {
+    if (!StateEventRegistry().count(session) && !PlaybackEventRegistry().count(session)) {
+        return;
+    }
+    Deletions& deletions = SessionDeletions();
+    const std::lock_guard<std::mutex> locked(deletions.Mutex);
+    deletions.Going.insert(session);
+}
+
+void end_deletion(const Session* session) {
+    Deletions& deletions = SessionDeletions();
+    const std::lock_guard<std::mutex> locked(deletions.Mutex);
+    if (deletions.Going.erase(session) != 0) {
+        deletions.Done.notify_all();
+    }
 }
 
 void forget_callbacks(const Session* session) {

@@ -71,8 +71,10 @@ py::object PlayerRange(uint32_t* range) {
 } // namespace
 
 void SessionDeleter::operator()(Session* session) const {
+    begin_deletion(session);
     PyThreadState* const state = PyEval_SaveThread();
     delete session;
+    end_deletion(session);
     TakeLockBackOrPark(state);
     // The library calls nothing back for a deleted session.
     forget_callbacks(session);

@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QPointer>
 
 #include <cassert>
 
@@ -87,6 +88,7 @@ TamselView* MainWindow::AddView(Tamsel::Session* Session, Tamsel::SinkType Sink,
         Session->SetStateEventCallback(Type, &TamselView::OnStateEvent, View.get());
 
     TamselView* Added = View.get();
+    const QPointer<TamselView> Alive(Added);
     Views[GUID] = std::move(View);
     QString Title = DisplayText::FromUnit(Host);
     if (Nickname != GUID)
@@ -99,7 +101,10 @@ TamselView* MainWindow::AddView(Tamsel::Session* Session, Tamsel::SinkType Sink,
         TLOG_ERROR << "Unable to get asset watch paths!";
     else if (WatchPaths.empty())
         Added->OnSetAssetsFolderClicked();
-    return Added;
+    // Handed back only while the window still holds the view: from here on
+    // the view is the tab's, and events let run on the way (a dialog opened
+    // for the unit) could close it.
+    return Alive.data();
 }
 
 TamselView* MainWindow::CurrentView() const {

@@ -1,5 +1,6 @@
 #include "tamselview.h"
 
+#include "assetbrowser.h"
 #include "core/viewupdateflags.h"
 #include "playheadwidget.h"
 #include "shell/loadingdialog.h"
@@ -8,6 +9,7 @@
 #include "tamselview/presettreedelegate.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeySequence>
 #include <QPointer>
@@ -82,6 +84,7 @@ void FitColumnsToContents(QTreeWidget* Tree) {
 
 TamselView::TamselView(const std::string& GUID, const std::string& Host, Tamsel::SinkType Sink, LoadingDialog* Dialog)
     : QWidget(nullptr), Cache(GUID), GUID(GUID), Host(Host), Sink(Sink) {
+    Browser = std::make_unique<AssetBrowser>(GUID, false, false);
     PBFrame = new PlaybackFrame(this, GUID);
     Sim = new Simulator::SimulatorWidget(this, Cache, true);
     PresetsTabBar = new QTabBar(this);
@@ -231,6 +234,8 @@ TamselView::TamselView(const std::string& GUID, const std::string& Host, Tamsel:
     connect(AssetImportButton, &QPushButton::clicked, this, &TamselView::OnAssetImportClicked);
     connect(AssetDeleteButton, &QPushButton::clicked, this, &TamselView::OnAssetDeleteClicked);
     SetAssetFolderButton->hide();
+    // The chosen files are the browser's selected rows, which it ingests itself.
+    connect(Browser.get(), &AssetBrowser::ItemsChosen, Browser.get(), &AssetBrowser::PerformImport);
 
     UpdatePresetLabels(Tamsel::Preset{});
     UpdateAssetsLabel({});
@@ -302,6 +307,10 @@ int TamselView::PopViewUpdateFlags() {
 void TamselView::ProcessViewUpdateFlags() {
     // The flag mutex is released before the registry lock is taken.
     int Flags = PopViewUpdateFlags();
+    // The press's release may have gone to another widget (a menu opened
+    // while the button was down takes it): the table waits no longer.
+    if (PresetRowHeld && !(QGuiApplication::mouseButtons() & Qt::LeftButton))
+        PresetRowHeld = false;
     if (PresetRowHeld) {
         // A rebuild would take the rows from under the press and end the
         // drag it may start (the first press on a row selects it, and the

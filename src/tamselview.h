@@ -40,6 +40,7 @@
 #include <unordered_map>
 #include <vector>
 
+class AssetBrowser;
 class LoadingDialog;
 class PlaybackFrame;
 class PlayHeadWidget;
@@ -128,10 +129,17 @@ public:
     void OnVideoSliderChanged(float Value, float Tamsel::PinnedAsset::*Property);
     void OnVolSliderMoved(int Value, QSlider* Slider);
 
-    // Assets.
+    // --- Asset table and asset folder (assets.cpp) ---
+    // Refills the table (processes events: see above), keeping the selected
+    // assets and the scroll position, and feeds the import browser's ingest
+    // progress.
     void AcceptAssets(const std::vector<Tamsel::Asset>& Assets);
     void UpdateAssetsLabel(const std::vector<Tamsel::Asset>& Assets);
+    // Reads every asset's metadata into the cache while Dialog counts them
+    // (processes events after each).
     void InitialAssetScan(LoadingDialog* Dialog);
+    // The import browser, a top-level window of its own.
+    std::unique_ptr<AssetBrowser> Browser;
 
     // Typed "s", "m:s" or "h:m:s" in milliseconds; 0 when it is none of them.
     static int StringToMSecs(const std::string& Text);
@@ -142,6 +150,10 @@ public:
     // members, so the destructor frees it.
     MetadataCache Cache;
     Simulator::SimulatorWidget* Sim = nullptr;
+    // Set by a sizing change on a pane: its controls may no longer show its
+    // canvas (a refused placement) nor the copy the unit's preset (a refused
+    // update), so the next show builds the panes afresh.
+    bool SimOutOfDate = false;
 
     std::string GUID;
     std::string Host;

@@ -94,4 +94,14 @@ void SetKonaStateVerbatim(const std::string& GUID, const Tamsel::KonaHardwareSta
 void SetBMDOutputsVerbatim(const std::string& GUID,
                            const std::vector<std::pair<Tamsel::ResolutionMode, Tamsel::RefreshMode>>& Outputs);
 
+// --- Assets (asset table and ingest) ------------------------------------------
+// Lists Record on the unit exactly as given (any state, sizes and path, no
+// file needed), replacing the listed asset of the same FullPath, and fires
+// ASSETS. False for an unknown unit.
+bool PutAsset(const std::string& GUID, const Tamsel::Asset& Record);
+// The unit's next Count ingests stop part way (after three of their five
+// ticks) in state ERROR, with the part copied so far as CurrentSize; nothing
+// reaches the watch folder. 0 ends the fault. False for an unknown unit.
+bool FailNextIngests(const std::string& GUID, int32_t Count);
+
 } // namespace TamselSim

@@ -65,8 +65,13 @@ bool SimulatorWidget::OnSpanClicked(SimulatorPaneWidget* Us) {
             TLOG_ERROR << "Canvas " << I << " would be too wide to span";
             return false;
         }
+        const uint64_t Outputs = uint64_t(Cfg.NumOutputs) + Next.NumOutputs;
+        if (Outputs > std::numeric_limits<uint32_t>::max()) {
+            TLOG_ERROR << "Canvas " << I << " would have too many outputs to span";
+            return false;
+        }
         Cfg.Dimensions.Width = static_cast<int32_t>(Width);
-        Cfg.NumOutputs += Next.NumOutputs;
+        Cfg.NumOutputs = static_cast<uint32_t>(Outputs);
         Cfg.Orientation.Orientation = Tamsel::Landscape;
         Cfg.Orientation.CustomCoords = {0, 0};
         Us->ApplyDefaultSizing(&Canvas);

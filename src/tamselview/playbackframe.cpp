@@ -155,6 +155,7 @@ void PlaybackFrame::SetTimeCodes(const TimeCodeMap& TimeCodes, const std::vector
                                                                {Tamsel::TAMSEL_PLAYER_3, 2},
                                                                {Tamsel::TAMSEL_PLAYER_4, 3}};
     int UsedPlayers = 0;
+    int ActiveRows = 0; // rows given a Time and Outputs cell in this pass
     const QColor Transparent(Qt::transparent);
 
     for (const Tamsel::Preset& P : Presets) {
@@ -190,6 +191,7 @@ void PlaybackFrame::SetTimeCodes(const TimeCodeMap& TimeCodes, const std::vector
             if (ActiveIndexes.empty())
                 continue;
             const int A = ActiveIndexes.front();
+            ActiveRows |= 1 << A;
 
             for (int32_t U : Players) {
                 Table->setItem(U, PKColumn, ReadOnly(new QTableWidgetItem(PKText)));
@@ -226,10 +228,17 @@ void PlaybackFrame::SetTimeCodes(const TimeCodeMap& TimeCodes, const std::vector
     }
 
     for (const auto& [Bit, Row] : PlayerIndexes) {
-        if (UsedPlayers & Bit)
-            continue;
-        for (int Col = 0; Col < Table->columnCount(); ++Col)
-            delete Table->takeItem(Row, Col);
+        if (!(UsedPlayers & Bit)) {
+            for (int Col = 0; Col < Table->columnCount(); ++Col)
+                delete Table->takeItem(Row, Col);
+        } else if (!(ActiveRows & (1 << Row))) {
+            // A row that only follows another player (a linked preset of
+            // another layout took it over) keeps no time or outputs of the
+            // preset before, unless the operator is typing there.
+            if (!EditorOpenOn(Table, Row, TimeColumn))
+                delete Table->takeItem(Row, TimeColumn);
+            delete Table->takeItem(Row, OutputsColumn);
+        }
     }
 }
 

@@ -88,20 +88,31 @@ QJsonObject UnitJson(const UnitDef& U) {
     QJsonArray Mirrors;
     for (const std::string& GUID : U.Mirrors)
         Mirrors.append(Text(GUID));
+    QJsonArray Drives;
+    for (const DriveDef& D : U.Drives) {
+        QJsonObject Drive{{"mount", Text(D.Mount)}, {"external", D.External}};
+        if (!D.Source.empty())
+            Drive["source"] = Text(D.Source);
+        Drives.append(Drive);
+    }
+    if (U.Drives.empty())
+        Drives.append(QJsonObject{{"mount", "/mnt/Assets"},
+                                  {"source", Text(U.DriveSource.empty() ? SharedClipsFolder() : U.DriveSource)}});
+    QJsonArray WatchPaths;
+    for (const std::string& Path : U.WatchPaths)
+        WatchPaths.append(Text(Path));
     QJsonObject Unit{
         {"guid", Text(U.GUID)},
         {"type", U.TypeNumber ? QJsonValue(U.TypeNumber) : QJsonValue(Text(U.Type))},
-        {"os", "LINUX"},
+        {"os", Text(U.OS)},
         {"adapters", Adapters},
         {"sinks", Sinks},
         {"bmd", BMD},
         {"mirrors", Mirrors},
         {"kona", QJsonObject{{"resolutions", KonaModes}, {"refresh", "25"}, {"audio", U.KonaAudio}}},
-        {"drives",
-         QJsonArray{QJsonObject{{"mount", "/mnt/Assets"},
-                                {"source", Text(U.DriveSource.empty() ? SharedClipsFolder() : U.DriveSource)}}}},
+        {"drives", Drives},
         {"metadata", Metadata},
-        {"watchPaths", QJsonArray{"/mnt/Assets"}},
+        {"watchPaths", WatchPaths},
         {"presets", Presets},
     };
     if (!U.Nickname.empty())

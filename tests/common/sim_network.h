@@ -82,6 +82,14 @@ private:
     }
 };
 
+// A drive of a unit: its mount point as the unit lists it and the folder of
+// this machine whose files it starts with (empty: none).
+struct DriveDef {
+    std::string Mount;
+    std::string Source;
+    bool External = false;
+};
+
 // A Linux server (model SERVER_MIRAN) with four 1080p Kona outputs at 25 Hz,
 // whose internal drive /mnt/Assets (watched for assets) holds the shared clips.
 struct UnitDef {
@@ -108,6 +116,12 @@ struct UnitDef {
     std::map<std::string, Tamsel::Size2D> PictureSizes;
     // Folder whose files the drive /mnt/Assets starts with; empty: the shared clips.
     std::string DriveSource;
+    // Host system ("LINUX" or "WINDOWS"). Drives in place of /mnt/Assets when
+    // not empty, and the watch paths, whose media files the unit lists as
+    // ready assets.
+    std::string OS = "LINUX";
+    std::vector<DriveDef> Drives;
+    std::vector<std::string> WatchPaths = {"/mnt/Assets"};
     std::vector<PresetDef> Presets;
 };
 

@@ -175,6 +175,36 @@ TEST_F(SimulatorTest, SpanTakesInTheNextCanvas) {
     EXPECT_FALSE(Clicked);
 }
 
+TEST_F(SimulatorTest, ASpanPastTheLimitsOfACanvasChangesNothing) {
+    struct Case {
+        const char* Name;
+        int32_t Width, Height;
+        uint32_t Outputs; // of each of the two canvases
+        const char* Error;
+    };
+    const Case Cases[] = {
+        {"too wide", (1 << 30) + 1, 100000, 2, "Canvas 0 would be too wide to span"},
+        {"too many outputs", 1920, 1080, 0x80000000u, "Canvas 0 would have too many outputs to span"},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        ASSERT_TRUE(Show({MakeCanvas(0, C.Width, C.Height, C.Outputs, Tamsel::Landscape, Clip90, Clip90Size),
+                          MakeCanvas(1, C.Width, C.Height, C.Outputs, Tamsel::Landscape)}));
+        const std::vector<Tamsel::CanvasInfo> Before = Preset.Canvases;
+        bool Spanned = true;
+        const std::string Errors =
+            CaptureStderr([&] { CaptureStdout([&] { Spanned = Sim->OnSpanClicked(Pane(0)); }); });
+        EXPECT_FALSE(Spanned);
+        EXPECT_THAT(Errors, ::testing::HasSubstr(C.Error));
+        ASSERT_EQ(Preset.Canvases.size(), 2u);
+        for (size_t I = 0; I < Before.size(); ++I) {
+            EXPECT_EQ(Preset.Canvases[I].CanvasCfg.Dimensions.Width, C.Width);
+            EXPECT_EQ(Preset.Canvases[I].CanvasCfg.NumOutputs, C.Outputs);
+        }
+        EXPECT_EQ(Sim->Panes.size(), 2);
+    }
+}
+
 TEST_F(SimulatorTest, SplitTakesOneOutputOff) {
     struct Case {
         int32_t Width;

@@ -232,6 +232,27 @@ TEST_F(Media, WatchPathsAddAndForgetTheirFiles) {
     EXPECT_TRUE(Watch.empty());
 }
 
+TEST_F(Media, ListingsAndDriveUsageFollowEveryChangeToTheDrive) {
+    auto Used = [&] {
+        std::vector<Drive> Drives;
+        EXPECT_EQ(Unit->GetDisks(Drives), TAMSEL_STATUS_OK);
+        return Drives.empty() ? int64_t(-1) : Drives[0].Used;
+    };
+    // Listed and measured once, then changed by each command.
+    const int64_t Before = Used();
+    EXPECT_EQ(Names(*Unit, "/mnt/Assets", "").count("Trailer.mp4"), 0u);
+    ASSERT_EQ(Unit->InstallAsset("/media/USB1/Incoming/Trailer.mp4", "/mnt/Assets"), TAMSEL_STATUS_OK);
+    TamselSim::Advance(500);
+    EXPECT_EQ(Names(*Unit, "/mnt/Assets", "/").count("Trailer.mp4"), 1u);
+    EXPECT_GT(Used(), Before);
+    ASSERT_EQ(Unit->RenameAsset("/mnt/Assets/Trailer.mp4", "/mnt/Assets/Teaser.mp4"), TAMSEL_STATUS_OK);
+    EXPECT_EQ(Names(*Unit, "/mnt/Assets", "").count("Teaser.mp4"), 1u);
+    ASSERT_EQ(Unit->DeleteAsset("/mnt/Assets/Teaser.mp4"), TAMSEL_STATUS_OK);
+    EXPECT_EQ(Names(*Unit, "/mnt/Assets", ""),
+              std::set<std::string>({"Loop.mov", "Opening.mp4", "Silent.mp4", "Square.mov"}));
+    EXPECT_EQ(Used(), Before);
+}
+
 TEST_F(Media, DeleteRenameManualAssetsAndEject) {
     ASSERT_EQ(Unit->RenameAsset("/mnt/Assets/Loop.mov", "/mnt/Assets/Loop2.mov"), TAMSEL_STATUS_OK);
     EXPECT_EQ(AssetAt("/mnt/Assets/Loop2.mov").Status, TAMSEL_ASSETSTATE_READY);

@@ -434,6 +434,9 @@ calls = {
     "GetPlayersForCanvas": lambda: preset.GetPlayersForCanvas(0),
     "SetStateEventCallback": lambda: session.SetStateEventCallback(t.TAMSEL_STATE_PRESETS, print, None),
     "Session": lambda: t.Session("127.0.0.1", 1),  # made and deleted
+    # made, given a callback and deleted
+    "SessionWithCallback": lambda: t.Session("127.0.0.1", 1).SetStateEventCallback(t.TAMSEL_STATE_PRESETS, print,
+                                                                                   None),
 }
 call = calls[sys.argv[1]]
 def poll():
@@ -447,10 +450,10 @@ sys.exit(7)
 
 
 @pytest.mark.parametrize("command", ["Connected", "GetPresets", "SeekTo", "UpdatePreset", "GetPlayersForCanvas",
-                                     "SetStateEventCallback", "Session"])
+                                     "SetStateEventCallback", "Session", "SessionWithCallback"])
 def test_interpreter_exits_with_the_scripts_status_while_daemon_threads_call(command):
     scripts = [subprocess.Popen([sys.executable, "-c", EXIT_WHILE_DAEMONS_CALL, command], stdout=subprocess.PIPE,
-                                stderr=subprocess.PIPE, text=True) for _ in range(5)]
+                                stderr=subprocess.PIPE, text=True) for _ in range(8)]
     for script in scripts:
         stdout, stderr = script.communicate(timeout=60)
         assert (script.returncode, stderr) == (7, "")

@@ -368,3 +368,22 @@ TEST_F(NowPlaying, EmptyCellsTakeNoTypingAndRowsWithoutAKeySelectNothing) {
     EXPECT_EQ(TamselSim::CallCount("SelectPreset"), 0);
     EXPECT_NE(Err.find("No such PK item at row 2"), std::string::npos) << Err;
 }
+
+TEST_F(NowPlaying, RowsAPresetNoLongerPlaysActivelyShowNoTimeOfTheOneBefore) {
+    // Preset 1 plays on two canvases of one output each (two Time cells) and
+    // hands over to preset 2, whose one canvas spans both outputs: player 2
+    // only follows player 1 then.
+    Start({PresetDef(1, "A").WithCanvases({CanvasDef{{Clip60}}, CanvasDef{{Clip60}}}).WithTrim(5000, 0).WithLink(2),
+           PresetDef(2, "B").WithCanvases({CanvasDef{{Clip90}, 2}})});
+    Unit->Take(1);
+    Advance(1000);
+    ASSERT_NE(Frame()->item(1, 3), nullptr);
+    ASSERT_EQ(Text(1, 4), "2");
+    Advance(6000);
+    ASSERT_EQ(Text(0, 1), "2");
+    ASSERT_EQ(Text(1, 1), "2");
+    EXPECT_EQ(Text(0, 4), "1 2");
+    EXPECT_EQ(Frame()->item(1, 3), nullptr) << Text(1, 3).toStdString();
+    EXPECT_EQ(Frame()->item(1, 4), nullptr) << Text(1, 4).toStdString();
+    EXPECT_TRUE(Frame()->item(1, 0)->icon().isNull());
+}

@@ -29,6 +29,7 @@
 #include <QTest>
 #include <QTextDocument>
 #include <QTimer>
+#include <QWindow>
 
 using namespace UnitViewTest;
 
@@ -200,6 +201,20 @@ TEST_F(PresetTable, ColumnsFitEveryRowsTextNotOnlyTheRowsOnScreen) {
     EXPECT_EQ(Header->sectionResizeMode(3), QHeaderView::Stretch);
 }
 
+TEST_F(PresetTable, ColumnsFitTheLongestLineOfTextsThatHoldSeveral) {
+    // The table shows a name of several lines line by line: a name of two
+    // short lines is narrower on screen than a name of one long line.
+    const std::string Short(30, 'M');
+    const std::string Long(50, 'M');
+    Start(
+        {PresetDef(1, Short + "\n" + Short), PresetDef(2, Long, {{"", 2}}), PresetDef(3, "C", {{"", 3}}).WithLink(1)});
+    Activate();
+    QHeaderView* Header = Table()->header();
+    const QFontMetrics Metrics(Table()->font());
+    EXPECT_GE(Header->sectionSize(2), Metrics.horizontalAdvance(QString::fromStdString(Long)))
+        << Header->sectionSize(2);
+}
+
 TEST_F(PresetTable, DraggingRowsWritesIndexesFromOne) {
     Start({PresetDef(1, "A", {{"", 1}}), PresetDef(2, "B", {{"", 2}, {"X", 5}}), PresetDef(3, "C", {{"", 3}})});
     // The table after the operator dropped C on top: C, A, B.
@@ -242,7 +257,11 @@ TEST_F(PresetTable, FirstDragOfARowThatWasNotSelectedStarts) {
     Table()->scrollToItem(Row(3));
     const QPoint Pressed = Table()->visualItemRect(Row(3)).center();
     ASSERT_TRUE(Rows->rect().contains(Pressed));
-    CaptureStdout([&] { QTest::mousePress(Rows, Qt::LeftButton, {}, Pressed); });
+    // Through the window system, which keeps the state of the buttons.
+    QWindow* Screen = Window->windowHandle();
+    ASSERT_NE(Screen, nullptr);
+    CaptureStdout(
+        [&] { QTest::mousePress(Screen, Qt::LeftButton, {}, Screen->mapFromGlobal(Rows->mapToGlobal(Pressed))); });
     ASSERT_TRUE(State(3).IsSelected); // the unit heard of it and reports it...
     Pump();                           // ...while the button is still down
     // The first move arms the drag, the next one past the drag distance starts it.
@@ -259,6 +278,45 @@ TEST_F(PresetTable, FirstDragOfARowThatWasNotSelectedStarts) {
     Pump();
     ASSERT_NE(Row(3), nullptr);
     EXPECT_TRUE(Row(3)->isSelected());
+    CaptureStdout([&] { QTest::mouseRelease(Screen, Qt::LeftButton, {}, QPoint(1, 1)); });
+}
+
+TEST_F(PresetTable, TableFollowsTheUnitAgainWhenAMenuTookTheReleaseOfAPress) {
+    Start({PresetDef(1, "A", {{"", 1}}), PresetDef(2, "B", {{"", 2}}), PresetDef(3, "C", {{"", 3}})});
+    Activate();
+    // Through the window system, which keeps the state of the buttons.
+    QWindow* Screen = Window->windowHandle();
+    ASSERT_NE(Screen, nullptr);
+    Table()->scrollToItem(Row(3));
+    const QPoint OnRow =
+        Screen->mapFromGlobal(Table()->viewport()->mapToGlobal(Table()->visualItemRect(Row(3)).center()));
+    // The left button goes down on a row, then the right one: the row's menu
+    // opens and takes both releases.
+    bool MenuShown = false;
+    QTimer WhileMenuOpen;
+    QObject::connect(&WhileMenuOpen, &QTimer::timeout, [&] {
+        auto* Menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!Menu || !Menu->windowHandle())
+            return;
+        WhileMenuOpen.stop();
+        MenuShown = true;
+        QTest::mouseRelease(Menu->windowHandle(), Qt::LeftButton, {}, QPoint(1, 1));
+        QTest::mouseRelease(Menu->windowHandle(), Qt::RightButton, {}, QPoint(1, 1));
+        Menu->close();
+    });
+    CaptureStdout([&] {
+        QTest::mousePress(Screen, Qt::LeftButton, {}, OnRow);
+        WhileMenuOpen.start(10);
+        QTest::mousePress(Screen, Qt::RightButton, {}, OnRow);
+    });
+    WhileMenuOpen.stop();
+    ASSERT_TRUE(MenuShown);
+    ASSERT_EQ(QGuiApplication::mouseButtons(), Qt::NoButton);
+
+    Unit->SelectPreset(1);
+    Pump();
+    ASSERT_NE(Row(1), nullptr);
+    EXPECT_TRUE(Row(1)->isSelected());
 }
 
 TEST_F(PresetTable, RowOfAVanishedPresetIsReportedAndSkipped) {

@@ -186,6 +186,9 @@ TEST_F(LayoutSimulator, FaultsLeaveTheUnitsPresetIntact) {
          nullptr, false, "Unable to place asset /mnt/Assets/clip90.mov"},
         {"the unit is offline", nullptr, [] { TamselSim::SetOnline(UnitGUID, false); }, false,
          "Unable to retrieve metadata for asset /mnt/Assets/clip90.mov"},
+        {"the unit refuses the preset", nullptr,
+         [] { TamselSim::FailNextCalls("UpdatePreset", 1, Tamsel::TAMSEL_STATUS_FAILED); }, false,
+         "Unable to send the sizing of preset 1 to the unit"},
     };
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.Name);
@@ -219,6 +222,12 @@ TEST_F(LayoutSimulator, FaultsLeaveTheUnitsPresetIntact) {
         const Tamsel::PinnedAsset After = StoredAsset(1);
         EXPECT_EQ(After.FullPath, Clip90);
         EXPECT_EQ(After.PinnedCoords.X, C.Moves ? 0 : Before.PinnedCoords.X);
+        // Once the unit has been heard from, the pane shows what it stores.
+        View->CheckConnection();
+        Pump();
+        ASSERT_EQ(Sim()->Panes.size(), 4);
+        EXPECT_EQ(Sim()->CurrentPreset->Canvases[0].Assets[0].PinnedCoords.X, After.PinnedCoords.X);
+        EXPECT_EQ(PaneChild<QPushButton>(0, "LeftArrow")->isEnabled(), !C.Moves);
         EXPECT_EQ(After.PinnedCoords.Y, Before.PinnedCoords.Y);
         EXPECT_EQ(After.PinnedCoords.Width, Before.PinnedCoords.Width);
         EXPECT_FLOAT_EQ(After.Hue, 0.25f);

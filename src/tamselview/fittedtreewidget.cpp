@@ -1,4 +1,4 @@
-#include "tamselview/presettreewidget.h"
+#include "tamselview/fittedtreewidget.h"
 
 #include <QFontMetrics>
 #include <QIcon>
@@ -11,20 +11,32 @@ namespace {
 // starts again rather than grow with every name a unit ever had.
 constexpr int MaxCachedWidths = 50000;
 
+// The delegate shows a text of several lines line by line: its width is
+// that of its widest line.
+int WidestLine(const QFontMetrics& Metrics, const QString& Text) {
+    if (!Text.contains('\n') && !Text.contains(QChar::LineSeparator))
+        return Metrics.horizontalAdvance(Text);
+    int Widest = 0;
+    const QString Lines = QString(Text).replace(QChar::LineSeparator, '\n');
+    for (const QStringRef& Line : Lines.splitRef('\n'))
+        Widest = std::max(Widest, Metrics.horizontalAdvance(Line.toString()));
+    return Widest;
+}
+
 } // namespace
 
-int PresetTreeWidget::TextWidth(const QString& Text) const {
+int FittedTreeWidget::TextWidth(const QString& Text) const {
     if (MeasuredFont != font() || Widths.size() > MaxCachedWidths) {
         Widths.clear();
         MeasuredFont = font();
     }
     auto Found = Widths.constFind(Text);
     if (Found == Widths.constEnd())
-        Found = Widths.insert(Text, QFontMetrics(MeasuredFont).horizontalAdvance(Text));
+        Found = Widths.insert(Text, WidestLine(QFontMetrics(MeasuredFont), Text));
     return *Found;
 }
 
-int PresetTreeWidget::sizeHintForColumn(int Column) const {
+int FittedTreeWidget::sizeHintForColumn(int Column) const {
     int Widest = -1;
     int WidestWidth = -1;
     int WithIcon = -1;

@@ -1,0 +1,357 @@
+#include "assetbrowser.h"
+
+#include "core/assetpaths.h"
+#include "core/displaytext.h"
+#include "core/log.h"
+#include "sessionmanager.h"
+
+#include <QIcon>
+#include <QKeySequence>
+#include <QListWidgetItem>
+#include <QSet>
+#include <QShortcut>
+#include <QTimer>
+
+#include <algorithm>
+#include <iostream>
+#include <memory>
+
+namespace {
+
+std::unique_ptr<SessionHandle> HandleFor(const std::string& GUID) {
+    return SessionManager::Instance ? SessionManager::Instance->GetSessionByGUID(GUID) : nullptr;
+}
+
+bool IsShownBy(const QListWidgetItem* Row, const QString& Filter) {
+    return Row->text().contains(Filter, Qt::CaseInsensitive);
+}
+
+} // namespace
+
+AssetBrowser::AssetBrowser(const std::string& GUID, bool InternalOnly, bool FoldersOnly)
+    : QWidget(nullptr), GUID(GUID), InternalOnly(InternalOnly), FoldersOnly(FoldersOnly) {
+    ui.setupUi(this);
+    {
+        auto Handle = HandleFor(GUID);
+        if (!Handle)
+            return;
+        if (!Handle->Session) {
+            TLOG_ERROR << "Unable to get session for GUID " << GUID;
+            return;
+        }
+        HostOS = Handle->Session->GetHostOS();
+    }
+
+    setWindowIcon(QIcon(":icons/icon.png"));
+    ui.IngestProgressBar->hide();
+
+    connect(ui.CloseButton, &QPushButton::clicked, this, &AssetBrowser::OnCloseClicked);
+    auto* Poll = new QTimer(this);
+    connect(Poll, &QTimer::timeout, this, &AssetBrowser::RefreshAll);
+    connect(new QShortcut(QKeySequence(Qt::Key_Return), this), &QShortcut::activated, this,
+            &AssetBrowser::OnReturnPressed);
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
+            &AssetBrowser::OnCloseClicked);
+    connect(ui.PathChoice, &QLineEdit::returnPressed, this, &AssetBrowser::UpdateAssetsList);
+    connect(ui.DriveChoice, QOverload<int>::of(&QComboBox::activated), this, [this] {
+        ui.PathChoice->clear();
+        UpdateAssetsList();
+    });
+    connect(ui.AssetBrowserList, &QListWidget::itemDoubleClicked, this, &AssetBrowser::OnItemDoubleClicked);
+    connect(ui.SelectButton, &QPushButton::clicked, this, &AssetBrowser::OnSelectClicked);
+    connect(ui.PathUpButton, &QPushButton::clicked, this, &AssetBrowser::OnUpClicked);
+    connect(ui.FilterBox, &QLineEdit::textChanged, this, &AssetBrowser::OnFilterChanged);
+
+    if (InternalOnly)
+        ui.PathChoice->setText(HostOS == "WINDOWS" ? "\\Assets" : "");
+    ShownFolder = ui.PathChoice->text();
+
+    RefreshDrives();
+    UpdateAssetsList();
+    Poll->start(2000);
+}
+
+void AssetBrowser::SetPath(const std::string& Drive, const std::string& SubPath) {
+    const int Index =
+        ui.DriveChoice->findText(QString::fromStdString(Drive), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (Index >= 0)
+        ui.DriveChoice->setCurrentIndex(Index);
+    ui.PathChoice->setText(QString::fromStdString(SubPath));
+    UpdateAssetsList();
+}
+
+QString AssetBrowser::GetItemPath(QListWidgetItem* Item) {
+    return AssetPaths::ItemPath(HostOS, ui.DriveChoice->currentText(), ui.PathChoice->text(),
+                                Item ? Item->text() : QString());
+}
+
+void AssetBrowser::RefreshAll() {
+    RefreshDrives();
+    UpdateAssetsList();
+}
+
+void AssetBrowser::RefreshDrives() {
+    auto Handle = HandleFor(GUID);
+    if (!Handle || !Handle->Session)
+        return;
+    const QString Remembered = ui.DriveChoice->currentText();
+
+    std::vector<Tamsel::Drive> Drives;
+    Tamsel::UnitType Type = Tamsel::TAMSEL_UTYPE_INVALID;
+    QStringList Admitted;
+    if (Handle->Session->GetDisks(Drives) != Tamsel::TAMSEL_STATUS_OK) {
+        TLOG_ERROR << "Unable to fetch drives!";
+    } else if (Handle->Session->GetUnitType(Type) != Tamsel::TAMSEL_STATUS_OK) {
+        TLOG_ERROR << "Unable to determine unit type!";
+    } else {
+        for (const Tamsel::Drive& D : Drives)
+            if (AssetPaths::AdmitsDrive(Type, HostOS, InternalOnly, D.Mountpoint))
+                Admitted << QString::fromStdString(D.Mountpoint);
+    }
+
+    // Refilled only when the drives changed, so an open drop-down stays.
+    QStringList Current;
+    for (int I = 0; I < ui.DriveChoice->count(); ++I)
+        Current << ui.DriveChoice->itemText(I);
+    if (Current == Admitted)
+        return;
+    ui.DriveChoice->clear();
+    ui.DriveChoice->addItems(Admitted);
+    const int Index = Admitted.indexOf(Remembered);
+    if (Index >= 0)
+        ui.DriveChoice->setCurrentIndex(Index);
+}
+
+bool AssetBrowser::KeepsToDrive() {
+    const QString Typed = ui.PathChoice->text();
+    if (AssetPaths::StaysOnDrive(HostOS, Typed))
+        return true;
+    TLOG_WARNING << "Refusing the folder \"" << Typed.toStdString() << "\", which leaves the drive; back to \""
+                 << ShownFolder.toStdString() << "\"";
+    ui.PathChoice->setText(ShownFolder);
+    return false;
+}
+
+bool AssetBrowser::HasUsableFolder() {
+    if (!KeepsToDrive())
+        return false;
+    if (ui.DriveChoice->currentText().isEmpty()) {
+        TLOG_WARNING << "No drive chosen, so no path on the unit";
+        return false;
+    }
+    return true;
+}
+
+void AssetBrowser::UpdateAssetsList() {
+    auto Handle = HandleFor(GUID);
+    if (!Handle || !Handle->Session)
+        return;
+    if (!KeepsToDrive())
+        return;
+    // Without a drive nothing can be listed, or chosen from a listing.
+    if (ui.DriveChoice->currentText().isEmpty()) {
+        FillList({}, QString());
+        return;
+    }
+    std::vector<Tamsel::ExternalAsset> Entries;
+    if (Handle->Session->GetDiskAssets(Entries, ui.DriveChoice->currentText().toStdString(),
+                                       ui.PathChoice->text().toStdString()) != Tamsel::TAMSEL_STATUS_OK)
+        return;
+    ShownFolder = ui.PathChoice->text();
+
+    std::vector<Entry> Sorted;
+    Sorted.reserve(Entries.size());
+    for (const Tamsel::ExternalAsset& E : Entries)
+        if (E.IsDirectory || !FoldersOnly)
+            Sorted.emplace_back(E.Filename, E.IsDirectory);
+    // Byte order of the names; folders and files interleave.
+    std::sort(Sorted.begin(), Sorted.end());
+    FillList(Sorted, ui.DriveChoice->currentText() + '\n' + ShownFolder);
+}
+
+void AssetBrowser::FillList(const std::vector<Entry>& Entries, const QString& Folder) {
+    if (Folder == ListedFolder && Entries == Listed)
+        return;
+    QListWidget* List = ui.AssetBrowserList;
+    List->setUpdatesEnabled(false);
+    if (Folder != ListedFolder || !UpdateRows(Entries))
+        RebuildRows(Entries);
+    List->setUpdatesEnabled(true);
+    Listed = Entries;
+    ListedFolder = Folder;
+}
+
+QListWidgetItem* AssetBrowser::MakeRow(const Entry& E) {
+    auto* Row = new QListWidgetItem(QString::fromStdString(E.first), nullptr, E.second ? FolderRow : FileRow);
+    Row->setToolTip(DisplayText::AsToolTip(Row->text())); // for a name cut short
+    if (E.second)
+        Row->setIcon(QIcon(":icons/folder.png"));
+    return Row;
+}
+
+void AssetBrowser::RebuildRows(const std::vector<Entry>& Entries) {
+    QListWidget* List = ui.AssetBrowserList;
+    QSet<QString> Selected;
+    for (const QListWidgetItem* Row : List->selectedItems())
+        Selected.insert(Row->text());
+    List->clear();
+    for (const Entry& E : Entries)
+        List->addItem(MakeRow(E));
+    // Hidden and selected rows are kept as persistent indexes, which every
+    // further row added would walk: they are marked once all rows are in.
+    const QString Filter = ui.FilterBox->text();
+    for (int I = 0; I < List->count(); ++I) {
+        QListWidgetItem* Row = List->item(I);
+        if (Selected.contains(Row->text()))
+            Row->setSelected(true);
+        if (!IsShownBy(Row, Filter))
+            Row->setHidden(true);
+    }
+}
+
+bool AssetBrowser::UpdateRows(const std::vector<Entry>& Entries) {
+    // Both listings are sorted: walking them together finds the entries gone
+    // and come, each at the row it takes once the changes before it are made.
+    struct Change {
+        int Row;
+        const Entry* Added; // null: the row goes
+    };
+    std::vector<Change> Changes;
+    int Row = 0;
+    for (size_t Old = 0, New = 0; Old < Listed.size() || New < Entries.size();) {
+        if (New == Entries.size() || (Old < Listed.size() && Listed[Old] < Entries[New])) {
+            Changes.push_back({Row, nullptr});
+            ++Old;
+        } else {
+            if (Old == Listed.size() || Entries[New] < Listed[Old])
+                Changes.push_back({Row, &Entries[New]});
+            else
+                ++Old;
+            ++New;
+            ++Row;
+        }
+    }
+    // Each change walks every hidden and selected row: many are cheaper as
+    // a new list.
+    if (Changes.size() > MaxRowChanges)
+        return false;
+    QListWidget* List = ui.AssetBrowserList;
+    const QString Filter = ui.FilterBox->text();
+    // A row come in place of a selected one of the same name is selected.
+    QSet<QString> Selected;
+    for (const QListWidgetItem* Selection : List->selectedItems())
+        Selected.insert(Selection->text());
+    for (const Change& C : Changes) {
+        if (!C.Added) {
+            delete List->takeItem(C.Row);
+            continue;
+        }
+        QListWidgetItem* Added = MakeRow(*C.Added);
+        List->insertItem(C.Row, Added);
+        Added->setSelected(Selected.contains(Added->text()));
+        Added->setHidden(!IsShownBy(Added, Filter));
+    }
+    return true;
+}
+
+void AssetBrowser::OnUpClicked() {
+    const QString Path = ui.PathChoice->text();
+    const int Last = Path.lastIndexOf(AssetPaths::Separator(HostOS));
+    if (Last < 0)
+        return;
+    ui.PathChoice->setText(Path.left(Last));
+    UpdateAssetsList();
+}
+
+void AssetBrowser::OnItemDoubleClicked(QListWidgetItem* Item) {
+    if (Item->type() == FolderRow) {
+        ui.PathChoice->setText(ui.PathChoice->text() + AssetPaths::Separator(HostOS) + Item->text());
+        UpdateAssetsList();
+    } else if (Item->type() == FileRow) {
+        OnSelectClicked();
+    }
+}
+
+void AssetBrowser::OnReturnPressed() {
+    if (ui.PathChoice->hasFocus())
+        UpdateAssetsList();
+    else
+        OnSelectClicked();
+}
+
+void AssetBrowser::OnSelectClicked() {
+    if (!HasUsableFolder())
+        return;
+    QStringList Paths;
+    for (QListWidgetItem* Row : ui.AssetBrowserList->selectedItems()) {
+        if (Row->type() != FileRow && !FoldersOnly)
+            continue;
+        IngestNames.insert(Row->text().toStdString());
+        Paths << GetItemPath(Row);
+    }
+    if (Paths.isEmpty() && FoldersOnly)
+        Paths << GetItemPath(nullptr);
+    emit ItemsChosen(Paths);
+}
+
+void AssetBrowser::OnFilterChanged(const QString& NewFilter) {
+    QListWidget* List = ui.AssetBrowserList;
+    for (int I = 0; I < List->count(); ++I) {
+        QListWidgetItem* Row = List->item(I);
+        const bool Shown = IsShownBy(Row, NewFilter);
+        Row->setHidden(!Shown);
+        std::cout << "Item " << Row->text().toStdString() << (Shown ? "true" : "false") << std::endl;
+    }
+}
+
+void AssetBrowser::PerformImport() {
+    auto Handle = HandleFor(GUID);
+    if (!Handle || !Handle->Session)
+        return;
+    const QList<QListWidgetItem*> Rows = ui.AssetBrowserList->selectedItems();
+    IngestNames.clear();
+    if (!HasUsableFolder())
+        return;
+
+    std::vector<std::string> WatchPaths;
+    if (Handle->Session->GetWatchPaths(WatchPaths) != Tamsel::TAMSEL_STATUS_OK) {
+        TLOG_ERROR << "Failed to fetch watch paths!";
+        return;
+    }
+    if (WatchPaths.empty()) {
+        TLOG_WARNING << "No watch paths set, ignoring asset import request";
+        return;
+    }
+    for (QListWidgetItem* Row : Rows) {
+        if (Row->type() != FileRow)
+            continue;
+        IngestNames.insert(Row->text().toStdString());
+        const std::string Source = GetItemPath(Row).toStdString();
+        std::cout << "Ingesting asset at \"" << Source << "\"." << std::endl;
+        if (Handle->Session->InstallAsset(Source, WatchPaths.front()) != Tamsel::TAMSEL_STATUS_OK)
+            std::cerr << "Error ingesting asset " << Source << std::endl;
+    }
+}
+
+void AssetBrowser::UpdateIngestProgress(const std::vector<Tamsel::Asset>& Assets) {
+    const AssetPaths::IngestProgress Progress = AssetPaths::MeasureIngest(IngestNames, Assets);
+    // A failed ingest never completes: it no longer holds the bar.
+    for (const std::string& Name : Progress.Failed) {
+        if (IngestNames.erase(Name))
+            TLOG_WARNING << "Ingest of " << Name << " failed; its progress is no longer shown";
+    }
+    const int Percent = Progress.Percent();
+    if (Percent < 0 || Percent == 100) {
+        ui.IngestProgressBar->setValue(Percent < 0 ? 0 : Percent);
+        IngestNames.clear();
+        ui.IngestProgressBar->hide();
+        return;
+    }
+    ui.IngestProgressBar->setValue(Percent);
+    ui.IngestProgressBar->show();
+}
+
+void AssetBrowser::OnCloseClicked() {
+    hide();
+    emit CloseClicked();
+}

@@ -1,0 +1,64 @@
+#pragma once
+// Paths on a unit's drives as the asset browser and the asset table build and
+// cut them, which drives a browser lists, and how far the ingest of remembered
+// files has come. All of it is the unit's own file system, never this
+// machine's.
+
+#include "TamselEnums.h"
+#include "TamselRecords.h"
+
+#include <QChar>
+#include <QString>
+
+#include <cstdint>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+namespace AssetPaths {
+
+// "\" when HostOS is exactly "WINDOWS", "/" for every other value.
+QChar Separator(const std::string& HostOS);
+
+// Whether a browser on a unit of that type and host lists the drive mounted
+// at Mountpoint: the unit's asset drive for an internal-only browser, its
+// other drives otherwise. On a "WINDOWS" host the drive letter is the first
+// byte, read as a signed number, so a non-ASCII first byte is never a letter
+// after "D"; an empty mount point has no letter at all.
+bool AdmitsDrive(Tamsel::UnitType Type, const std::string& HostOS, bool InternalOnly, const std::string& Mountpoint);
+
+// Whether a folder typed relative to a drive stays on it. A leading separator
+// is the drive's top folder (the program writes "\Assets" and "/show1" so);
+// refused are a ".." part, a NUL and, on a "WINDOWS" host, where both
+// separators count, a drive letter or stream (any colon), a network path
+// (two leading separators) and parts of dots alone that the host reads as "..".
+bool StaysOnDrive(const std::string& HostOS, const QString& Subpath);
+
+// Full path on the unit of the entry Name of folder Path on the drive
+// mounted at Drive (Name empty: the folder itself, with a trailing
+// separator). Empty when Drive is: no drive, no path.
+QString ItemPath(const std::string& HostOS, const QString& Drive, const QString& Path, const QString& Name);
+
+// An asset's full path cut at its last slash or backslash, whatever the host:
+// the folder before it (empty without one) and the name after it (the whole
+// path without one).
+struct SplitPath {
+    std::string Folder;
+    std::string Name;
+};
+SplitPath Split(const std::string& FullPath);
+
+// Bytes to copy and copied of the assets whose names are remembered. An asset
+// in ERROR or INVALID will not grow any more: it is not counted, and its name
+// is listed in Failed. A CurrentSize outside 0 to TotalSize counts as the
+// nearer bound.
+struct IngestProgress {
+    uint64_t Total = 0;
+    uint64_t Done = 0;
+    std::vector<std::string> Failed;
+    // Done of Total in percent, truncated; -1 when Total is 0.
+    int Percent() const;
+};
+IngestProgress MeasureIngest(const std::unordered_set<std::string>& Names, const std::vector<Tamsel::Asset>& Assets);
+
+} // namespace AssetPaths

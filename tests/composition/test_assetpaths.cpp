@@ -1,0 +1,190 @@
+// Paths on a unit's drives: which drives a browser lists, the full path of a
+// listed entry, which typed folders stay on their drive, how an asset's path
+// is cut, and how far remembered ingests have come.
+#include "core/assetpaths.h"
+
+#include <gtest/gtest.h>
+
+using namespace AssetPaths;
+
+namespace {
+
+constexpr auto Pento = Tamsel::TAMSEL_UTYPE_SERVER_PENTO;
+constexpr auto Miran = Tamsel::TAMSEL_UTYPE_SERVER_MIRAN;
+constexpr auto Zirel = Tamsel::TAMSEL_UTYPE_ZIREL;
+
+Tamsel::Asset Asset(const std::string& Path, int64_t Total, int64_t Current,
+                    Tamsel::AssetState Status = Tamsel::TAMSEL_ASSETSTATE_INGESTING) {
+    Tamsel::Asset A{};
+    A.FullPath = Path;
+    A.TotalSize = Total;
+    A.CurrentSize = Current;
+    A.Status = Status;
+    return A;
+}
+
+} // namespace
+
+TEST(AssetPaths, DrivesABrowserLists) {
+    struct Case {
+        Tamsel::UnitType Type;
+        const char* HostOS;
+        const char* Mount;
+        bool Internal; // the builder's chooser lists it
+        bool Other;    // the import browser and the folder chooser list it
+    };
+    const Case Cases[] = {
+        {Pento, "WINDOWS", "C:\\", false, false},
+        {Pento, "WINDOWS", "D:\\", true, false},
+        {Pento, "WINDOWS", "E:\\", false, true},
+        {Pento, "WINDOWS", "Z:\\", false, true},
+        {Pento, "WINDOWS", "d:\\", false, true}, // a lower-case byte is above "D"
+        {Pento, "WINDOWS", "\x7f", false, true},
+        {Pento, "WINDOWS", "\xc3\x89:\\", false, false}, // a non-ASCII first byte is negative
+        {Pento, "WINDOWS", "", false, false},
+        {Miran, "LINUX", "/", false, false},
+        {Miran, "LINUX", "/mnt/Assets", true, true},
+        {Miran, "LINUX", "/mnt/Assets/", false, true},
+        {Miran, "LINUX", "/media/USB1", false, true},
+        {Miran, "LINUX", "", false, true},
+        {Miran, "", "/", false, false}, // no host name: as Linux
+        {Miran, "DARWIN", "/", true, true},
+        {Miran, "DARWIN", "", true, true},
+        {Zirel, "WINDOWS", "C:\\", true, true},
+        {Zirel, "LINUX", "/", true, true},
+        {Zirel, "LINUX", "", true, true},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(std::string(C.HostOS) + " " + C.Mount);
+        EXPECT_EQ(AdmitsDrive(C.Type, C.HostOS, true, C.Mount), C.Internal);
+        EXPECT_EQ(AdmitsDrive(C.Type, C.HostOS, false, C.Mount), C.Other);
+    }
+}
+
+TEST(AssetPaths, FullPathOfAListedEntry) {
+    struct Case {
+        const char* HostOS;
+        const char* Drive;
+        const char* Path;
+        const char* Name;
+        const char* Expected;
+    };
+    const Case Cases[] = {
+        {"WINDOWS", "D:\\", "\\Assets\\", "clip.mov", "D:\\Assets\\clip.mov"},
+        {"WINDOWS", "E:\\", "", "clip.mov", "E:\\clip.mov"},
+        {"WINDOWS", "E:\\", "Show", "", "E:\\Show\\"},
+        {"WINDOWS", "E:\\", "", "", "E:\\"},
+        {"WINDOWS", "E:\\", "a/b", "x", "E:\\a/b\\x"}, // only the host's separator is cut
+        {"LINUX", "/mnt/Assets", "", "clip.mov", "/mnt/Assets/clip.mov"},
+        {"LINUX", "/mnt/Assets/", "//show1/", "/clip.mov", "/mnt/Assets/show1/clip.mov"},
+        {"LINUX", "/mnt/Assets", "show1", "", "/mnt/Assets/show1/"},
+        {"LINUX", "/", "", "x", "/x"},
+        {"LINUX", "/mnt", "a///b", "x", "/mnt/a//b/x"}, // one pass over pairs
+        {"LINUX", "/mnt", "a\\b", "x", "/mnt/a\\b/x"},
+        {"DARWIN", "/Volumes/A", "", "x", "/Volumes/A/x"},
+        // No drive, no path: not even the first character of an empty name.
+        {"WINDOWS", "", "\\Assets", "clip.mov", ""},
+        {"LINUX", "", "show1", "clip.mov", ""},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(std::string(C.HostOS) + " " + C.Drive + " " + C.Path + " " + C.Name);
+        const QString Path =
+            ItemPath(C.HostOS, QString::fromUtf8(C.Drive), QString::fromUtf8(C.Path), QString::fromUtf8(C.Name));
+        EXPECT_EQ(Path.toStdString(), C.Expected);
+        EXPECT_FALSE(Path.contains(QChar(0)));
+    }
+}
+
+TEST(AssetPaths, TypedFoldersThatStayOnTheDrive) {
+    struct Case {
+        const char* HostOS;
+        QString Subpath;
+        bool Stays;
+    };
+    const Case Cases[] = {
+        {"LINUX", "", true},
+        {"LINUX", "/show1", true},
+        {"LINUX", "show1/sub/", true},
+        {"LINUX", "./show1", true},
+        {"LINUX", "show..1/a..", true},
+        {"LINUX", "..", false},
+        {"LINUX", "/show1/../..", false},
+        {"LINUX", "a/../b", false},
+        {"LINUX", "..\\x", true}, // a backslash is part of a Linux name
+        {"LINUX", "a:b", true},
+        {"LINUX", QString("a") + QChar(0) + "b", false},
+        {"WINDOWS", "\\Assets", true},
+        {"WINDOWS", "Assets\\Show", true},
+        {"WINDOWS", "..", false},
+        {"WINDOWS", "Assets\\..\\..", false},
+        {"WINDOWS", "Assets/../..", false},
+        {"WINDOWS", "Assets\\...", false},
+        {"WINDOWS", "Assets\\.. \\x", false},
+        {"WINDOWS", "Assets\\.\\x", true},
+        {"WINDOWS", "C:\\Windows", false},
+        {"WINDOWS", "\\C:", false},
+        {"WINDOWS", "file.mov:stream", false},
+        {"WINDOWS", "\\\\server\\share", false},
+        {"WINDOWS", "//server/share", false},
+        {"WINDOWS", "\\/server", false},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(std::string(C.HostOS) + " " + C.Subpath.toStdString());
+        EXPECT_EQ(StaysOnDrive(C.HostOS, C.Subpath), C.Stays);
+    }
+}
+
+TEST(AssetPaths, NameAndFolderOfAnAssetPath) {
+    struct Case {
+        const char* Path;
+        const char* Folder;
+        const char* Name;
+    };
+    const Case Cases[] = {
+        {"/mnt/Assets/show/intro.mov", "/mnt/Assets/show", "intro.mov"},
+        {"D:\\Media\\Welcome.mp4", "D:\\Media", "Welcome.mp4"},
+        {"/mnt/Assets/a\\b.mov", "/mnt/Assets/a", "b.mov"},
+        {"intro.mov", "", "intro.mov"},
+        {"/mnt/Assets/", "/mnt/Assets", ""},
+        {"", "", ""},
+    };
+    for (const Case& C : Cases) {
+        const SplitPath S = Split(C.Path);
+        EXPECT_EQ(S.Folder, C.Folder) << C.Path;
+        EXPECT_EQ(S.Name, C.Name) << C.Path;
+    }
+}
+
+TEST(AssetPaths, ProgressOfRememberedIngests) {
+    const std::unordered_set<std::string> Names{"a.mov", "b.mov"};
+    struct Case {
+        const char* What;
+        std::vector<Tamsel::Asset> Assets;
+        int Percent;
+        std::vector<std::string> Failed;
+    };
+    const Case Cases[] = {
+        {"none remembered listed", {Asset("/mnt/Assets/c.mov", 100, 50)}, -1, {}},
+        {"remembered with no size", {Asset("/mnt/Assets/a.mov", 0, 0)}, -1, {}},
+        {"two under way", {Asset("/mnt/Assets/a.mov", 100, 50), Asset("D:\\x\\b.mov", 300, 150)}, 50, {}},
+        {"two done", {Asset("/mnt/Assets/a.mov", 100, 100), Asset("/mnt/Assets/b.mov", 300, 300)}, 100, {}},
+        {"truncated", {Asset("/mnt/Assets/a.mov", 3, 2)}, 66, {}},
+        {"one failed",
+         {Asset("/mnt/Assets/a.mov", 100, 60, Tamsel::TAMSEL_ASSETSTATE_ERROR), Asset("/mnt/Assets/b.mov", 100, 25)},
+         25,
+         {"a.mov"}},
+        {"invalid", {Asset("/mnt/Assets/b.mov", 100, 25, Tamsel::TAMSEL_ASSETSTATE_INVALID)}, -1, {"b.mov"}},
+        {"more copied than the size",
+         {Asset("/mnt/Assets/a.mov", 100, 900), Asset("/mnt/Assets/b.mov", 100, 0)},
+         50,
+         {}},
+        {"negative sizes", {Asset("/mnt/Assets/a.mov", 100, -5), Asset("/mnt/Assets/b.mov", -100, 50)}, 0, {}},
+        {"ready counts as it stands", {Asset("/mnt/Assets/a.mov", 40, 40, Tamsel::TAMSEL_ASSETSTATE_READY)}, 100, {}},
+    };
+    for (const Case& C : Cases) {
+        const IngestProgress P = MeasureIngest(Names, C.Assets);
+        EXPECT_EQ(P.Percent(), C.Percent) << C.What;
+        EXPECT_EQ(P.Failed, C.Failed) << C.What;
+        EXPECT_LE(P.Done, P.Total) << C.What;
+    }
+}
