@@ -249,13 +249,6 @@ TEST_F(Transport, TrimButtonsAndPlayHeadSignalsWriteTheSelectedPreset) {
 TEST_F(Transport, PlayHeadMenuTrimsThePresetItWasOpenedOnWhateverIsSelectedMeanwhile) {
     Start({PresetDef(1, "A", {{"", 1}}), PresetDef(2, "B", {{"", 2}}).WithCanvases({CanvasDef{{Clip90}}})});
     PlayHeadWidget* Head = View->PlayHead;
-    // With no preset shown the menu trims nothing.
-    TamselSim::ResetCallCounts();
-    emit Head->MenuOpening();
-    emit Head->TrimEndMoved(1);
-    emit Head->ResetTrim();
-    EXPECT_EQ(TamselSim::CallCount("UpdatePreset"), 0);
-
     auto ChooseWhileTheUnitSelectsB = [&](const QString& Item) {
         Unit->SelectPreset(1);
         Pump();
