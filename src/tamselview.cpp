@@ -3,6 +3,7 @@
 #include "assetbrowser.h"
 #include "core/viewupdateflags.h"
 #include "playheadwidget.h"
+#include "presetbuilder.h"
 #include "shell/loadingdialog.h"
 #include "simulator.h"
 #include "tamselview/playbackframe.h"
@@ -88,6 +89,7 @@ TamselView::TamselView(const std::string& GUID, const std::string& Host, Tamsel:
     // A window of its own, held by the view: left open, it must not keep the
     // program running once the main window is closed.
     Browser->setAttribute(Qt::WA_QuitOnClose, false);
+    Builder = std::make_unique<PresetBuilder>(GUID, Cache, Sink);
     PBFrame = new PlaybackFrame(this, GUID);
     Sim = new Simulator::SimulatorWidget(this, Cache, true);
     PresetsTabBar = new QTabBar(this);
@@ -181,6 +183,7 @@ TamselView::TamselView(const std::string& GUID, const std::string& Host, Tamsel:
     connect(PlayHead, &PlayHeadWidget::SeekLeft, this, [this] { OnSeekKey(false); });
     connect(PlayHead, &PlayHeadWidget::SeekRight, this, [this] { OnSeekKey(true); });
     connect(PlayHead, &PlayHeadWidget::ResetTrim, this, &TamselView::OnResetTrimClicked);
+    connect(PlayHead, &PlayHeadWidget::MenuOpening, this, [this] { PlayHeadMenuPK = ShownPreset.PK; });
     connect(PlayHead, &PlayHeadWidget::NewGoto, this, [this](int32_t TimeMS) { OnScrubNewGCClicked(TimeMS, false); });
     connect(PlayHead, &PlayHeadWidget::NewCountdown, this,
             [this](int32_t TimeMS) { OnScrubNewGCClicked(TimeMS, true); });
@@ -219,6 +222,10 @@ TamselView::TamselView(const std::string& GUID, const std::string& Host, Tamsel:
     connect(ResetVideoButton, &QPushButton::clicked, this, &TamselView::OnResetVideoClicked);
     connect(LChannel, &QSlider::valueChanged, this, [this](int Value) { OnVolSliderMoved(Value, LChannel); });
     connect(RChannel, &QSlider::valueChanged, this, [this](int Value) { OnVolSliderMoved(Value, RChannel); });
+    for (QSlider* Slider : {BrightnessSel, ContrastSel, SaturationSel, HueSel, LChannel, RChannel}) {
+        connect(Slider, &QSlider::sliderPressed, this, [this] { GrabbedSliderPK = ShownPreset.PK; });
+        connect(Slider, &QSlider::sliderReleased, this, &TamselView::OnPanelSliderReleased);
+    }
 
     PlayHead->SetBaseTimes(IdleTRT, IdleTRT);
     PlayHead->SetTrim(IdleTRT, 0);
@@ -239,6 +246,7 @@ TamselView::TamselView(const std::string& GUID, const std::string& Host, Tamsel:
     SetAssetFolderButton->hide();
     // The chosen files are the browser's selected rows, which it ingests itself.
     connect(Browser.get(), &AssetBrowser::ItemsChosen, Browser.get(), &AssetBrowser::PerformImport);
+    ConnectBuilder();
 
     UpdatePresetLabels(Tamsel::Preset{});
     UpdateAssetsLabel({});
