@@ -135,7 +135,7 @@ bool AssetBrowser::KeepsToDrive() {
 bool AssetBrowser::HasUsableFolder() {
     if (!KeepsToDrive())
         return false;
-    if (ui.DriveChoice->currentText().isEmpty()) {
+    if (GetItemPath(nullptr).isEmpty()) {
         TLOG_WARNING << "No drive chosen, so no path on the unit";
         return false;
     }

@@ -89,8 +89,11 @@ QString ItemPath(const std::string& HostOS, const QString& Drive, const QString&
     QString Entry = Name;
     ChopLeading(Entry, Sep);
 
-    // A Windows drive is named by its letter alone.
-    QString Result = IsWindows(HostOS) ? Drive.left(1) + ":" + Sep : Mount + Sep;
+    // A Windows drive is named by its letter alone: one of separators alone
+    // has none.
+    if (IsWindows(HostOS) && Mount.isEmpty())
+        return QString();
+    QString Result = IsWindows(HostOS) ? Mount.left(1) + ":" + Sep : Mount + Sep;
     Result += Folder + Sep + Entry;
     // One pass from the left over pairs: three separators leave two.
     return Result.replace(QString(2, Sep), QString(Sep));

@@ -36,7 +36,8 @@ bool StaysOnDrive(const std::string& HostOS, const QString& Subpath);
 
 // Full path on the unit of the entry Name of folder Path on the drive
 // mounted at Drive (Name empty: the folder itself, with a trailing
-// separator). Empty when Drive is: no drive, no path.
+// separator). Empty when Drive is, or on a "WINDOWS" host holds no more
+// than separators: no drive, no path.
 QString ItemPath(const std::string& HostOS, const QString& Drive, const QString& Path, const QString& Name);
 
 // An asset's full path cut at its last slash or backslash, whatever the host:

@@ -405,7 +405,11 @@ TEST_F(Browser, FolderChooserSendsTheSelectedFoldersOrTheOneShown) {
 }
 
 TEST_F(Browser, ImportsTheChosenFilesAndFollowsTheirIngest) {
-    LoadLinux({"Show/", "clip.mov", "extra.mov"});
+    UnitDef Def;
+    Def.Drives = {DriveDef{"/mnt/Assets", Folder({"Later/"})},
+                  DriveDef{"/media/USB1", Folder({"Show/", "clip.mov", "extra.mov"}), true}};
+    Def.WatchPaths = {"/mnt/Assets", "/mnt/Assets/Later"}; // the first receives the files
+    Load(Def);
     auto B = Open();
     PickDrive(*B, "/media/USB1");
     // The view answers ItemsChosen so.
@@ -529,6 +533,31 @@ TEST_F(Browser, NoDriveMeansNoPathAndNothingSent) {
     // Back on the next poll, at the first drive.
     B->RefreshAll();
     EXPECT_EQ(DriveTexts(*B), QStringList({"/mnt/Assets", "/media/USB1"}));
+}
+
+TEST_F(Browser, AFailedListingOrUnitTypeKeepsOrEmptiesWhatIsShown) {
+    LoadLinux({"Show/inner.mov", "a.mov", "b.mov"});
+    auto B = Open();
+    PickDrive(*B, "/media/USB1");
+    SelectRows(*B, {"b.mov"});
+
+    // A listing the unit refuses changes nothing and is not reported.
+    PathBox(*B)->setText("Show");
+    TamselSim::FailNextCalls("GetDiskAssets", 1, Tamsel::TAMSEL_STATUS_FAILED);
+    Logged = CaptureStderr([&] { B->RefreshAll(); });
+    EXPECT_EQ(Logged, "");
+    EXPECT_EQ(Rows(*B), QStringList({"Show", "a.mov", "b.mov"}));
+    EXPECT_TRUE(Row(*B, "b.mov")->isSelected());
+    EXPECT_EQ(PathBox(*B)->text(), "Show");
+    B->RefreshAll();
+    EXPECT_EQ(Rows(*B), QStringList({"inner.mov"}));
+
+    // A unit of unknown type lists no drive.
+    TamselSim::FailNextCalls("GetUnitType", 1, Tamsel::TAMSEL_STATUS_FAILED);
+    Logged = CaptureStderr([&] { B->RefreshAll(); });
+    EXPECT_TRUE(Contains(Logged, "ERROR: .*RefreshDrives:.*Unable to determine unit type!"));
+    EXPECT_TRUE(DriveTexts(*B).isEmpty());
+    EXPECT_TRUE(Rows(*B).isEmpty());
 }
 
 TEST_F(Browser, TypedFoldersLeavingTheDriveAreRefusedBeforeAnyCall) {

@@ -85,6 +85,9 @@ TEST(AssetPaths, FullPathOfAListedEntry) {
         // No drive, no path: not even the first character of an empty name.
         {"WINDOWS", "", "\\Assets", "clip.mov", ""},
         {"LINUX", "", "show1", "clip.mov", ""},
+        // A Windows drive reported as separators alone has no letter either.
+        {"WINDOWS", "\\", "Show", "x", ""},
+        {"WINDOWS", "\\\\", "", "", ""},
     };
     for (const Case& C : Cases) {
         SCOPED_TRACE(std::string(C.HostOS) + " " + C.Drive + " " + C.Path + " " + C.Name);
