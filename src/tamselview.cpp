@@ -90,6 +90,7 @@ TamselView::TamselView(const std::string& GUID, const std::string& Host, Tamsel:
     // program running once the main window is closed.
     Browser->setAttribute(Qt::WA_QuitOnClose, false);
     Builder = std::make_unique<PresetBuilder>(GUID, Cache, Sink);
+    Builder->setAttribute(Qt::WA_QuitOnClose, false);
     PBFrame = new PlaybackFrame(this, GUID);
     Sim = new Simulator::SimulatorWidget(this, Cache, true);
     PresetsTabBar = new QTabBar(this);

@@ -6,6 +6,7 @@
 
 #include "assetbrowser.h"
 #include "core/audiorouting.h"
+#include "mainwindow.h"
 #include "presetbuilder.h"
 #include "presetbuilder/playerpanelwidget.h"
 #include "simulator.h"
@@ -24,6 +25,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
+#include <QTimer>
+#include <QSignalSpy>
 
 #include <functional>
 #include <memory>
@@ -172,6 +175,19 @@ TEST_F(Builder, NewBuilderStartsFromItsDefaults) {
     }
     EXPECT_EQ(Fresh.PlayerPanels.size(), 4u);
     EXPECT_EQ(Fresh.LayoutSimulator->Panes.size(), 4);
+}
+
+// The builder and its asset chooser are windows of their own, held by the
+// view: left open, neither keeps the program running once the main window closes.
+TEST_F(Builder, AnOpenBuilderDoesNotKeepTheProgramRunning) {
+    Start({PresetDef(1, "A", {{"", 1}})});
+    New();
+    B()->Browser->show();
+    ASSERT_TRUE(Window->isVisible());
+    QSignalSpy Quitting(qApp, &QCoreApplication::aboutToQuit);
+    QTimer::singleShot(0, Window.get(), [&] { Window->close(); });
+    EXPECT_EQ(RunEventLoopGuarded(), 0);
+    EXPECT_EQ(Quitting.count(), 1);
 }
 
 TEST_F(Builder, FormShowsItsTexts) {
