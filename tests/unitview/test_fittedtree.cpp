@@ -60,7 +60,9 @@ TEST(FittedTree, ColumnsFollowEveryChangeOfTheRows) {
         {"the widest text shrinks", [](FittedTreeWidget& T) { T.topLevelItem(0)->setText(0, "w"); }},
         {"the widest row goes", [](FittedTreeWidget& T) { delete T.takeTopLevelItem(0); }},
         {"a wider row comes",
-         [](FittedTreeWidget& T) { T.addTopLevelItem(new QTreeWidgetItem({QString(90, 'M'), "b", "c"})); }},
+         [](FittedTreeWidget& T) {
+             T.addTopLevelItem(new QTreeWidgetItem({QString(90, 'M'), "b", "c"}));
+         }},
         {"every row goes", [](FittedTreeWidget& T) { T.clear(); }},
         {"an icon is set", [](FittedTreeWidget& T) { T.topLevelItem(2)->setIcon(2, QIcon(Square())); }},
         {"a larger icon size",
