@@ -3,6 +3,7 @@
 #include "assetbrowser.h"
 #include "core/viewupdateflags.h"
 #include "playheadwidget.h"
+#include "presetbuilder.h"
 #include "shell/loadingdialog.h"
 #include "simulator.h"
 #include "tamselview/playbackframe.h"
@@ -85,6 +86,7 @@ void FitColumnsToContents(QTreeWidget* Tree) {
 TamselView::TamselView(const std::string& GUID, const std::string& Host, Tamsel::SinkType Sink, LoadingDialog* Dialog)
     : QWidget(nullptr), Cache(GUID), GUID(GUID), Host(Host), Sink(Sink) {
     Browser = std::make_unique<AssetBrowser>(GUID, false, false);
+    Builder = std::make_unique<PresetBuilder>(GUID, Cache, Sink);
     PBFrame = new PlaybackFrame(this, GUID);
     Sim = new Simulator::SimulatorWidget(this, Cache, true);
     PresetsTabBar = new QTabBar(this);
@@ -178,6 +180,7 @@ TamselView::TamselView(const std::string& GUID, const std::string& Host, Tamsel:
     connect(PlayHead, &PlayHeadWidget::SeekLeft, this, [this] { OnSeekKey(false); });
     connect(PlayHead, &PlayHeadWidget::SeekRight, this, [this] { OnSeekKey(true); });
     connect(PlayHead, &PlayHeadWidget::ResetTrim, this, &TamselView::OnResetTrimClicked);
+    connect(PlayHead, &PlayHeadWidget::MenuOpening, this, [this] { PlayHeadMenuPK = ShownPreset.PK; });
     connect(PlayHead, &PlayHeadWidget::NewGoto, this, [this](int32_t TimeMS) { OnScrubNewGCClicked(TimeMS, false); });
     connect(PlayHead, &PlayHeadWidget::NewCountdown, this,
             [this](int32_t TimeMS) { OnScrubNewGCClicked(TimeMS, true); });
@@ -216,6 +219,10 @@ TamselView::TamselView(const std::string& GUID, const std::string& Host, Tamsel:
     connect(ResetVideoButton, &QPushButton::clicked, this, &TamselView::OnResetVideoClicked);
     connect(LChannel, &QSlider::valueChanged, this, [this](int Value) { OnVolSliderMoved(Value, LChannel); });
     connect(RChannel, &QSlider::valueChanged, this, [this](int Value) { OnVolSliderMoved(Value, RChannel); });
+    for (QSlider* Slider : {BrightnessSel, ContrastSel, SaturationSel, HueSel, LChannel, RChannel}) {
+        connect(Slider, &QSlider::sliderPressed, this, [this] { GrabbedSliderPK = ShownPreset.PK; });
+        connect(Slider, &QSlider::sliderReleased, this, &TamselView::OnPanelSliderReleased);
+    }
 
     PlayHead->SetBaseTimes(IdleTRT, IdleTRT);
     PlayHead->SetTrim(IdleTRT, 0);
@@ -236,6 +243,7 @@ TamselView::TamselView(const std::string& GUID, const std::string& Host, Tamsel:
     SetAssetFolderButton->hide();
     // The chosen files are the browser's selected rows, which it ingests itself.
     connect(Browser.get(), &AssetBrowser::ItemsChosen, Browser.get(), &AssetBrowser::PerformImport);
+    ConnectBuilder();
 
     UpdatePresetLabels(Tamsel::Preset{});
     UpdateAssetsLabel({});

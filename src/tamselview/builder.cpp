@@ -1,17 +1,39 @@
-// The preset builder as the preset table uses it. Until that window exists, a
-// new preset is just its name and nothing is compiled or loaded.
+// The preset builder as the preset table uses it.
 
 #include "tamselview.h"
 
+#include "presetbuilder.h"
+
+void TamselView::ConnectBuilder() {
+    connect(Builder.get(), &PresetBuilder::CreateClicked, this, &TamselView::OnCreatorDone);
+    connect(Builder.get(), &PresetBuilder::CloseClicked, this, [this] { LoadIntoBuilder(Tamsel::Preset{}, true); });
+}
+
 std::unique_ptr<Tamsel::Preset> TamselView::NewPresetFromBuilder(const std::string& Name) {
-    auto P = std::make_unique<Tamsel::Preset>();
-    P->Name = Name;
-    return P;
+    Tamsel::Preset Default{};
+    Default.Name = Name;
+    LoadIntoBuilder(Default, true);
+    return CompileBuilderPreset();
 }
+
 std::unique_ptr<Tamsel::Preset> TamselView::CompileBuilderPreset() {
-    return nullptr;
+    return Builder->CompilePreset();
 }
-void TamselView::LoadIntoBuilder(const Tamsel::Preset&, bool) {}
-void TamselView::ShowBuilder() {}
-void TamselView::ToggleBuilder() {}
-void TamselView::CacheBuilderPresets(std::vector<Tamsel::Preset>) {}
+
+void TamselView::LoadIntoBuilder(const Tamsel::Preset& P, bool AllowLayoutChanges) {
+    Builder->SetPreset(P, AllowLayoutChanges);
+}
+
+void TamselView::ShowBuilder() {
+    Builder->show();
+    Builder->raise();
+    Builder->activateWindow();
+}
+
+void TamselView::ToggleBuilder() {
+    Builder->setVisible(!Builder->isVisible());
+}
+
+void TamselView::CacheBuilderPresets(std::vector<Tamsel::Preset> Presets) {
+    Builder->UpdateCachedPresets(std::move(Presets));
+}

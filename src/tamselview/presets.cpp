@@ -164,6 +164,7 @@ void TamselView::ShowNoSelectedPreset() {
 
 void TamselView::ShowSelectedPreset(const Tamsel::Preset& P, const Tamsel::PresetState& S) {
     PanelsShowAPreset = true;
+    ShownPreset = P;
     if (!S.IsPlaying || S.IsPaused) {
         LChannelVol->setValue(0);
         RChannelVol->setValue(0);
@@ -419,9 +420,14 @@ void TamselView::OnCreatorDone() {
     if (!N)
         return;
     const Tamsel::StatusCode Result = N->PK != 0 ? Handle.Session->UpdatePreset(*N) : Handle.Session->CreatePreset(*N);
-    if (Result != 0)
+    if (Result != 0) {
         // A plain line, not a log line: its exact text is part of the program's output.
         std::cerr << "Failed to create preset with Name " << N->Name << std::endl;
+        // The unit did not take it: the work goes back to the operator.
+        LoadIntoBuilder(*N, false);
+        ShowBuilder();
+        return;
+    }
     LoadIntoBuilder(Tamsel::Preset{}, true);
 }
 
