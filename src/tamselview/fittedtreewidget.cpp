@@ -1,5 +1,6 @@
 #include "tamselview/fittedtreewidget.h"
 
+#include <QEvent>
 #include <QFontMetrics>
 #include <QIcon>
 
@@ -25,6 +26,40 @@ int WidestLine(const QFontMetrics& Metrics, const QString& Text) {
 
 } // namespace
 
+FittedTreeWidget::FittedTreeWidget(QWidget* Parent) : QTreeWidget(Parent) {
+    // Forgotten both before and after each change, so that no width measured
+    // in between outlives it. Data changes come through dataChanged, which
+    // the tree hears before anything that could ask for a width.
+    const QAbstractItemModel* Model = model();
+    for (const auto Signal : {&QAbstractItemModel::rowsAboutToBeInserted, &QAbstractItemModel::rowsInserted,
+                              &QAbstractItemModel::rowsAboutToBeRemoved, &QAbstractItemModel::rowsRemoved,
+                              &QAbstractItemModel::columnsAboutToBeInserted, &QAbstractItemModel::columnsInserted,
+                              &QAbstractItemModel::columnsAboutToBeRemoved, &QAbstractItemModel::columnsRemoved})
+        connect(Model, Signal, this, &FittedTreeWidget::ForgetFitted);
+    connect(Model, &QAbstractItemModel::modelAboutToBeReset, this, &FittedTreeWidget::ForgetFitted);
+    connect(Model, &QAbstractItemModel::modelReset, this, &FittedTreeWidget::ForgetFitted);
+    connect(Model, &QAbstractItemModel::layoutAboutToBeChanged, this, &FittedTreeWidget::ForgetFitted);
+    connect(Model, &QAbstractItemModel::layoutChanged, this, &FittedTreeWidget::ForgetFitted);
+    connect(this, &QAbstractItemView::iconSizeChanged, this, &FittedTreeWidget::ForgetFitted);
+}
+
+FittedTreeWidget::~FittedTreeWidget() {
+    // The model goes with the tree's base and clears itself on the way.
+    disconnect(model(), nullptr, this, nullptr);
+}
+
+void FittedTreeWidget::changeEvent(QEvent* Event) {
+    if (Event->type() == QEvent::FontChange || Event->type() == QEvent::StyleChange)
+        ForgetFitted();
+    QTreeWidget::changeEvent(Event);
+}
+
+void FittedTreeWidget::dataChanged(const QModelIndex& TopLeft, const QModelIndex& BottomRight,
+                                   const QVector<int>& Roles) {
+    ForgetFitted();
+    QTreeWidget::dataChanged(TopLeft, BottomRight, Roles);
+}
+
 int FittedTreeWidget::TextWidth(const QString& Text) const {
     if (MeasuredFont != font() || Widths.size() > MaxCachedWidths) {
         Widths.clear();
@@ -37,6 +72,16 @@ int FittedTreeWidget::TextWidth(const QString& Text) const {
 }
 
 int FittedTreeWidget::sizeHintForColumn(int Column) const {
+    auto Found = Fitted.constFind(Column);
+    if (Found == Fitted.constEnd())
+        Found = Fitted.insert(Column, MeasureColumn(Column));
+    if (*Found <= 0)
+        return *Found;
+    // The rows are top-level: only a decorated root indents them.
+    return *Found + (Column == 0 && rootIsDecorated() ? indentation() : 0);
+}
+
+int FittedTreeWidget::MeasureColumn(int Column) const {
     int Widest = -1;
     int WidestWidth = -1;
     int WithIcon = -1;
@@ -50,11 +95,9 @@ int FittedTreeWidget::sizeHintForColumn(int Column) const {
         if (WithIcon < 0 && !Item->icon(Column).isNull())
             WithIcon = Row;
     }
-    // The rows are top-level: only a decorated root indents them.
-    const int Indent = Column == 0 && rootIsDecorated() ? indentation() : 0;
     int Hint = 0;
     for (const int Row : {Widest, WithIcon})
         if (Row >= 0)
-            Hint = std::max(Hint, sizeHintForIndex(indexFromItem(topLevelItem(Row), Column)).width() + Indent);
+            Hint = std::max(Hint, sizeHintForIndex(indexFromItem(topLevelItem(Row), Column)).width());
     return Hint;
 }

@@ -4,7 +4,9 @@
 // the tree's own sizing measures each row through the delegate, which costs
 // more than a frame on a large tab or asset list, so here the widest text of
 // the column is found with the font metrics (a cache makes that a lookup per
-// row) and only the row holding it is measured.
+// row) and only the row holding it is measured. The header asks for each
+// column more than once per refill: a column's width is kept until its rows,
+// their data, the columns, the font, the style or the icon size change.
 
 #include <QFont>
 #include <QHash>
@@ -15,12 +17,21 @@ class FittedTreeWidget : public QTreeWidget {
     Q_OBJECT
 
 public:
-    using QTreeWidget::QTreeWidget;
+    explicit FittedTreeWidget(QWidget* Parent = nullptr);
+    ~FittedTreeWidget() override;
     int sizeHintForColumn(int Column) const override;
+
+protected:
+    void changeEvent(QEvent* Event) override;
+    void dataChanged(const QModelIndex& TopLeft, const QModelIndex& BottomRight,
+                     const QVector<int>& Roles = QVector<int>()) override;
 
 private:
     int TextWidth(const QString& Text) const;
+    int MeasureColumn(int Column) const;
+    void ForgetFitted() { Fitted.clear(); }
 
     mutable QHash<QString, int> Widths; // in MeasuredFont
     mutable QFont MeasuredFont;
+    mutable QHash<int, int> Fitted; // column -> width, without the root's indentation
 };

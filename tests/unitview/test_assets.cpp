@@ -390,16 +390,31 @@ TEST_F(AssetTable, AUnitWithoutAssetFolderGetsTheChooser) {
     EXPECT_TRUE(Watch.isNull());
 }
 
-TEST_F(AssetTable, AChooserLeftOpenDoesNotKeepTheProgramRunning) {
-    StartDemo("127.0.0.3");
-    ASSERT_EQ(Choosers().size(), 1);
-    const QPointer<AssetBrowser> Chooser(Choosers().front());
-    ASSERT_TRUE(Chooser->isVisible());
-    ASSERT_TRUE(Window->isVisible());
-    QSignalSpy Quitting(qApp, &QCoreApplication::aboutToQuit);
-    QTimer::singleShot(0, Window.get(), [&] { Window->close(); });
-    EXPECT_EQ(RunEventLoopGuarded(), 0);
-    EXPECT_EQ(Quitting.count(), 1);
+TEST_F(AssetTable, ABrowserLeftOpenDoesNotKeepTheProgramRunning) {
+    struct Case {
+        const char* What;
+        const char* Address;
+        std::function<QWidget*()> Open;
+    };
+    const Case Cases[] = {
+        {"the asset folder chooser", "127.0.0.3", [] { return Choosers().value(0); }},
+        {"the import browser", "127.0.0.1",
+         [this]() -> QWidget* {
+             Click("AssetImportButton");
+             return View->Browser.get();
+         }},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.What);
+        StartDemo(C.Address);
+        QWidget* Open = C.Open();
+        ASSERT_TRUE(Open && Open->isVisible());
+        ASSERT_TRUE(Window->isVisible());
+        QSignalSpy Quitting(qApp, &QCoreApplication::aboutToQuit);
+        QTimer::singleShot(0, Window.get(), [&] { Window->close(); });
+        EXPECT_EQ(RunEventLoopGuarded(), 0);
+        EXPECT_EQ(Quitting.count(), 1);
+    }
 }
 
 TEST_F(AssetTable, AnImportBrowserLeftOpenDoesNotKeepTheProgramRunning) {
