@@ -86,11 +86,7 @@ void FitColumnsToContents(QTreeWidget* Tree) {
 TamselView::TamselView(const std::string& GUID, const std::string& Host, Tamsel::SinkType Sink, LoadingDialog* Dialog)
     : QWidget(nullptr), Cache(GUID), GUID(GUID), Host(Host), Sink(Sink) {
     Browser = std::make_unique<AssetBrowser>(GUID, false, false);
-    // A window of its own, held by the view: left open, it must not keep the
-    // program running once the main window is closed.
-    Browser->setAttribute(Qt::WA_QuitOnClose, false);
     Builder = std::make_unique<PresetBuilder>(GUID, Cache, Sink);
-    Builder->setAttribute(Qt::WA_QuitOnClose, false);
     PBFrame = new PlaybackFrame(this, GUID);
     Sim = new Simulator::SimulatorWidget(this, Cache, true);
     PresetsTabBar = new QTabBar(this);

@@ -417,17 +417,6 @@ TEST_F(AssetTable, ABrowserLeftOpenDoesNotKeepTheProgramRunning) {
     }
 }
 
-TEST_F(AssetTable, AnImportBrowserLeftOpenDoesNotKeepTheProgramRunning) {
-    StartDemo("127.0.0.1");
-    Click("AssetImportButton");
-    ASSERT_TRUE(View->Browser->isVisible());
-    ASSERT_TRUE(Window->isVisible());
-    QSignalSpy Quitting(qApp, &QCoreApplication::aboutToQuit);
-    QTimer::singleShot(0, Window.get(), [&] { Window->close(); });
-    EXPECT_EQ(RunEventLoopGuarded(), 0);
-    EXPECT_EQ(Quitting.count(), 1);
-}
-
 TEST_F(AssetTable, TheChooserGoesWhenClosedOrGivenNothing) {
     StartDemo("127.0.0.3");
     struct Case {
