@@ -31,6 +31,9 @@ bool IsShownBy(const QListWidgetItem* Row, const QString& Filter) {
 AssetBrowser::AssetBrowser(const std::string& GUID, bool InternalOnly, bool FoldersOnly)
     : QWidget(nullptr), GUID(GUID), InternalOnly(InternalOnly), FoldersOnly(FoldersOnly) {
     ui.setupUi(this);
+    // A tool window of a unit view: left open, it must not keep the program
+    // running once the main window is closed.
+    setAttribute(Qt::WA_QuitOnClose, false);
     {
         auto Handle = HandleFor(GUID);
         if (!Handle)

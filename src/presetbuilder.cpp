@@ -75,6 +75,9 @@ PresetBuilder::PresetBuilder(const std::string& GUID, MetadataCache& Cache, Tams
       LayoutSimulator(new Simulator::SimulatorWidget(this, Cache, false)), Cache(Cache), Sink(Sink) {
     ui.setupUi(this);
     setWindowIcon(QIcon(":icons/icon.png"));
+    // Left open, it must not keep the program running once the main window
+    // is closed.
+    setAttribute(Qt::WA_QuitOnClose, false);
 
     auto* ReturnShortcut = new QShortcut(QKeySequence(Qt::Key_Return), this);
     auto* EscapeShortcut = new QShortcut(QKeySequence(Qt::Key_Escape), this);

@@ -5,6 +5,7 @@
 #include "unitfixture.h"
 
 #include "assetbrowser.h"
+#include "mainwindow.h"
 #include "core/audiorouting.h"
 #include "presetbuilder.h"
 #include "presetbuilder/playerpanelwidget.h"
@@ -20,8 +21,11 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTabWidget>
+#include <QPointer>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 #include <QTextDocument>
 
@@ -896,6 +900,108 @@ TEST_F(Builder, LongTabAndPresetNamesKeepTheWindowsSize) {
     EXPECT_EQ(Combo("TabBox")->currentText().size(), 302);
     EXPECT_EQ(Combo("LinkSelect")->currentText(), QString::fromStdString("2 - " + Long));
     EXPECT_EQ(B()->minimumSizeHint().width(), Usual);
+}
+
+// --- The operator and the unit at odd moments -----------------------------------
+
+TEST_F(Builder, ClosingTheMainWindowEndsTheProgramWhateverToolWindowIsOpen) {
+    Start({PresetDef(1, "Walk-in")});
+    enum Open { BuilderAlone, BuilderAndItsBrowser, ViewsBrowser };
+    for (const Open Case : {BuilderAlone, BuilderAndItsBrowser, ViewsBrowser}) {
+        SCOPED_TRACE(Case);
+        Activate();
+        if (Case == ViewsBrowser)
+            View->Browser->show();
+        else
+            Edit(1);
+        if (Case == BuilderAndItsBrowser)
+            B()->Browser->show();
+        bool LastClosed = false;
+        const auto Watch = QObject::connect(qApp, &QGuiApplication::lastWindowClosed, [&] { LastClosed = true; });
+        // The program's own event loop: only there does a last closed window end it.
+        QTimer::singleShot(0, Window.get(), [this] { Window->close(); });
+        QTimer NotEnded; // fails the case rather than hanging
+        NotEnded.setSingleShot(true);
+        QObject::connect(&NotEnded, &QTimer::timeout, [] { QApplication::exit(1); });
+        NotEnded.start(5000);
+        const int Code = QApplication::exec();
+        QObject::disconnect(Watch);
+        EXPECT_TRUE(LastClosed);
+        EXPECT_EQ(Code, 0);
+        View->Browser->hide();
+        B()->Browser->hide();
+        B()->hide();
+    }
+}
+
+TEST_F(Builder, ClosingTheUnitsTabWhileTheBuilderAndBrowserAreOpen) {
+    Start({PresetDef(1, "Show").WithCanvases({CanvasDef{{Clip60}}, CanvasDef{}})});
+    Edit(1);
+    CaptureStdout([&] { Box("QuadCheck")->click(); });
+    Line("PresetNameBox")->setText("unsaved");
+    B()->Browser->show();
+    QPointer<PresetBuilder> Gone(B());
+    CaptureStdout([&] { emit Window->findChild<QTabWidget*>("TamselTabs")->tabCloseRequested(0); });
+    View = nullptr;
+    EXPECT_TRUE(Gone.isNull());
+    TamselSim::FlushEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(Stored(1).Name, "Show");
+}
+
+TEST_F(Builder, SavingWhileTheUnitIsOfflineGivesTheWorkBack) {
+    Start({PresetDef(1, "Walk-in")});
+    Edit(1);
+    Line("PresetNameBox")->setText("Kept");
+    TamselSim::SetOnline(UnitGUID, false);
+    const std::string Err = Save();
+    EXPECT_TRUE(B()->isVisible()) << Err;
+    EXPECT_EQ(Line("PresetNameBox")->text(), "Kept");
+    EXPECT_NE(Err.find("Failed to create preset with Name Kept"), std::string::npos) << Err;
+}
+
+TEST_F(Builder, EditedPresetDeletedOrChangedByTheUnitMeanwhile) {
+    Start({PresetDef(1, "Walk-in"), PresetDef(2, "Other")});
+    Edit(1);
+    Line("NotesBox")->setText("mine");
+    // Changed by someone else: the builder's work wins on save.
+    Change(1, [](Tamsel::Preset& P) { P.Name = "Theirs"; });
+    EXPECT_EQ(Line("NotesBox")->text(), "mine");
+    Save();
+    EXPECT_EQ(Stored(1).Notes, "mine");
+    EXPECT_EQ(Stored(1).Name, "Walk-in");
+    Pump();
+
+    // Deleted meanwhile: the unit refuses the update and the work stays.
+    Edit(2);
+    Line("NotesBox")->setText("kept");
+    ASSERT_EQ(Unit->DeletePreset(2), 0);
+    Pump();
+    Save();
+    if (HasPreset(2)) {
+        EXPECT_EQ(Stored(2).Notes, "kept");
+    } else {
+        EXPECT_TRUE(B()->isVisible());
+        EXPECT_EQ(Line("NotesBox")->text(), "kept");
+    }
+}
+
+TEST_F(Builder, RapidQuadTogglesLeaveAConsistentLayout) {
+    Start({PresetDef(1, "Wall").WithCanvases({CanvasDef{{Clip60}}, CanvasDef{{Clip90}}, CanvasDef{}})});
+    Edit(1);
+    // Switching off gives empty singles, so the asset goes at the first "off".
+    for (int I = 0; I < 9; ++I)
+        CaptureStdout([&] { Box("QuadCheck")->click(); });
+    ASSERT_TRUE(Box("QuadCheck")->isChecked());
+    EXPECT_EQ(B()->LayoutSimulator->Panes.size(), 1);
+    EXPECT_EQ(PanelTitles(), QStringList({"Player 1", "Player 2", "Player 3", "Player 4"}));
+    Save();
+    const Tamsel::Preset Saved = Stored(1);
+    ASSERT_EQ(Saved.Canvases.size(), 1u);
+    EXPECT_EQ(Saved.Canvases[0].CanvasCfg.Orientation.Orientation, Tamsel::Standard);
+    EXPECT_EQ(Saved.Canvases[0].CanvasCfg.NumOutputs, 4u);
+    EXPECT_EQ(Saved.Canvases[0].CanvasCfg.Dimensions.Width, 3840);
+    EXPECT_TRUE(Saved.Canvases[0].Assets.empty());
 }
 
 } // namespace
