@@ -977,13 +977,11 @@ TEST_F(Builder, EditedPresetDeletedOrChangedByTheUnitMeanwhile) {
     Line("NotesBox")->setText("kept");
     ASSERT_EQ(Unit->DeletePreset(2), 0);
     Pump();
-    Save();
-    if (HasPreset(2)) {
-        EXPECT_EQ(Stored(2).Notes, "kept");
-    } else {
-        EXPECT_TRUE(B()->isVisible());
-        EXPECT_EQ(Line("NotesBox")->text(), "kept");
-    }
+    const std::string Err = Save();
+    EXPECT_NE(Err.find("Failed to create preset with Name Other"), std::string::npos) << Err;
+    EXPECT_FALSE(HasPreset(2));
+    EXPECT_TRUE(B()->isVisible());
+    EXPECT_EQ(Line("NotesBox")->text(), "kept");
 }
 
 TEST_F(Builder, RapidQuadTogglesLeaveAConsistentLayout) {
