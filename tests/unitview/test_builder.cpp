@@ -5,8 +5,8 @@
 #include "unitfixture.h"
 
 #include "assetbrowser.h"
-#include "mainwindow.h"
 #include "core/audiorouting.h"
+#include "mainwindow.h"
 #include "presetbuilder.h"
 #include "presetbuilder/playerpanelwidget.h"
 #include "simulator.h"
@@ -20,14 +20,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPushButton>
-#include <QTabWidget>
 #include <QPointer>
+#include <QPushButton>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QTest>
 #include <QTextDocument>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -1000,6 +1000,62 @@ TEST_F(Builder, RapidQuadTogglesLeaveAConsistentLayout) {
     EXPECT_EQ(Saved.Canvases[0].CanvasCfg.NumOutputs, 4u);
     EXPECT_EQ(Saved.Canvases[0].CanvasCfg.Dimensions.Width, 3840);
     EXPECT_TRUE(Saved.Canvases[0].Assets.empty());
+}
+
+TEST_F(Builder, UntouchedTextsTheFormCannotHoldAreCompiledAsLoaded) {
+    // Bytes that are no UTF-8 (an older client's Latin-1) in the name, the
+    // notes and a tab key: compiling other changes must not rewrite them.
+    const std::string Name = "Caf\xE9 <b>&amp;</b>", Notes = "\xFF\xFEnotes", Tab = "B\xE9";
+    Start({PresetDef(1, "Walk-in", {{"", 1}, {"A", 1}})});
+    Tamsel::Preset Loaded = Stored(1);
+    Loaded.Name = Name;
+    Loaded.Notes = Notes;
+    Loaded.TabDisplayOrder.erase("A");
+    Tamsel::TabOrdering Entry{};
+    Entry.TabID = Tab;
+    Entry.Index = 4;
+    Loaded.TabDisplayOrder[Tab] = Entry;
+    CaptureStdout([&] { B()->SetPreset(Loaded, false); });
+    Box("FadeCheck")->click();
+    Spin("FadeSpin")->setValue(3);
+    Tamsel::Preset P = Compiled();
+    EXPECT_EQ(P.Name, Name);
+    EXPECT_EQ(P.Notes, Notes);
+    ASSERT_EQ(P.TabDisplayOrder.size(), 2u);
+    ASSERT_EQ(P.TabDisplayOrder.count(Tab), 1u);
+    EXPECT_EQ(P.TabDisplayOrder.at(Tab).Index, 4);
+    EXPECT_EQ(P.FadeOutMS, 3000);
+
+    // Typed over, they are compiled as typed.
+    Line("PresetNameBox")->setText("Caf\u00E9");
+    Line("NotesBox")->setText("");
+    P = Compiled();
+    EXPECT_EQ(P.Name, "Caf\xC3\xA9");
+    EXPECT_EQ(P.Notes, "");
+}
+
+TEST_F(Builder, CanvasesOfOddSizesOpenSwitchAndSave) {
+    const struct {
+        int32_t Width, Height;
+        int32_t QuadWidth, QuadHeight;
+    } Cases[] = {
+        {0, 0, 0, 0}, {-5, 10, -10, 20}, {1, 100000, 2, 200000}, {2147483647, 2147483647, 2147483647, 2147483647}};
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(std::to_string(C.Width) + "x" + std::to_string(C.Height));
+        Start({PresetDef(1, "Odd").WithCanvases({CanvasDef{{Clip60}}, CanvasDef{}})});
+        Change(1, [&](Tamsel::Preset& P) {
+            for (Tamsel::CanvasInfo& Canvas : P.Canvases)
+                Canvas.CanvasCfg.Dimensions = {C.Width, C.Height};
+        });
+        Edit(1);
+        CaptureStderr([&] { CaptureStdout([&] { Box("QuadCheck")->click(); }); });
+        ASSERT_EQ(B()->CurrentPreset->Canvases.size(), 1u);
+        EXPECT_EQ(Working(0).CanvasCfg.Dimensions.Width, C.QuadWidth);
+        EXPECT_EQ(Working(0).CanvasCfg.Dimensions.Height, C.QuadHeight);
+        EXPECT_EQ(PanelTitles().size(), 4);
+        Save();
+        EXPECT_EQ(Stored(1).Canvases.size(), 1u);
+    }
 }
 
 } // namespace
