@@ -4,10 +4,11 @@
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
 #include <fstream>
 #include <iomanip>
 #include <sstream>
+
+#include <sys/stat.h>
 
 namespace Tamsel::Standin::MediaFiles {
 
@@ -126,13 +127,12 @@ std::string Checksum(const fs::path& File) {
 }
 
 int64_t ModifiedSeconds(const fs::path& File) {
-    std::error_code Ec;
-    const auto Time = fs::last_write_time(File, Ec);
-    if (Ec)
+    // The file's own whole second: a conversion from the file clock through
+    // two separate now() readings could land on either side of a second.
+    struct stat Status {};
+    if (::stat(File.c_str(), &Status) != 0)
         return 0;
-    const auto System = std::chrono::time_point_cast<std::chrono::seconds>(Time - fs::file_time_type::clock::now() +
-                                                                           std::chrono::system_clock::now());
-    return System.time_since_epoch().count();
+    return int64_t(Status.st_mtime);
 }
 
 } // namespace Tamsel::Standin::MediaFiles

@@ -30,6 +30,7 @@ AssetMetadata WithFields(AssetMetadata Base, const nlohmann::json& Fields);
 std::optional<AssetMetadata> Read(const std::filesystem::path& File, const std::string& UnitPath);
 // Hex digest of the file's bytes (empty when unreadable).
 std::string Checksum(const std::filesystem::path& File);
+// Last change of the file in whole seconds since the epoch (0 when unreadable).
 int64_t ModifiedSeconds(const std::filesystem::path& File);
 
 } // namespace MediaFiles

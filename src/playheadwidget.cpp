@@ -218,6 +218,7 @@ void PlayHeadWidget::OnRightClick(const QPoint& LocalPos) {
     // A click in the margins stands for the nearer end of the clip: the items
     // send this place to the unit as a trim point or a mark. Seeking there is
     // offered only for a click inside the trim range itself.
+    emit MenuOpening();
     const int Clicked = ClipOffsetAt(LocalPos.x());
     const int Offset = std::clamp(Clicked, 0, std::max(0, TRT));
     const int Position = TRT - Offset;

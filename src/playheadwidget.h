@@ -77,6 +77,8 @@ signals:
     void TrimEndMoved(int32_t NewEnd);
     void NewGoto(int32_t TimeMS);
     void NewCountdown(int32_t TimeMS);
+    // Sent before the context menu opens: its items act on the clip shown now.
+    void MenuOpening();
     void SeekRight();
     void SeekLeft();
     void ResetTrim();

@@ -34,6 +34,10 @@ public:
     // The pickers' choices on top of *Base (changed in place), or on a zeroed
     // state when Base is null. AudioConfig is left as it is.
     Tamsel::KonaHardwareState CompileHWState(Tamsel::KonaHardwareState* Base);
+    // CompileHWState(nullptr) for the unit views' status lines, which ask four
+    // times a second: a picker without a valid choice is logged once, when it
+    // becomes so, rather than on every call.
+    Tamsel::KonaHardwareState PickedHWState();
 
     Ui::ServerSystemCreatorUI UI;
     MainWindow* Window;
@@ -54,4 +58,9 @@ private:
     bool Creating = false;
     // SDI1ResPicker to SDI4ResPicker, output 1 first.
     std::array<QComboBox*, 4> ResPickers() const;
+    // Logs each picker fault found, or with Logged given only those not in it
+    // (which then holds the faults found this time).
+    Tamsel::KonaHardwareState CompileHWState(Tamsel::KonaHardwareState* Base, std::vector<std::string>* Logged);
+    // The faults PickedHWState found last time.
+    std::vector<std::string> PickerFaults;
 };

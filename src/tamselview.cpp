@@ -179,7 +179,8 @@ TamselView::TamselView(const std::string& GUID, const std::string& Host, Tamsel:
     connect(PlayHead, &PlayHeadWidget::TrimEndMoved, this, &TamselView::OnTrimEndMoved);
     connect(PlayHead, &PlayHeadWidget::SeekLeft, this, [this] { OnSeekKey(false); });
     connect(PlayHead, &PlayHeadWidget::SeekRight, this, [this] { OnSeekKey(true); });
-    connect(PlayHead, &PlayHeadWidget::ResetTrim, this, &TamselView::OnResetTrimClicked);
+    connect(PlayHead, &PlayHeadWidget::ResetTrim, this, &TamselView::OnMenuResetTrim);
+    connect(PlayHead, &PlayHeadWidget::MenuOpening, this, [this] { PlayHeadMenuPK = ShownPreset.PK; });
     connect(PlayHead, &PlayHeadWidget::NewGoto, this, [this](int32_t TimeMS) { OnScrubNewGCClicked(TimeMS, false); });
     connect(PlayHead, &PlayHeadWidget::NewCountdown, this,
             [this](int32_t TimeMS) { OnScrubNewGCClicked(TimeMS, true); });
@@ -218,6 +219,10 @@ TamselView::TamselView(const std::string& GUID, const std::string& Host, Tamsel:
     connect(ResetVideoButton, &QPushButton::clicked, this, &TamselView::OnResetVideoClicked);
     connect(LChannel, &QSlider::valueChanged, this, [this](int Value) { OnVolSliderMoved(Value, LChannel); });
     connect(RChannel, &QSlider::valueChanged, this, [this](int Value) { OnVolSliderMoved(Value, RChannel); });
+    for (QSlider* Slider : {BrightnessSel, ContrastSel, SaturationSel, HueSel, LChannel, RChannel}) {
+        connect(Slider, &QSlider::sliderPressed, this, [this] { GrabbedSliderPK = ShownPreset.PK; });
+        connect(Slider, &QSlider::sliderReleased, this, &TamselView::OnPanelSliderReleased);
+    }
 
     PlayHead->SetBaseTimes(IdleTRT, IdleTRT);
     PlayHead->SetTrim(IdleTRT, 0);

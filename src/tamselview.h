@@ -239,6 +239,8 @@ private:
     // Transport: Goto 10 and Goto 30; a change to the selected preset's trim.
     void SeekBeforeOutPoint(int32_t BeforeOutMS);
     void ChangeSelectedTrim(const std::function<void(Tamsel::Preset&)>& Change);
+    void ChangeMenuPresetTrim(const std::function<void(Tamsel::Preset&)>& Change);
+    void OnMenuResetTrim();
     int32_t HeadPositionInClip() const;
     // Pause or End for every selected preset.
     void RunOnSelectedPresets(Tamsel::StatusCode (Tamsel::Session::*Command)(int32_t));
@@ -258,6 +260,15 @@ private:
     // Runs Act on a fresh copy of the selected preset with the unit's handle
     // held; nothing without a handle or a selected row.
     void WithSelectedPreset(const std::function<void(Tamsel::Session&, Tamsel::Preset&)>& Act);
+    // The same on preset PK; nothing for 0 or a preset the unit no longer has.
+    void WithPreset(int32_t PK, const std::function<void(Tamsel::Session&, Tamsel::Preset&)>& Act);
+    // The preset the panels, the mark lists and the play-head show, as the
+    // unit last reported it (PK 0: none). The operator's moves there act on
+    // it, not on a row clicked since, and a drag or an open play-head menu
+    // keeps the preset it began on while the unit selects another.
+    Tamsel::Preset ShownPreset;
+    int32_t PlayHeadMenuPK = 0;
+    int32_t GrabbedSliderPK = 0;
 
     // What the two mark lists show. They are rebuilt only when it changes,
     // since a rebuild drops the operator's row selection and name editor.
@@ -280,6 +291,14 @@ private:
     // The single asset on the canvas of the player chosen in ActivePlayerSel,
     // or null.
     Tamsel::PinnedAsset* ChosenAsset(Tamsel::Preset& Preset);
+    // The preset a panel move writes: the one shown, or during a drag the one
+    // shown when the slider was grabbed.
+    int32_t PanelPresetPK() const;
+    // After a panel move: one the unit did not take leaves the panels showing
+    // what it last reported (a held slider once let go).
+    void AfterPanelMove(bool Taken);
+    void OnPanelSliderReleased();
+    bool LastPanelMoveTaken = true;
     // LChannel and RChannel from the preset's first two levels, if it has two.
     void ShowPresetVolume(const Tamsel::Preset& Preset);
 

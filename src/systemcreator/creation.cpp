@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <mutex>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -42,32 +44,50 @@ Tamsel::KonaHardwareState CurrentHardwareState(Tamsel::Session& Session) {
 } // namespace
 
 Tamsel::KonaHardwareState SystemCreator::CompileHWState(Tamsel::KonaHardwareState* Base) {
+    return CompileHWState(Base, nullptr);
+}
+
+Tamsel::KonaHardwareState SystemCreator::PickedHWState() {
+    return CompileHWState(nullptr, &PickerFaults);
+}
+
+Tamsel::KonaHardwareState SystemCreator::CompileHWState(Tamsel::KonaHardwareState* Base,
+                                                        std::vector<std::string>* Logged) {
     Tamsel::KonaHardwareState Zeroed{};
     Tamsel::KonaHardwareState& State = Base ? *Base : Zeroed;
+    // A picker without a valid choice keeps the base's value.
+    std::vector<std::string> Faults;
     const std::array<QComboBox*, 4> Pickers = ResPickers();
     for (int Output = 0; Output < 4; ++Output) {
         const Tamsel::ResolutionMode Mode = ResolutionOf(Pickers[Output]->currentText());
         if (Mode != Tamsel::TAMSEL_RES_INVALID)
             State.Resolutions[Output] = Mode;
         else
-            TLOG_ERROR << "Bad resolution detected in box for SDI " << Output + 1;
+            Faults.push_back("Bad resolution detected in box for SDI " + std::to_string(Output + 1));
     }
+    // Empty when the modes chosen have no rate in common.
     const Tamsel::RefreshMode Rate = RefreshOf(UI.RefreshPicker->currentText());
     if (Rate != Tamsel::TAMSEL_REFRESH_INVALID)
         State.RefreshRate = Rate;
     else
-        TLOG_ERROR << "Bad refresh rate detected in refresh box";
+        Faults.push_back("Bad refresh rate detected in refresh box");
     // The two pickers hold only the tables' texts; anything else keeps the
     // base's value rather than making one up.
     if (const auto HDR = NameToHDR.find(UI.HDRPicker->currentText()); HDR != NameToHDR.end())
         State.HDRMode = HDR->second;
     else
-        TLOG_ERROR << "Bad HDR mode detected in HDR box";
+        Faults.push_back("Bad HDR mode detected in HDR box");
     if (const auto EOTF = NameToEOTF.find(UI.EOTFPicker->currentText()); EOTF != NameToEOTF.end())
         State.EOTFSetting = EOTF->second;
     else
-        TLOG_ERROR << "Bad transfer function detected in EOTF box";
+        Faults.push_back("Bad transfer function detected in EOTF box");
     State.ConstLumin = UI.ConstLuminCheck->isChecked();
+
+    for (const std::string& Fault : Faults)
+        if (!Logged || std::find(Logged->begin(), Logged->end(), Fault) == Logged->end())
+            TLOG_ERROR << Fault;
+    if (Logged)
+        *Logged = std::move(Faults);
     return State;
 }
 

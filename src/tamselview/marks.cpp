@@ -160,10 +160,10 @@ void TamselView::UpdateGCs(const Tamsel::Preset& Preset, const Tamsel::PresetSta
 void TamselView::FillMarkList(QTreeWidget* List, const Tamsel::Preset& Preset, bool IsCountdown, bool KeepPlace) {
     QScrollBar* ScrollBar = List->verticalScrollBar();
     const int ScrollPosition = KeepPlace ? ScrollBar->value() : 0;
-    std::set<int32_t> SelectedIDs;
+    std::set<int32_t> SelectedKeys;
     if (KeepPlace)
         for (const QTreeWidgetItem* Item : List->selectedItems())
-            SelectedIDs.insert(MarkOfRow(Item).ID);
+            SelectedKeys.insert(MarkOfRow(Item).Key);
 
     List->setUpdatesEnabled(false);
     List->clear();
@@ -183,7 +183,7 @@ void TamselView::FillMarkList(QTreeWidget* List, const Tamsel::Preset& Preset, b
         Item->setData(0, NameRole, Name);
         Item->setFlags(Item->flags() | Qt::ItemIsEditable);
         List->addTopLevelItem(Item);
-        Item->setSelected(SelectedIDs.count(Mark->ID) > 0);
+        Item->setSelected(SelectedKeys.count(Key) > 0);
         if (IsCountdown)
             continue;
         auto* Go = new QPushButton(ButIcon(), QString());
@@ -207,18 +207,17 @@ void TamselView::UpdateCountdowns(const Tamsel::Preset& Preset, const Tamsel::Pr
     // The rows may still show another preset's countdowns.
     if (!ShownMarks.Built || ShownMarks.PK != Preset.PK)
         return;
-    std::unordered_map<int32_t, int32_t> TimeByID;
-    for (const auto& Entry : Preset.Countdowns)
-        TimeByID.emplace(Entry.second.ID, Entry.second.TimeMS);
     // The Remaining cells are no rename: keep them from the rename slot.
     const QSignalBlocker Quiet(CountdownsView);
     const int RemainingColumn = Column(CC_REMAINING);
     for (int Row = 0; Row < CountdownsView->topLevelItemCount(); ++Row) {
         QTreeWidgetItem* Item = CountdownsView->topLevelItem(Row);
-        const auto Found = TimeByID.find(MarkOfRow(Item).ID);
-        if (Found == TimeByID.end())
+        // By the row's own key: a unit may give two marks one ID.
+        const auto Found = Preset.Countdowns.find(MarkOfRow(Item).Key);
+        if (Found == Preset.Countdowns.end())
             continue;
-        const int64_t Remaining = Code.Time > Found->second ? int64_t(Code.Time) - Found->second : 0;
+        const int32_t TimeMS = Found->second.TimeMS;
+        const int64_t Remaining = Code.Time > TimeMS ? int64_t(Code.Time) - TimeMS : 0;
         // Most time codes change no second: leave those cells alone.
         const QString Text = TimePositions::ClockText(Remaining);
         if (Item->text(RemainingColumn) != Text)
@@ -331,9 +330,22 @@ void TamselView::WithSelectedPreset(const std::function<void(Tamsel::Session&, T
         Act(*Handle.Session, *Preset);
 }
 
+void TamselView::WithPreset(int32_t PK, const std::function<void(Tamsel::Session&, Tamsel::Preset&)>& Act) {
+    if (PK == 0)
+        return;
+    SessionHandle Handle = GetSessionHandle();
+    if (!Handle.Session)
+        return;
+    if (const auto Preset = LookupPreset(Handle.Session, PK))
+        Act(*Handle.Session, *Preset);
+}
+
+// Reached from the play-head's menu: TimeMS is a place on the clip shown when
+// the menu opened, which the unit may have replaced by another meanwhile.
 void TamselView::OnScrubNewGCClicked(int32_t TimeMS, bool IsCountdown) {
-    WithSelectedPreset(
-        [&](Tamsel::Session& Session, Tamsel::Preset& Preset) { CreateMark(Session, Preset, TimeMS, IsCountdown); });
+    WithPreset(PlayHeadMenuPK, [&](Tamsel::Session& Session, Tamsel::Preset& Preset) {
+        CreateMark(Session, Preset, TimeMS, IsCountdown);
+    });
 }
 
 void TamselView::OnNewGCClicked(bool IsCountdown) {

@@ -164,6 +164,7 @@ void TamselView::ShowNoSelectedPreset() {
 
 void TamselView::ShowSelectedPreset(const Tamsel::Preset& P, const Tamsel::PresetState& S) {
     PanelsShowAPreset = true;
+    ShownPreset = P;
     if (!S.IsPlaying || S.IsPaused) {
         LChannelVol->setValue(0);
         RChannelVol->setValue(0);

@@ -111,8 +111,31 @@ void TamselView::ShowPresetVolume(const Tamsel::Preset& Preset) {
     ShowValue(RChannel, Preset.Volume[1]);
 }
 
+int32_t TamselView::PanelPresetPK() const {
+    for (const QSlider* Slider : {BrightnessSel, ContrastSel, SaturationSel, HueSel, LChannel, RChannel})
+        if (Slider->isSliderDown())
+            return GrabbedSliderPK;
+    return ShownPreset.PK;
+}
+
+void TamselView::AfterPanelMove(bool Taken) {
+    LastPanelMoveTaken = Taken;
+    if (Taken)
+        return;
+    UpdateVideoSliders(ShownPreset);
+    ShowPresetVolume(ShownPreset);
+}
+
+void TamselView::OnPanelSliderReleased() {
+    // The drag may have ended refused, or on a preset the unit has since
+    // replaced by another: the panels show again what the unit reported.
+    if (!LastPanelMoveTaken || GrabbedSliderPK != ShownPreset.PK)
+        AfterPanelMove(false);
+}
+
 void TamselView::OnVideoSliderChanged(float Value, float Tamsel::PinnedAsset::*Property) {
-    WithSelectedPreset([&](Tamsel::Session& Session, Tamsel::Preset& Preset) {
+    bool Taken = false;
+    WithPreset(PanelPresetPK(), [&](Tamsel::Session& Session, Tamsel::Preset& Preset) {
         Tamsel::PinnedAsset* Asset = ChosenAsset(Preset);
         if (!Asset)
             return;
@@ -120,13 +143,15 @@ void TamselView::OnVideoSliderChanged(float Value, float Tamsel::PinnedAsset::*P
         // The table is painted again by the rebuild that the unit's report of
         // the change brings; a failed update brings none.
         PresetsView->setUpdatesEnabled(false);
-        if (Session.UpdatePreset(Preset) != Tamsel::TAMSEL_STATUS_OK)
+        Taken = Session.UpdatePreset(Preset) == Tamsel::TAMSEL_STATUS_OK;
+        if (!Taken)
             PresetsView->setUpdatesEnabled(true);
     });
+    AfterPanelMove(Taken);
 }
 
 void TamselView::OnResetVideoClicked() {
-    WithSelectedPreset([&](Tamsel::Session& Session, Tamsel::Preset& Preset) {
+    WithPreset(PanelPresetPK(), [&](Tamsel::Session& Session, Tamsel::Preset& Preset) {
         Tamsel::PinnedAsset* Asset = ChosenAsset(Preset);
         if (!Asset)
             return;
@@ -139,7 +164,8 @@ void TamselView::OnResetVideoClicked() {
 }
 
 void TamselView::OnVolSliderMoved(int Value, QSlider* Slider) {
-    WithSelectedPreset([&](Tamsel::Session& Session, Tamsel::Preset& Preset) {
+    bool Taken = false;
+    WithPreset(PanelPresetPK(), [&](Tamsel::Session& Session, Tamsel::Preset& Preset) {
         // A preset with fewer than two levels gets both; a level this move
         // does not write takes the value its slider shows.
         std::vector<uint16_t>& Volume = Preset.Volume;
@@ -152,6 +178,7 @@ void TamselView::OnVolSliderMoved(int Value, QSlider* Slider) {
             Volume[0] = Level;
         if (Slider == RChannel || Bound)
             Volume[1] = Level;
-        Session.UpdatePreset(Preset);
+        Taken = Session.UpdatePreset(Preset) == Tamsel::TAMSEL_STATUS_OK;
     });
+    AfterPanelMove(Taken);
 }

@@ -69,7 +69,7 @@ std::optional<Tamsel::KonaHardwareState> NDIHardwareState() {
         return std::nullopt;
     if (Creator->LastHWState)
         return *Creator->LastHWState;
-    return Creator->CompileHWState(nullptr);
+    return Creator->PickedHWState();
 }
 
 } // namespace

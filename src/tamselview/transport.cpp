@@ -158,6 +158,15 @@ void TamselView::OnSeekKey(bool Right) {
     }
 }
 
+namespace {
+
+void ClearTrim(Tamsel::Preset& P) {
+    P.InPosition = 0;
+    P.OutPosition = 0;
+}
+
+} // namespace
+
 void TamselView::ChangeSelectedTrim(const std::function<void(Tamsel::Preset&)>& Change) {
     SessionHandle Handle = GetSessionHandle();
     if (!Handle.Session)
@@ -169,12 +178,21 @@ void TamselView::ChangeSelectedTrim(const std::function<void(Tamsel::Preset&)>& 
     Handle.Session->UpdatePreset(*Preset);
 }
 
+// The play-head's menu trims the preset whose clip it was opened on: the
+// unit may select another one while the menu runs its own event loop.
+void TamselView::ChangeMenuPresetTrim(const std::function<void(Tamsel::Preset&)>& Change) {
+    WithPreset(PlayHeadMenuPK, [&](Tamsel::Session& Session, Tamsel::Preset& Preset) {
+        Change(Preset);
+        Session.UpdatePreset(Preset);
+    });
+}
+
 void TamselView::OnTrimStartMoved(int32_t Value) {
-    ChangeSelectedTrim([Value](Tamsel::Preset& P) { P.InPosition = Value; });
+    ChangeMenuPresetTrim([Value](Tamsel::Preset& P) { P.InPosition = Value; });
 }
 
 void TamselView::OnTrimEndMoved(int32_t Value) {
-    ChangeSelectedTrim([Value](Tamsel::Preset& P) { P.OutPosition = Value; });
+    ChangeMenuPresetTrim([Value](Tamsel::Preset& P) { P.OutPosition = Value; });
 }
 
 // The unit time position under the play-head, inside the clip: a Goto on a
@@ -195,8 +213,9 @@ void TamselView::OnSetOutPointClicked() {
 }
 
 void TamselView::OnResetTrimClicked() {
-    ChangeSelectedTrim([](Tamsel::Preset& P) {
-        P.InPosition = 0;
-        P.OutPosition = 0;
-    });
+    ChangeSelectedTrim(ClearTrim);
+}
+
+void TamselView::OnMenuResetTrim() {
+    ChangeMenuPresetTrim(ClearTrim);
 }

@@ -3,6 +3,7 @@
 
 #include "unitfixture.h"
 
+#include "mainwindow.h"
 #include "playheadwidget.h"
 
 #include <QAction>
@@ -11,10 +12,13 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
+
+#include <limits>
 
 using namespace UnitViewTest;
 
@@ -357,4 +361,110 @@ TEST_F(Marks, RebuildsKeepTheOperatorsPlaceInTheLists) {
     ShowPreset(1);
     EXPECT_EQ(Scroll->value(), 0);
     EXPECT_TRUE(GotosList()->selectedItems().isEmpty());
+}
+
+// The menu runs its own event loop, in which the unit may select another
+// preset: the place clicked belongs to the clip the menu was opened on.
+TEST_F(Marks, PlayHeadMenuMarksThePresetItWasOpenedOnWhateverIsSelectedMeanwhile) {
+    Start({PresetDef(1, "A", {{"", 1}}), PresetDef(2, "B", {{"", 2}}).WithCanvases({CanvasDef{{Clip90}}})});
+    PlayHeadWidget* Head = View->PlayHead;
+    for (const QString Item : {"Create goto here", "Create countdown here"}) {
+        ShowPreset(1);
+        Head->resize(632, Head->height()); // x 516 is clip offset 50,000 of preset 1's clip
+        WithContextMenu([&] { Head->OnRightClick(QPoint(516, 30)); },
+                        [&](QMenu& Menu) {
+                            ShowPreset(2);
+                            for (QAction* A : Menu.actions())
+                                if (A->text() == Item)
+                                    A->trigger();
+                        });
+    }
+    EXPECT_EQ(StoredMarks(1, false), (std::map<int, std::pair<int, std::string>>{{1, {10000, "00:00:10"}}}));
+    ASSERT_EQ(StoredMarks(1, true).size(), 1u);
+    EXPECT_EQ(StoredMarks(1, true).begin()->second, std::make_pair(10000, std::string("00:00:10")));
+    EXPECT_TRUE(StoredMarks(2, false).empty());
+    EXPECT_TRUE(StoredMarks(2, true).empty());
+}
+
+// An odd unit may give two countdowns one ID: each row counts down to its own.
+TEST_F(Marks, CountdownsSharingAnIDEachShowTheirOwnRemainingTime) {
+    Start({PresetDef(1, "A")});
+    Tamsel::Preset P = Stored(1);
+    const auto Mark = [](int32_t TimeMS, const char* Name) {
+        Tamsel::PresetMark M{};
+        M.ID = 5;
+        M.TimeMS = TimeMS;
+        M.Name = Name;
+        return M;
+    };
+    P.Countdowns = {{1, Mark(10000, "Early")}, {2, Mark(40000, "Late")}};
+    ASSERT_EQ(Unit->UpdatePreset(P), 0);
+    Unit->Take(1);
+    ShowPreset(1);
+    Advance(1000); // at 59,000
+    std::map<QString, QString> RemainingByName;
+    for (int Row = 0; Row < CountdownsList()->topLevelItemCount(); ++Row) {
+        const QTreeWidgetItem* Item = CountdownsList()->topLevelItem(Row);
+        RemainingByName[Item->text(CountdownName)] = Item->text(Remaining);
+    }
+    EXPECT_EQ(RemainingByName, (std::map<QString, QString>{{"Early", "00:00:49"}, {"Late", "00:00:19"}}));
+}
+
+// Closing the tab with a name editor open and typed in: the view goes
+// without renaming anything but what the operator typed into.
+TEST_F(Marks, ClosingTheTabWhileANameIsEdited) {
+    Start({PresetDef(1, "A").WithGotos({{1, 30000, "One"}, {2, 35000, "Two"}})});
+    ShowPreset(1);
+    QLineEdit* Edit = DoubleClick(GotosList(), MarkRow(GotosList(), 2), 0);
+    ASSERT_NE(Edit, nullptr);
+    Edit->setText("Typed");
+    const QPointer<TamselView> Watch(View);
+    Window->OnTabCloseClick(0);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Watch.isNull());
+    const auto Gotos = StoredMarks(1, false);
+    EXPECT_EQ(Gotos.at(1).second, "One");
+    EXPECT_TRUE(Gotos.at(2).second == "Two" || Gotos.at(2).second == "Typed") << Gotos.at(2).second;
+    View = nullptr;
+}
+
+// Marks at the clip's ends and past them, hundreds in all: each is listed,
+// its go button sends a place the unit can take, and deleting them all
+// leaves none.
+TEST_F(Marks, HundredsOfMarksAtAndBeyondTheClipsEnds) {
+    const std::vector<int> Edges = {-5000, 0, Clip60MS, Clip60MS + 10000, std::numeric_limits<int>::max()};
+    std::vector<MarkDef> Gotos, Countdowns;
+    for (int I = 0; I < 300; ++I) {
+        const int TimeMS = I < int(Edges.size()) ? Edges[I] : 100 * I;
+        Gotos.push_back({1000 - I, TimeMS, std::string(I % 7, '&') + "Mark ü " + std::to_string(I)});
+        Countdowns.push_back({2000 + I, TimeMS, ""});
+    }
+    Start({PresetDef(1, "A").WithGotos(Gotos).WithCountdowns(Countdowns)});
+    Unit->Take(1);
+    ShowPreset(1);
+    Advance(1000); // at 59,000
+    ASSERT_EQ(GotosList()->topLevelItemCount(), 300);
+    ASSERT_EQ(CountdownsList()->topLevelItemCount(), 300);
+    EXPECT_EQ(ListedIDs(GotosList()).front(), 701);
+    struct Edge {
+        int ID; // countdown
+        const char* Remaining;
+    };
+    for (const Edge& E :
+         {Edge{2000, "00:01:04"}, Edge{2001, "00:00:59"}, Edge{2002, "00:00:00"}, Edge{2004, "00:00:00"}}) {
+        EXPECT_EQ(MarkRow(CountdownsList(), E.ID)->text(Remaining), E.Remaining) << E.ID;
+    }
+    auto* Go = qobject_cast<QPushButton*>(GotosList()->itemWidget(MarkRow(GotosList(), 1000), 1)); // at -5000
+    ASSERT_NE(Go, nullptr);
+    QTest::mouseClick(Go, Qt::LeftButton);
+    EXPECT_EQ(TimeOf(1), 0) << "seeks to the clip end, not past it";
+
+    for (QTreeWidget* List : {GotosList(), CountdownsList()})
+        List->selectAll();
+    Click("GotosDeleteButton");
+    Click("CDDeleteButton");
+    EXPECT_TRUE(StoredMarks(1, false).empty());
+    EXPECT_TRUE(StoredMarks(1, true).empty());
+    Pump();
+    EXPECT_EQ(GotosList()->topLevelItemCount() + CountdownsList()->topLevelItemCount(), 0);
 }

@@ -223,3 +223,78 @@ TEST_F(SidePanels, AGoneSelectedPresetLeavesNothingShownToWrite) {
     EXPECT_EQ(Players()->currentText(), "Player 1");
     EXPECT_EQ(SliderValues(Sliders), std::vector<int>({0, 0, 0, 0, 100, 200}));
 }
+
+// The panels show one preset; the operator's moves change that one, also
+// while the table's selection or the unit's is on its way to another.
+TEST_F(SidePanels, MovesWriteThePresetThePanelsShow) {
+    Start(
+        {PresetDef(1, "A", {{"", 1}}).WithVolume({1000, 1000}), PresetDef(2, "B", {{"", 2}}).WithVolume({2000, 2000})});
+    ShowPreset(1);
+    // The operator clicks preset 2; the panels follow only with the unit's report.
+    Table()->setCurrentItem(Row(2));
+    Press(Slider("BrightnessSel"), Qt::Key_Right);
+    Press(Slider("LChannel"), Qt::Key_Up);
+    EXPECT_EQ(StoredAsset(1, 0).Brightness, 0.01f);
+    EXPECT_EQ(Levels(1), std::vector<int>({1001, 1001}));
+    EXPECT_EQ(StoredAsset(2, 0).Brightness, 0.0f);
+    EXPECT_EQ(Levels(2), std::vector<int>({2000, 2000}));
+
+    // A slider held while the unit selects another preset goes on writing
+    // the preset it was grabbed on; once let go it shows the new one.
+    struct Case {
+        const char* Slider;
+        int DraggedTo;
+    };
+    for (const Case& C : {Case{"ContrastSel", 30}, Case{"RChannel", 4000}}) {
+        ShowPreset(1);
+        QSlider* Held = Slider(C.Slider);
+        Held->setSliderDown(true);
+        ShowPreset(2);
+        Held->setValue(C.DraggedTo); // the drag goes on
+        Held->setSliderDown(false);
+        EXPECT_EQ(StoredAsset(2, 0).Contrast, 0.0f) << C.Slider;
+        EXPECT_EQ(Levels(2), std::vector<int>({2000, 2000})) << C.Slider;
+    }
+    EXPECT_EQ(StoredAsset(1, 0).Contrast, 30 * 0.01f);
+    EXPECT_EQ(Levels(1), std::vector<int>({4000, 4000}));
+    Pump();
+    EXPECT_EQ(SliderValues({Slider("ContrastSel"), Slider("RChannel")}), std::vector<int>({0, 2000}));
+}
+
+// A move the unit refuses, or never hears of, leaves the panels showing what
+// the unit last reported: a key press at once, a drag once let go.
+TEST_F(SidePanels, ARefusedMoveShowsTheUnitsValuesAgain) {
+    Start({PresetDef(1, "A").WithVolume({1000, 2000})});
+    ShowPreset(1);
+    StorePicture(1, 0, 0.1f, 0.2f, 0.3f, 0.4f);
+    const std::vector<QSlider*> Sliders = {Slider("BrightnessSel"), Slider("ContrastSel"), Slider("SaturationSel"),
+                                           Slider("HueSel"),        Slider("LChannel"),    Slider("RChannel")};
+    const std::vector<int> Reported = {10, 20, 30, 40, 1000, 2000};
+    for (QSlider* S : Sliders) {
+        TamselSim::FailNextCalls("UpdatePreset", 1, Tamsel::TAMSEL_STATUS_NETWORKERROR);
+        Press(S, Qt::Key_Up);
+        EXPECT_EQ(SliderValues(Sliders), Reported) << S->objectName().toStdString();
+    }
+
+    QSlider* Held = Slider("HueSel");
+    TamselSim::FailNextCalls("UpdatePreset", 2, Tamsel::TAMSEL_STATUS_NETWORKERROR);
+    Held->setSliderDown(true);
+    Held->setValue(45);
+    Held->setValue(50);
+    EXPECT_EQ(Held->value(), 50); // held: the operator's hand decides
+    Held->setSliderDown(false);
+    EXPECT_EQ(Held->value(), 40);
+
+    TamselSim::SetOnline(UnitGUID, false);
+    TamselSim::ResetCallCounts();
+    Press(Slider("ContrastSel"), Qt::Key_Up);
+    Press(Slider("LChannel"), Qt::Key_Up);
+    EXPECT_EQ(SliderValues(Sliders), Reported);
+    EXPECT_EQ(TamselSim::CallCount("UpdatePreset"), 0);
+    TamselSim::SetOnline(UnitGUID, true);
+    ASSERT_TRUE(Unit->Reconnect());
+    const Tamsel::PinnedAsset& A = StoredAsset(1, 0);
+    EXPECT_EQ(std::vector<float>({A.Brightness, A.Contrast, A.Saturation, A.Hue}),
+              std::vector<float>({0.1f, 0.2f, 0.3f, 0.4f}));
+    EXPECT_EQ(Levels(1), std::vector<int>({1000, 2000}));
+}

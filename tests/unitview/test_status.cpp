@@ -129,6 +129,59 @@ TEST_F(StatusLine, NDILineFollowsTheSystemCreator) {
     EXPECT_EQ(Line(), "");
 }
 
+// Modes with no rate in common leave the creator's rate picker empty. The
+// NDI line asks the pickers four times a second per view; the fault is
+// logged once each time it appears, not on every run.
+TEST_F(StatusLine, AnEmptyRatePickerIsLoggedOncePerChange) {
+    StartWith({"ndi"}, {});
+    const auto Pick = [&](const char* Picker, const char* Text) {
+        QComboBox* Box = Creator->findChild<QComboBox*>(Picker);
+        ASSERT_TRUE(Box);
+        ASSERT_GE(Box->findText(Text), 0) << Picker << " " << Text;
+        Box->setCurrentIndex(Box->findText(Text));
+    };
+    const auto Faults = [&](int Runs) {
+        const std::string Err = CaptureStderr([&] {
+            for (int Run = 0; Run < Runs; ++Run)
+                View->UpdateStatus();
+        });
+        std::vector<std::string> Lines;
+        for (size_t Start = 0, End; (End = Err.find('\n', Start)) != std::string::npos; Start = End + 1)
+            Lines.push_back(Err.substr(Start, End - Start));
+        return Lines;
+    };
+    const std::string Logged = " CompileHWState:";
+    const std::string Fault = ": Bad refresh rate detected in refresh box";
+    const auto IsTheFault = [&](const std::string& Line) {
+        return Line.rfind("TamselUI: ERROR: ", 0) == 0 && Line.find(Logged) != std::string::npos &&
+               Line.size() > Fault.size() && Line.compare(Line.size() - Fault.size(), Fault.size(), Fault) == 0;
+    };
+
+    Pick("SDI1ResPicker", "720p");
+    Pick("SDI2ResPicker", "1080PsF");
+    ASSERT_EQ(Creator->findChild<QComboBox*>("RefreshPicker")->count(), 0);
+    std::vector<std::string> Lines = Faults(8);
+    ASSERT_EQ(Lines.size(), 1u) << ::testing::PrintToString(Lines);
+    EXPECT_TRUE(IsTheFault(Lines[0])) << Lines[0];
+    EXPECT_EQ(Line(), "NDI Video Mode: " + Green + " 720p 1080PsF 1080p 1080p  @ unknownfps" + Closing);
+    EXPECT_TRUE(Faults(4).empty());
+
+    // Mended, then broken again: logged again, once.
+    Pick("SDI2ResPicker", "1080p");
+    EXPECT_TRUE(Faults(4).empty());
+    Pick("SDI2ResPicker", "1080PsF");
+    Lines = Faults(4);
+    ASSERT_EQ(Lines.size(), 1u) << ::testing::PrintToString(Lines);
+    EXPECT_TRUE(IsTheFault(Lines[0])) << Lines[0];
+
+    // A creation still logs it each time: the operator asked for it.
+    for (int Press = 0; Press < 2; ++Press) {
+        Tamsel::KonaHardwareState Base{};
+        const std::string Err = CaptureStderr([&] { Creator->CompileHWState(&Base); });
+        EXPECT_NE(Err.find(Fault + "\n"), std::string::npos) << Err;
+    }
+}
+
 TEST_F(StatusLine, AModeOrRateWithoutTextShowsAsUnknown) {
     const auto Mode = [](uint32_t V) { return ResolutionMode(V); };
     const auto Rate = [](uint32_t V) { return RefreshMode(V); };

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
@@ -208,6 +209,8 @@ TEST_F(Transport, SelectingAStoppedPresetRestsTheHeadAtItsInPosition) {
     EXPECT_EQ(Stored(2).InPosition, 20000);
 }
 
+// The buttons trim the selected preset, the play-head's menu the preset it
+// was opened on.
 TEST_F(Transport, TrimButtonsAndPlayHeadSignalsWriteTheSelectedPreset) {
     Start({PresetDef(1, "A", {{"", 1}}).WithTrim(40000, 10000), PresetDef(2, "B", {{"", 2}})});
     Table()->setCurrentItem(Row(1));
@@ -216,6 +219,8 @@ TEST_F(Transport, TrimButtonsAndPlayHeadSignalsWriteTheSelectedPreset) {
     Click("InPointButton");
     EXPECT_EQ(Stored(1).InPosition, 58000);
     EXPECT_EQ(Stored(1).OutPosition, 10000);
+    Pump(); // the view shows the selected preset; the menu opens on it
+    emit Head->MenuOpening();
     emit Head->TrimEndMoved(5000);
     EXPECT_EQ(Stored(1).OutPosition, 5000);
     emit Head->TrimStartMoved(3000); // an in point after the out point is sent as it is
@@ -236,8 +241,36 @@ TEST_F(Transport, TrimButtonsAndPlayHeadSignalsWriteTheSelectedPreset) {
     Table()->clearSelection();
     TamselSim::ResetCallCounts();
     Click("InPointButton");
-    emit Head->TrimEndMoved(1);
     EXPECT_EQ(TamselSim::CallCount("UpdatePreset"), 0);
+}
+
+// The menu runs its own event loop, in which the unit may select another
+// preset: the place clicked belongs to the clip the menu was opened on.
+TEST_F(Transport, PlayHeadMenuTrimsThePresetItWasOpenedOnWhateverIsSelectedMeanwhile) {
+    Start({PresetDef(1, "A", {{"", 1}}), PresetDef(2, "B", {{"", 2}}).WithCanvases({CanvasDef{{Clip90}}})});
+    PlayHeadWidget* Head = View->PlayHead;
+    auto ChooseWhileTheUnitSelectsB = [&](const QString& Item) {
+        Unit->SelectPreset(1);
+        Pump();
+        Head->resize(632, Head->height()); // x 516 is 10 s before the end of preset 1's clip
+        WithContextMenu([&] { Head->OnRightClick(QPoint(516, 30)); },
+                        [&](QMenu& Menu) {
+                            Unit->SelectPreset(2);
+                            Pump();
+                            for (QAction* A : Menu.actions())
+                                if (A->text() == Item)
+                                    A->trigger();
+                        });
+    };
+    ChooseWhileTheUnitSelectsB("Set trim start here");
+    ChooseWhileTheUnitSelectsB("Set trim end here");
+    EXPECT_EQ(Stored(1).InPosition, 10000);
+    EXPECT_EQ(Stored(1).OutPosition, 10000);
+    EXPECT_EQ(Stored(2).InPosition, 0);
+    EXPECT_EQ(Stored(2).OutPosition, 0);
+    ChooseWhileTheUnitSelectsB("Reset trim");
+    EXPECT_EQ(Stored(1).InPosition, 0);
+    EXPECT_EQ(Stored(1).OutPosition, 0);
 }
 
 TEST_F(Transport, TrimsTakenAfterAGotoPastTheClipStartStayInsideTheClip) {
