@@ -45,6 +45,12 @@ std::string FormText(const QString& Text) {
     return Bytes;
 }
 
+// The stored bytes while the box shows what was loaded: a text that is no
+// valid UTF-8 would otherwise come back with replacement characters.
+std::string KeptText(const QString& Shown, const std::string& Stored) {
+    return Shown == QString::fromStdString(Stored) ? Stored : FormText(Shown);
+}
+
 QString TabText(const std::string& Key) {
     return Key.empty() ? MainTabText : QString::fromStdString(Key);
 }
@@ -281,8 +287,8 @@ int32_t PresetBuilder::CompiledLink() const {
 
 std::unique_ptr<Tamsel::Preset> PresetBuilder::CompilePreset() {
     auto P = std::make_unique<Tamsel::Preset>(*CurrentPreset);
-    P->Name = FormText(ui.PresetNameBox->text());
-    P->Notes = FormText(ui.NotesBox->text());
+    P->Name = KeptText(ui.PresetNameBox->text(), CurrentPreset->Name);
+    P->Notes = KeptText(ui.NotesBox->text(), CurrentPreset->Notes);
 
     // A stored value the box cannot show stays while the box shows it clamped.
     const int32_t StoredLoop = CurrentPreset->Loop;
@@ -312,8 +318,7 @@ std::unique_ptr<Tamsel::Preset> PresetBuilder::CompilePreset() {
     if (P->Volume.empty())
         P->Volume.assign(DefaultVolumes, FullVolume);
 
-    const QString Tab = ui.TabBox->currentText();
-    const std::string TabID = Tab == MainTabText ? std::string() : Tab.toStdString();
+    const std::string TabID = ChosenTabKey();
     // A preset listed in several tabs keeps them all while it stays in the
     // chosen one; moved to another tab, it is listed there alone, first.
     if (!P->TabDisplayOrder.count(TabID)) {
@@ -326,6 +331,25 @@ std::unique_ptr<Tamsel::Preset> PresetBuilder::CompilePreset() {
 
     P->SinkOptions[AudioRouting::SinkOptionsKey] = AudioRouting::Write(CheckedPlayers());
     return P;
+}
+
+std::string PresetBuilder::ChosenTabKey() const {
+    const QString Tab = ui.TabBox->currentText();
+    if (Tab == MainTabText)
+        return std::string();
+    // The key as stored, for names whose bytes are no valid UTF-8.
+    const auto Named = [&Tab](const Tamsel::Preset& P) -> const std::string* {
+        for (const auto& Entry : P.TabDisplayOrder)
+            if (!Entry.first.empty() && TabText(Entry.first) == Tab)
+                return &Entry.first;
+        return nullptr;
+    };
+    if (const std::string* Key = Named(*CurrentPreset))
+        return *Key;
+    for (const Tamsel::Preset& P : CachedPresets)
+        if (const std::string* Key = Named(P))
+            return *Key;
+    return Tab.toStdString();
 }
 
 void PresetBuilder::UpdateCachedPresets(std::vector<Tamsel::Preset>&& Presets) {

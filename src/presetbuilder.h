@@ -91,6 +91,8 @@ private:
     // assets and hides the browser; false, with nothing changed, when the
     // asset has no metadata or no picture size to place it by.
     bool PlaceChosenAsset(const std::string& Path, uint32_t CanvasPlace);
+    // Tab key of the compiled preset from TabBox's text.
+    std::string ChosenTabKey() const;
     // Link of the compiled preset from LinkSelect's text.
     int32_t CompiledLink() const;
     // A sizing change rebuilds the panels from the working preset's document:

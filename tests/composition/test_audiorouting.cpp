@@ -49,6 +49,25 @@ TEST(AudioRouting, ReadsAnyJsonObjectAndTakesAnythingElseForNoPlayer) {
         EXPECT_EQ(AudioRouting::Read(Case.Document), Case.Bits) << Case.Document;
 }
 
+TEST(AudioRouting, ReadsOddStoredDocumentsWithoutFailing) {
+    const std::string Deep = std::string(100000, '[') + std::string(100000, ']');
+    const std::string Big = "{\"Pad\": \"" + std::string(8 << 20, 'x') + "\", \"AudioCfg\": 2}";
+    const struct {
+        std::string Document;
+        int32_t Bits;
+    } Cases[] = {
+        {"{\"Nested\": " + Deep + ", \"AudioCfg\": 2}", 0}, // too deep to read
+        {Big, 2},
+        {std::string("{\"AudioCfg\": 2}\0garbage", 24), 0},
+        {std::string("{\"AudioCfg\": 2}") + std::string(4, '\0'), 0},
+        {"{\"AudioCfg\": {\"AudioCfg\": 2}}", 0},
+        {"\xEF\xBB\xBF{\"AudioCfg\": 2}", 2}, // a leading byte order mark is read past
+        {"{\"AudioCfg\": -1}", -1},
+    };
+    for (const auto& Case : Cases)
+        EXPECT_EQ(AudioRouting::Read(Case.Document), Case.Bits) << Case.Document.substr(0, 40);
+}
+
 TEST(AudioRouting, ReadsWhatItWrites) {
     for (uint32_t Bits : {0u, 1u, 2u, 4u, 8u, 15u})
         EXPECT_EQ(AudioRouting::Read(AudioRouting::Write(Bits)), int32_t(Bits)) << Bits;

@@ -20,8 +20,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
@@ -175,19 +177,6 @@ TEST_F(Builder, NewBuilderStartsFromItsDefaults) {
     }
     EXPECT_EQ(Fresh.PlayerPanels.size(), 4u);
     EXPECT_EQ(Fresh.LayoutSimulator->Panes.size(), 4);
-}
-
-// The builder and its asset chooser are windows of their own, held by the
-// view: left open, neither keeps the program running once the main window closes.
-TEST_F(Builder, AnOpenBuilderDoesNotKeepTheProgramRunning) {
-    Start({PresetDef(1, "A", {{"", 1}})});
-    New();
-    B()->Browser->show();
-    ASSERT_TRUE(Window->isVisible());
-    QSignalSpy Quitting(qApp, &QCoreApplication::aboutToQuit);
-    QTimer::singleShot(0, Window.get(), [&] { Window->close(); });
-    EXPECT_EQ(RunEventLoopGuarded(), 0);
-    EXPECT_EQ(Quitting.count(), 1);
 }
 
 TEST_F(Builder, FormShowsItsTexts) {
@@ -912,6 +901,162 @@ TEST_F(Builder, LongTabAndPresetNamesKeepTheWindowsSize) {
     EXPECT_EQ(Combo("TabBox")->currentText().size(), 302);
     EXPECT_EQ(Combo("LinkSelect")->currentText(), QString::fromStdString("2 - " + Long));
     EXPECT_EQ(B()->minimumSizeHint().width(), Usual);
+}
+
+// --- The operator and the unit at odd moments -----------------------------------
+
+TEST_F(Builder, ClosingTheMainWindowEndsTheProgramWhateverToolWindowIsOpen) {
+    Start({PresetDef(1, "Walk-in")});
+    enum Open { BuilderAlone, BuilderAndItsBrowser, ViewsBrowser };
+    for (const Open Case : {BuilderAlone, BuilderAndItsBrowser, ViewsBrowser}) {
+        SCOPED_TRACE(Case);
+        Activate();
+        if (Case == ViewsBrowser)
+            View->Browser->show();
+        else
+            Edit(1);
+        if (Case == BuilderAndItsBrowser)
+            B()->Browser->show();
+        bool LastClosed = false;
+        const auto Watch = QObject::connect(qApp, &QGuiApplication::lastWindowClosed, [&] { LastClosed = true; });
+        // The program's own event loop: only there does a last closed window end it.
+        QTimer::singleShot(0, Window.get(), [this] { Window->close(); });
+        QTimer NotEnded; // fails the case rather than hanging
+        NotEnded.setSingleShot(true);
+        QObject::connect(&NotEnded, &QTimer::timeout, [] { QApplication::exit(1); });
+        NotEnded.start(5000);
+        const int Code = QApplication::exec();
+        QObject::disconnect(Watch);
+        EXPECT_TRUE(LastClosed);
+        EXPECT_EQ(Code, 0);
+        View->Browser->hide();
+        B()->Browser->hide();
+        B()->hide();
+    }
+}
+
+TEST_F(Builder, ClosingTheUnitsTabWhileTheBuilderAndBrowserAreOpen) {
+    Start({PresetDef(1, "Show").WithCanvases({CanvasDef{{Clip60}}, CanvasDef{}})});
+    Edit(1);
+    CaptureStdout([&] { Box("QuadCheck")->click(); });
+    Line("PresetNameBox")->setText("unsaved");
+    B()->Browser->show();
+    QPointer<PresetBuilder> Gone(B());
+    CaptureStdout([&] { emit Window->findChild<QTabWidget*>("TamselTabs")->tabCloseRequested(0); });
+    View = nullptr;
+    EXPECT_TRUE(Gone.isNull());
+    TamselSim::FlushEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(Stored(1).Name, "Show");
+}
+
+TEST_F(Builder, SavingWhileTheUnitIsOfflineGivesTheWorkBack) {
+    Start({PresetDef(1, "Walk-in")});
+    Edit(1);
+    Line("PresetNameBox")->setText("Kept");
+    TamselSim::SetOnline(UnitGUID, false);
+    const std::string Err = Save();
+    EXPECT_TRUE(B()->isVisible()) << Err;
+    EXPECT_EQ(Line("PresetNameBox")->text(), "Kept");
+    EXPECT_NE(Err.find("Failed to create preset with Name Kept"), std::string::npos) << Err;
+}
+
+TEST_F(Builder, EditedPresetDeletedOrChangedByTheUnitMeanwhile) {
+    Start({PresetDef(1, "Walk-in"), PresetDef(2, "Other")});
+    Edit(1);
+    Line("NotesBox")->setText("mine");
+    // Changed by someone else: the builder's work wins on save.
+    Change(1, [](Tamsel::Preset& P) { P.Name = "Theirs"; });
+    EXPECT_EQ(Line("NotesBox")->text(), "mine");
+    Save();
+    EXPECT_EQ(Stored(1).Notes, "mine");
+    EXPECT_EQ(Stored(1).Name, "Walk-in");
+    Pump();
+
+    // Deleted meanwhile: the unit refuses the update and the work stays.
+    Edit(2);
+    Line("NotesBox")->setText("kept");
+    ASSERT_EQ(Unit->DeletePreset(2), 0);
+    Pump();
+    const std::string Err = Save();
+    EXPECT_NE(Err.find("Failed to create preset with Name Other"), std::string::npos) << Err;
+    EXPECT_FALSE(HasPreset(2));
+    EXPECT_TRUE(B()->isVisible());
+    EXPECT_EQ(Line("NotesBox")->text(), "kept");
+}
+
+TEST_F(Builder, RapidQuadTogglesLeaveAConsistentLayout) {
+    Start({PresetDef(1, "Wall").WithCanvases({CanvasDef{{Clip60}}, CanvasDef{{Clip90}}, CanvasDef{}})});
+    Edit(1);
+    // Switching off gives empty singles, so the asset goes at the first "off".
+    for (int I = 0; I < 9; ++I)
+        CaptureStdout([&] { Box("QuadCheck")->click(); });
+    ASSERT_TRUE(Box("QuadCheck")->isChecked());
+    EXPECT_EQ(B()->LayoutSimulator->Panes.size(), 1);
+    EXPECT_EQ(PanelTitles(), QStringList({"Player 1", "Player 2", "Player 3", "Player 4"}));
+    Save();
+    const Tamsel::Preset Saved = Stored(1);
+    ASSERT_EQ(Saved.Canvases.size(), 1u);
+    EXPECT_EQ(Saved.Canvases[0].CanvasCfg.Orientation.Orientation, Tamsel::Standard);
+    EXPECT_EQ(Saved.Canvases[0].CanvasCfg.NumOutputs, 4u);
+    EXPECT_EQ(Saved.Canvases[0].CanvasCfg.Dimensions.Width, 3840);
+    EXPECT_TRUE(Saved.Canvases[0].Assets.empty());
+}
+
+TEST_F(Builder, UntouchedTextsTheFormCannotHoldAreCompiledAsLoaded) {
+    // Bytes that are no UTF-8 (an older client's Latin-1) in the name, the
+    // notes and a tab key: compiling other changes must not rewrite them.
+    const std::string Name = "Caf\xE9 <b>&amp;</b>", Notes = "\xFF\xFEnotes", Tab = "B\xE9";
+    Start({PresetDef(1, "Walk-in", {{"", 1}, {"A", 1}})});
+    Tamsel::Preset Loaded = Stored(1);
+    Loaded.Name = Name;
+    Loaded.Notes = Notes;
+    Loaded.TabDisplayOrder.erase("A");
+    Tamsel::TabOrdering Entry{};
+    Entry.TabID = Tab;
+    Entry.Index = 4;
+    Loaded.TabDisplayOrder[Tab] = Entry;
+    CaptureStdout([&] { B()->SetPreset(Loaded, false); });
+    Box("FadeCheck")->click();
+    Spin("FadeSpin")->setValue(3);
+    Tamsel::Preset P = Compiled();
+    EXPECT_EQ(P.Name, Name);
+    EXPECT_EQ(P.Notes, Notes);
+    ASSERT_EQ(P.TabDisplayOrder.size(), 2u);
+    ASSERT_EQ(P.TabDisplayOrder.count(Tab), 1u);
+    EXPECT_EQ(P.TabDisplayOrder.at(Tab).Index, 4);
+    EXPECT_EQ(P.FadeOutMS, 3000);
+
+    // Typed over, they are compiled as typed.
+    Line("PresetNameBox")->setText("Caf\u00E9");
+    Line("NotesBox")->setText("");
+    P = Compiled();
+    EXPECT_EQ(P.Name, "Caf\xC3\xA9");
+    EXPECT_EQ(P.Notes, "");
+}
+
+TEST_F(Builder, CanvasesOfOddSizesOpenSwitchAndSave) {
+    const struct {
+        int32_t Width, Height;
+        int32_t QuadWidth, QuadHeight;
+    } Cases[] = {
+        {0, 0, 0, 0}, {-5, 10, -10, 20}, {1, 100000, 2, 200000}, {2147483647, 2147483647, 2147483647, 2147483647}};
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(std::to_string(C.Width) + "x" + std::to_string(C.Height));
+        Start({PresetDef(1, "Odd").WithCanvases({CanvasDef{{Clip60}}, CanvasDef{}})});
+        Change(1, [&](Tamsel::Preset& P) {
+            for (Tamsel::CanvasInfo& Canvas : P.Canvases)
+                Canvas.CanvasCfg.Dimensions = {C.Width, C.Height};
+        });
+        Edit(1);
+        CaptureStderr([&] { CaptureStdout([&] { Box("QuadCheck")->click(); }); });
+        ASSERT_EQ(B()->CurrentPreset->Canvases.size(), 1u);
+        EXPECT_EQ(Working(0).CanvasCfg.Dimensions.Width, C.QuadWidth);
+        EXPECT_EQ(Working(0).CanvasCfg.Dimensions.Height, C.QuadHeight);
+        EXPECT_EQ(PanelTitles().size(), 4);
+        Save();
+        EXPECT_EQ(Stored(1).Canvases.size(), 1u);
+    }
 }
 
 } // namespace
