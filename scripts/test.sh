@@ -12,7 +12,7 @@ run_sanitized() { # sanitizer label
   local count
   count=$(cd build && ctest -N -L "^$2\$" | sed -n 's/^Total Tests: //p')
   [ "${count:-0}" -gt 0 ] || return 0
-  BUILD_DIR=build-$2 scripts/build.sh -DTAMSEL_SANITIZE="$1" -DTAMSEL_BUILD_PYTHON=OFF
+  BUILD_DIR=build-$2 DEBUG_INFO=-g1 scripts/build.sh -DTAMSEL_SANITIZE="$1" -DTAMSEL_BUILD_PYTHON=OFF
   (cd "build-$2" && ctest --output-on-failure --parallel "$jobs" -L "^$2\$")
 }
 if [ "${TAMSEL_SKIP_SANITIZERS:-0}" != 1 ]; then
