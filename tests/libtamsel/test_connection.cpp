@@ -21,7 +21,14 @@ struct Recorder {
     std::atomic<int> Count{0};
     static void OnState(StateEventType, void* Context) { ++static_cast<Recorder*>(Context)->Count; }
 };
+
+// Set in a forked child, which has only the forking thread: what the
+// parent's other threads held at the fork looks leaked to the leak checker.
+volatile bool InForkedChild = false;
 } // namespace
+
+// Asked by the leak checker at exit (a weak default returns 0).
+extern "C" int __lsan_is_turned_off() { return InForkedChild ? 1 : 0; }
 
 TEST_F(Connection, LanListsOnlineUnitsInOrderWithRoles) {
     std::vector<LANTamsel> Units = GetLANTamsels();
@@ -272,8 +279,10 @@ TEST_F(Connection, AForkedChildExitsWithoutTouchingTheParentsNetwork) {
     ASSERT_EQ(Unit->Take(2), TAMSEL_STATUS_OK);
     const pid_t Child = ::fork();
     ASSERT_NE(Child, -1);
-    if (Child == 0)
+    if (Child == 0) {
+        InForkedChild = true;
         std::exit(0);
+    }
     int Status = 0;
     pid_t Ended = 0;
     const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
