@@ -23,6 +23,9 @@ AboutDialog::AboutDialog() {
     setWindowIcon(QIcon(":icons/icon.png"));
     // Closed from its title bar it goes as when dismissed.
     setAttribute(Qt::WA_DeleteOnClose);
+    // Left open, it must not keep the program running once the main window
+    // is closed.
+    setAttribute(Qt::WA_QuitOnClose, false);
     connect(UI.DismissButton, &QPushButton::clicked, this, &AboutDialog::OnDismissClicked);
 }
 

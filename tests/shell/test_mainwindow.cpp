@@ -302,6 +302,18 @@ TEST_F(MainWindowTest, AboutWindowsAreIndependent) {
     delete Left[0];
 }
 
+TEST_F(MainWindowTest, AnOpenAboutWindowDoesNotKeepTheProgramRunning) {
+    Window->show();
+    Action("AboutMenuItem")->trigger();
+    ASSERT_EQ(TopLevels<AboutDialog>().size(), 1);
+    QSignalSpy LastClosed(qApp, &QGuiApplication::lastWindowClosed);
+    // The program's own event loop: only there does a last closed window end it.
+    QTimer::singleShot(0, Window.get(), [this] { Window->close(); });
+    EXPECT_EQ(RunEventLoopGuarded(), 0);
+    EXPECT_EQ(LastClosed.count(), 1);
+    qDeleteAll(TopLevels<AboutDialog>());
+}
+
 namespace {
 
 // WCAG contrast ratio of two colours, 1 to 21.
