@@ -2,15 +2,12 @@
 
 #include "moduledata.h"
 #include "prefsdialog.h"
+#include "shell/appstyle.h"
 
 #include <QApplication>
-#include <QFile>
-#include <QFont>
-#include <QTextStream>
 #include <QTimer>
 
 #include <atomic>
-#include <iostream>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -34,25 +31,6 @@ std::thread* Thread = nullptr;
 std::mutex AppMutex;
 QApplication* RunningApp = nullptr;
 
-// The font of the control program: default family, 10 points, antialiased.
-void ApplyProgramFont(QApplication& App) {
-    QFont font;
-    font.setFamily(font.defaultFamily());
-    font.setPointSize(10);
-    font.setStyleStrategy(QFont::PreferAntialias);
-    App.setFont(font);
-}
-
-void ApplyDarkStyleSheet(QApplication& App) {
-    QFile sheet(":qdarkstyle/style.qss");
-    if (!sheet.exists() || !sheet.open(QFile::ReadOnly | QFile::Text)) {
-        // A plain line, not a log line: its exact text is part of the module's output.
-        std::cout << "Error opening dark style sheet" << std::endl;
-        return;
-    }
-    App.setStyleSheet(QTextStream(&sheet).readAll());
-}
-
 // Every 100 ms: follows ShowDialog. A window that comes back on screen is
 // reloaded, so edits that were never saved are dropped.
 void Poll(PrefsDialog& Window) {
@@ -70,13 +48,13 @@ void Poll(PrefsDialog& Window) {
 
 void ThreadFunc(std::atomic<bool>* Ready) {
     auto* app = new QApplication(pdfakeargc, pdfakeargv);
-    ApplyProgramFont(*app);
+    ApplyApplicationFont(*app);
     {
         std::lock_guard<std::mutex> lock(AppMutex);
         RunningApp = app;
     }
     Ready->store(true); // Ready dies with InitGUI's call: not touched again
-    ApplyDarkStyleSheet(*app);
+    ApplyStyleSheet(*app, ":qdarkstyle/style.qss");
 
     auto* window = new PrefsDialog();
     window->LoadFromPrefs();

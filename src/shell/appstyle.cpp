@@ -1,3 +1,5 @@
+// Shared with the add-on's preferences window, which has resources of its own:
+// the program's are registered in resources.cpp.
 #include "shell/appstyle.h"
 
 #include <QApplication>
@@ -15,11 +17,6 @@ namespace {
 const QColor DarkStyleLinkColour("#259AE9");
 
 } // namespace
-
-void InitTamselResources() {
-    Q_INIT_RESOURCE(icons);
-    Q_INIT_RESOURCE(darkstyle);
-}
 
 bool ApplyStyleSheet(QApplication& App, const QString& ResourcePath) {
     QFile Sheet(ResourcePath);
