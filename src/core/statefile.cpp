@@ -57,6 +57,12 @@ bool Save(Tamsel::Session& Session, const QString& Path) {
         TLOG_WARNING << "Failed to download state! Got code " << Status;
         return false;
     }
+    // Checked before anything is composed: Load refuses a larger file.
+    if (qint64(First.size()) + SeparatorSize + qint64(Second.size()) > MaximumSize) {
+        TLOG_WARNING << "Failed to write save state to path " << Name << ", the state is larger than "
+                     << MaximumSize / (1024 * 1024) << " MiB and would not load back.";
+        return false;
+    }
     if (!LoadsBackAsSaved(First, Second)) {
         TLOG_WARNING << "Failed to write save state to path " << Name
                      << ", the state holds the separator or a NUL byte and would not load back.";

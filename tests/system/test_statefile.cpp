@@ -138,6 +138,8 @@ TEST_F(StateFileTest, FailedSaveKeepsTheEarlierFile) {
         {"separator in the second text", Download("a", "b" + Delim), "would not load back"},
         {"first text ending in most of a separator", Download("a\n\nTMST_DELIM\n", "b"), "would not load back"},
         {"NUL byte", Download("a", std::string("b\0c", 3)), "would not load back"},
+        {"state one byte too large to load", Download(std::string(StateFile::MaximumSize - Delim.size(), 'x'), "y"),
+         "larger than 256 MiB and would not load back"},
     };
     const QString Path = PathOf("unit.tmst");
     const QByteArray Old = "the earlier state";
