@@ -28,7 +28,9 @@ volatile bool InForkedChild = false;
 } // namespace
 
 // Asked by the leak checker at exit (a weak default returns 0).
-extern "C" int __lsan_is_turned_off() { return InForkedChild ? 1 : 0; }
+extern "C" int __lsan_is_turned_off() {
+    return InForkedChild ? 1 : 0;
+}
 
 TEST_F(Connection, LanListsOnlineUnitsInOrderWithRoles) {
     std::vector<LANTamsel> Units = GetLANTamsels();
