@@ -24,7 +24,7 @@ TEST(DisplayText, UnitBytesAreUtf8WhenValidElseLatin1) {
 }
 
 TEST(DisplayText, EscapedTextsShowAsGiven) {
-    for (const QString Plain : {QString("Tom & Jerry <Live> <b>x</b>"), QString("a &amp; b"), QString("\"q\" 'r'"),
+    for (const QString& Plain : {QString("Tom & Jerry <Live> <b>x</b>"), QString("a &amp; b"), QString("\"q\" 'r'"),
                                 QString("&lt;"), QString("plain")}) {
         QTextDocument Document;
         Document.setHtml(DisplayText::InRichText(Plain));
