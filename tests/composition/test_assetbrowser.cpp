@@ -17,12 +17,12 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include <memory>
-#include <regex>
 #include <set>
 
 using namespace Composition;
@@ -157,7 +157,7 @@ protected:
 };
 
 bool Contains(const std::string& Text, const std::string& Pattern) {
-    return std::regex_search(Text, std::regex(Pattern));
+    return QRegularExpression(QString::fromStdString(Pattern)).match(QString::fromStdString(Text)).hasMatch();
 }
 
 } // namespace
