@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QPalette>
+#include <QRegularExpression>
 #include <QString>
 #include <QTextDocument>
 #include <QTimer>
@@ -51,6 +52,11 @@ std::string CaptureStdout(const std::function<void()>& Action) {
 }
 std::string CaptureStderr(const std::function<void()>& Action) {
     return CaptureStream(std::cerr, Action);
+}
+
+bool ContainsMatch(const std::string& Text, const std::string& Pattern) {
+    // Not std::regex: GCC 12 warns falsely about its internals at -O2.
+    return QRegularExpression(QString::fromStdString(Pattern)).match(QString::fromStdString(Text)).hasMatch();
 }
 
 void PrintTo(const QString& Text, std::ostream* Out) {

@@ -36,6 +36,9 @@ private:
 std::string CaptureStdout(const std::function<void()>& Action);
 std::string CaptureStderr(const std::function<void()>& Action);
 
+// Whether some part of a captured Text matches the regular expression Pattern.
+bool ContainsMatch(const std::string& Text, const std::string& Pattern);
+
 // Runs the application's event loop until it ends (at most 5 s) and returns
 // its exit code; 7 when only the guard ended it. A quit request left over from
 // a window closed while no loop ran is dropped first.

@@ -17,7 +17,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -155,10 +154,6 @@ protected:
     std::string Logged;  // standard error of the last step that captured it
     std::string Printed; // standard output of the same
 };
-
-bool Contains(const std::string& Text, const std::string& Pattern) {
-    return QRegularExpression(QString::fromStdString(Pattern)).match(QString::fromStdString(Text)).hasMatch();
-}
 
 } // namespace
 
@@ -453,7 +448,7 @@ TEST_F(Browser, AnIngestEndingInErrorNoLongerHoldsTheBar) {
     TamselSim::Advance(300); // bad.mov fails at its third tick
     ASSERT_EQ(Listed("/mnt/Assets/bad.mov").Status, Tamsel::TAMSEL_ASSETSTATE_ERROR);
     FeedProgress(*B);
-    EXPECT_TRUE(Contains(Logged, "WARNING: .*UpdateIngestProgress:.*bad.mov"));
+    EXPECT_TRUE(ContainsMatch(Logged, "WARNING: .*UpdateIngestProgress:.*bad.mov"));
     EXPECT_EQ(B->IngestNames, std::unordered_set<std::string>({"good.mov"}));
     EXPECT_EQ(Bar(*B)->value(), 60);
     TamselSim::Advance(200);
@@ -510,9 +505,9 @@ TEST_F(Browser, NoDriveMeansNoPathAndNothingSent) {
     EXPECT_EQ(Import->GetItemPath(nullptr), "");
     QObject::connect(Import.get(), &AssetBrowser::ItemsChosen, Import.get(), &AssetBrowser::PerformImport);
     EXPECT_TRUE(ClickSelect(*Import).isEmpty());
-    EXPECT_TRUE(Contains(Logged, "WARNING: .*No drive"));
+    EXPECT_TRUE(ContainsMatch(Logged, "WARNING: .*No drive"));
     Logged = CaptureStderr([&] { Import->PerformImport(); });
-    EXPECT_TRUE(Contains(Logged, "WARNING: .*No drive"));
+    EXPECT_TRUE(ContainsMatch(Logged, "WARNING: .*No drive"));
     EXPECT_EQ(TamselSim::CallCount("InstallAsset"), 0);
 
     auto Folders = Open(false, true);
@@ -526,7 +521,7 @@ TEST_F(Browser, NoDriveMeansNoPathAndNothingSent) {
     SelectRows(*B, {"clip.mov"});
     TamselSim::FailNextCalls("GetDisks", 1, Tamsel::TAMSEL_STATUS_FAILED);
     Logged = CaptureStderr([&] { B->RefreshAll(); });
-    EXPECT_TRUE(Contains(Logged, "ERROR: .*RefreshDrives:.*Unable to fetch drives!"));
+    EXPECT_TRUE(ContainsMatch(Logged, "ERROR: .*RefreshDrives:.*Unable to fetch drives!"));
     EXPECT_TRUE(DriveTexts(*B).isEmpty());
     EXPECT_TRUE(Rows(*B).isEmpty());
     EXPECT_TRUE(ClickSelect(*B).isEmpty());
@@ -555,7 +550,7 @@ TEST_F(Browser, AFailedListingOrUnitTypeKeepsOrEmptiesWhatIsShown) {
     // A unit of unknown type lists no drive.
     TamselSim::FailNextCalls("GetUnitType", 1, Tamsel::TAMSEL_STATUS_FAILED);
     Logged = CaptureStderr([&] { B->RefreshAll(); });
-    EXPECT_TRUE(Contains(Logged, "ERROR: .*RefreshDrives:.*Unable to determine unit type!"));
+    EXPECT_TRUE(ContainsMatch(Logged, "ERROR: .*RefreshDrives:.*Unable to determine unit type!"));
     EXPECT_TRUE(DriveTexts(*B).isEmpty());
     EXPECT_TRUE(Rows(*B).isEmpty());
 }
@@ -579,7 +574,7 @@ TEST_F(Browser, TypedFoldersLeavingTheDriveAreRefusedBeforeAnyCall) {
         TamselSim::ResetCallCounts();
         Logged = CaptureStderr([&] { QTest::keyClick(Path, Qt::Key_Return); });
         EXPECT_EQ(TamselSim::CallCount("GetDiskAssets"), 0);
-        EXPECT_TRUE(Contains(Logged, "WARNING: .*Refusing the folder"));
+        EXPECT_TRUE(ContainsMatch(Logged, "WARNING: .*Refusing the folder"));
         EXPECT_EQ(Path->text(), "Import");
         EXPECT_EQ(Rows(*B), QStringList({"Sponsor.mp4"}));
 
@@ -627,13 +622,13 @@ TEST_F(Browser, WatchPathsAndIngestsTheUnitRefuses) {
 
     TamselSim::FailNextCalls("GetWatchPaths", 1, Tamsel::TAMSEL_STATUS_FAILED);
     Logged = CaptureStderr([&] { B->PerformImport(); });
-    EXPECT_TRUE(Contains(Logged, "ERROR: .*PerformImport:.*Failed to fetch watch paths!"));
+    EXPECT_TRUE(ContainsMatch(Logged, "ERROR: .*PerformImport:.*Failed to fetch watch paths!"));
     EXPECT_TRUE(B->IngestNames.empty());
 
     ASSERT_EQ(Unit->DeleteWatchPath("/mnt/Assets"), Tamsel::TAMSEL_STATUS_OK);
     TamselSim::ResetCallCounts();
     Logged = CaptureStderr([&] { B->PerformImport(); });
-    EXPECT_TRUE(Contains(Logged, "WARNING: .*PerformImport:.*No watch paths set, ignoring asset import request"));
+    EXPECT_TRUE(ContainsMatch(Logged, "WARNING: .*PerformImport:.*No watch paths set, ignoring asset import request"));
     EXPECT_EQ(TamselSim::CallCount("InstallAsset"), 0);
     EXPECT_TRUE(B->IngestNames.empty());
 

@@ -27,7 +27,6 @@
 #include <QTimer>
 
 #include <map>
-#include <regex>
 
 using namespace UnitViewTest;
 
@@ -127,10 +126,6 @@ protected:
     std::string Printed;
     std::string Errors;
 };
-
-bool Contains(const std::string& Text, const std::string& Pattern) {
-    return std::regex_search(Text, std::regex(Pattern));
-}
 
 } // namespace
 
@@ -470,7 +465,7 @@ TEST_F(AssetTable, ChoosingTheAssetFolderNeverLeavesTheUnitWithout) {
     // A folder the unit refuses: the old one stays.
     TamselSim::FailNextCalls("AddWatchPath", 1, Tamsel::TAMSEL_STATUS_FAILED);
     Choose({"/mnt/Assets/show"});
-    EXPECT_TRUE(Contains(Errors, "ERROR: .*Unable to add watch path /mnt/Assets/show"));
+    EXPECT_TRUE(ContainsMatch(Errors, "ERROR: .*Unable to add watch path /mnt/Assets/show"));
     EXPECT_EQ(WatchPaths(), std::vector<std::string>({"/mnt/Assets"}));
     EXPECT_EQ(TamselSim::CallCount("DeleteWatchPath"), 0);
 
@@ -485,13 +480,13 @@ TEST_F(AssetTable, ChoosingTheAssetFolderNeverLeavesTheUnitWithout) {
     EXPECT_EQ(TamselSim::CallCount("AddWatchPath"), 1);
     EXPECT_TRUE(Errors.empty()) << Errors; // nothing to delete
     Choose({"/mnt/Assets/other"});
-    EXPECT_TRUE(Contains(Errors, "ERROR: .*Unable to delete watch path /mnt/Assets/show"));
+    EXPECT_TRUE(ContainsMatch(Errors, "ERROR: .*Unable to delete watch path /mnt/Assets/show"));
     EXPECT_EQ(WatchPaths(), std::vector<std::string>({"/mnt/Assets/show", "/mnt/Assets/other"}));
 
     // Watch paths that cannot be read: nothing changes.
     TamselSim::FailNextCalls("GetWatchPaths", 1, Tamsel::TAMSEL_STATUS_FAILED);
     Choose({"/mnt/Assets"});
-    EXPECT_TRUE(Contains(Errors, "ERROR: .*Unable to fetch watch paths!"));
+    EXPECT_TRUE(ContainsMatch(Errors, "ERROR: .*Unable to fetch watch paths!"));
     EXPECT_EQ(TamselSim::CallCount("AddWatchPath") + TamselSim::CallCount("DeleteWatchPath"), 0);
 }
 
