@@ -2,10 +2,15 @@
 
 #include <QByteArray>
 
+#include <algorithm>
+
 namespace DisplayText {
 
 QString FromUnit(const std::string& Bytes) {
     const int Size = int(Bytes.size());
+    // Plain ASCII, by far the most common, reads the same either way.
+    if (std::all_of(Bytes.begin(), Bytes.end(), [](char C) { return static_cast<unsigned char>(C) < 0x80; }))
+        return QString::fromLatin1(Bytes.data(), Size);
     // Invalid sequences decode to replacement characters, which do not
     // encode back to the same bytes.
     const QString Utf8 = QString::fromUtf8(Bytes.data(), Size);

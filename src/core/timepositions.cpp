@@ -9,9 +9,17 @@ namespace TimePositions {
 
 namespace {
 
+// "hh:mm:ss", digit by digit: tables fill thousands of these per refill, and
+// a printf-style format costs ten times as much.
 QString FormatDayTime(int64_t MSecsOfDay) {
-    const int64_t Seconds = MSecsOfDay / 1000;
-    return QString::asprintf("%02d:%02d:%02d", int(Seconds / 3600), int(Seconds / 60 % 60), int(Seconds % 60));
+    const int Seconds = int(MSecsOfDay / 1000);
+    const int Parts[] = {Seconds / 3600, Seconds / 60 % 60, Seconds % 60};
+    QString Text(8, ':');
+    for (int Part = 0; Part < 3; ++Part) {
+        Text[Part * 3] = QChar('0' + Parts[Part] / 10);
+        Text[Part * 3 + 1] = QChar('0' + Parts[Part] % 10);
+    }
+    return Text;
 }
 
 // A run of decimal digits starting at Pos (possibly empty, which reads as 0).

@@ -26,6 +26,25 @@ namespace {
 // Each row keeps its asset's full path as the unit spells it, byte for byte.
 constexpr int FullPathRole = Qt::UserRole;
 
+// An asset's row. A long name is cut short in its cell; the tip shows the
+// whole path, made only when asked for (a refill builds thousands of rows).
+class AssetRow : public QTreeWidgetItem {
+public:
+    AssetRow(const QStringList& Texts, const std::string& FullPath)
+        : QTreeWidgetItem(Texts, UserType), FullPath(QByteArray::fromStdString(FullPath)) {}
+
+    QVariant data(int Column, int Role) const override {
+        if (Column == 0 && Role == FullPathRole)
+            return FullPath;
+        if (Column == 0 && Role == Qt::ToolTipRole)
+            return DisplayText::AsToolTip(DisplayText::FromUnit(FullPath.toStdString()));
+        return QTreeWidgetItem::data(Column, Role);
+    }
+
+private:
+    const QByteArray FullPath;
+};
+
 // Texts of the states a unit reports; others (INVALID, or a newer unit's
 // own) show no text.
 const std::unordered_map<Tamsel::AssetState, QString> AssetStateNames = {
@@ -124,12 +143,8 @@ void TamselView::AcceptAssets(const std::vector<Tamsel::Asset>& Assets) {
     Rows.reserve(static_cast<int>(Assets.size()));
     for (const Tamsel::Asset& Asset : Assets) {
         const auto Meta = Cache.LookupAsset(Asset);
-        auto* Row = new QTreeWidgetItem(RowTexts(Asset, Meta.get()));
-        const QByteArray Path = QByteArray::fromStdString(Asset.FullPath);
-        Row->setData(0, FullPathRole, Path);
-        // A long name is cut short in its cell; the tip shows the whole path.
-        Row->setToolTip(0, DisplayText::AsToolTip(DisplayText::FromUnit(Asset.FullPath)));
-        ByPath.insert(Path, Row);
+        auto* Row = new AssetRow(RowTexts(Asset, Meta.get()), Asset.FullPath);
+        ByPath.insert(QByteArray::fromStdString(Asset.FullPath), Row);
         Rows << Row;
     }
     Table->addTopLevelItems(Rows);
