@@ -20,8 +20,12 @@ std::unique_ptr<Tamsel::AssetMetadata> MetadataCache::LookupAsset(const Tamsel::
 }
 
 std::unique_ptr<Tamsel::AssetMetadata> MetadataCache::LookupAsset(const std::string& Path) {
+    return std::move(LookupAssets({Path}).front());
+}
+
+std::vector<std::unique_ptr<Tamsel::AssetMetadata>> MetadataCache::LookupAssets(const std::vector<std::string>& Paths) {
     const auto Handle = HandleFor(GUID);
     if (!Handle || !Handle->Session)
-        return nullptr;
-    return Store.ForPath(*Handle->Session, Path);
+        return std::vector<std::unique_ptr<Tamsel::AssetMetadata>>(Paths.size());
+    return Store.ForPaths(*Handle->Session, Paths);
 }

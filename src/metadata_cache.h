@@ -15,6 +15,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class MetadataCache {
 public:
@@ -27,6 +28,9 @@ public:
     std::unique_ptr<Tamsel::AssetMetadata> LookupAsset(const Tamsel::Asset& Asset);
     // For a full path on the unit; fetches the unit's asset list every time.
     std::unique_ptr<Tamsel::AssetMetadata> LookupAsset(const std::string& Path);
+    // For several full paths, with one fetch of the unit's asset list; null
+    // answers for all without a session.
+    std::vector<std::unique_ptr<Tamsel::AssetMetadata>> LookupAssets(const std::vector<std::string>& Paths);
 
 private:
     MetadataStore Store;

@@ -4,7 +4,9 @@
 
 #include <QGridLayout>
 
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace Simulator {
 
@@ -147,16 +149,26 @@ bool SimulatorWidget::BuildSimulatorPaneConfigs(bool ReadOnly, std::vector<Simul
 }
 
 bool SimulatorWidget::PictureSizesChanged() {
+    std::vector<const SimulatorPaneWidget*> WithAsset;
+    std::vector<std::string> Paths;
     for (const SimulatorPaneWidget* Pane : Panes) {
         const Tamsel::CanvasInfo* Canvas = Pane->Config.Canvas;
         if (!Canvas || Canvas->Assets.empty())
             continue;
-        const auto Metadata = Cache.LookupAsset(Canvas->Assets.front().FullPath);
-        if (!Metadata)
+        WithAsset.push_back(Pane);
+        Paths.push_back(Canvas->Assets.front().FullPath);
+    }
+    if (Paths.empty())
+        return false;
+    // Asked on every refetch of an unchanged preset: one asset list from the
+    // unit serves all panes.
+    const auto Metadata = Cache.LookupAssets(Paths);
+    for (size_t I = 0; I < WithAsset.size(); ++I) {
+        if (!Metadata[I])
             continue;
-        const auto& Recognised = Pane->RecognisedSize();
-        if (!Recognised || Recognised->Width != Metadata->Resolution.Width ||
-            Recognised->Height != Metadata->Resolution.Height)
+        const auto& Recognised = WithAsset[I]->RecognisedSize();
+        if (!Recognised || Recognised->Width != Metadata[I]->Resolution.Width ||
+            Recognised->Height != Metadata[I]->Resolution.Height)
             return true;
     }
     return false;

@@ -1,5 +1,6 @@
 #include "core/metadatastore.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -28,18 +29,24 @@ std::unique_ptr<Tamsel::AssetMetadata> MetadataStore::ForAsset(Tamsel::Session* 
     return AnswerLocked(Session, Asset);
 }
 
-std::unique_ptr<Tamsel::AssetMetadata> MetadataStore::ForPath(Tamsel::Session& Session, const std::string& Path) {
+std::vector<std::unique_ptr<Tamsel::AssetMetadata>> MetadataStore::ForPaths(Tamsel::Session& Session,
+                                                                             const std::vector<std::string>& Paths) {
+    std::vector<std::unique_ptr<Tamsel::AssetMetadata>> Answers(Paths.size());
     // The checksum and state to compare with are the unit's current ones.
     std::vector<Tamsel::Asset> Assets;
     if (Session.GetAssets(Assets) != Tamsel::TAMSEL_STATUS_OK)
-        return nullptr;
-    for (const Tamsel::Asset& Listed : Assets) {
-        if (Listed.FullPath != Path)
+        return Answers;
+    for (size_t I = 0; I < Paths.size(); ++I) {
+        const auto Listed = std::find_if(Assets.begin(), Assets.end(),
+                                         [&](const Tamsel::Asset& Asset) { return Asset.FullPath == Paths[I]; });
+        if (Listed == Assets.end()) {
+            Answers[I] = Read(Session, Paths[I]);
             continue;
+        }
         std::lock_guard<std::mutex> Lock(Mutex);
-        return AnswerLocked(&Session, Listed);
+        Answers[I] = AnswerLocked(&Session, *Listed);
     }
-    return Read(Session, Path);
+    return Answers;
 }
 
 std::unique_ptr<Tamsel::AssetMetadata> MetadataStore::AnswerLocked(Tamsel::Session* Session,

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 class MetadataStore {
 public:
@@ -35,9 +36,11 @@ public:
     // a successful read kept.
     std::unique_ptr<Tamsel::AssetMetadata> ForAsset(Tamsel::Session* Session, const Tamsel::Asset& Asset);
 
-    // Metadata of the asset at Path, checked against the unit's current list.
-    // A path no listed asset has is read from the unit and never kept.
-    std::unique_ptr<Tamsel::AssetMetadata> ForPath(Tamsel::Session& Session, const std::string& Path);
+    // Metadata of the assets at Paths, checked against the unit's current
+    // list, fetched once. A path no listed asset has is read from the unit
+    // and never kept.
+    std::vector<std::unique_ptr<Tamsel::AssetMetadata>> ForPaths(Tamsel::Session& Session,
+                                                                 const std::vector<std::string>& Paths);
 
 private:
     // With Mutex held: the valid entry's copy, or the unit's answer, kept.

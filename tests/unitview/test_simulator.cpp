@@ -117,6 +117,22 @@ TEST_F(LayoutSimulator, SelectedPresetIsShownCompletedForTheUnitsOutputs) {
     EXPECT_EQ(TamselSim::CallCount("ReadAssetMetadata"), 0);
 }
 
+TEST_F(LayoutSimulator, AnUnchangedRefetchListsTheUnitsAssetsOnceForAllPanes) {
+    CanvasDef Canvas{{Clip90}};
+    Canvas.Places = {Centred};
+    SimNetwork::UnitDef Def;
+    Def.Presets = {PresetDef(1, "Three").WithCanvases({Canvas, Canvas, Canvas})};
+    StartSelected(Def);
+    ASSERT_EQ(Sim()->Panes.size(), 4);
+    const QPointer<Simulator::SimulatorPaneWidget> Last = Pane(2);
+
+    TamselSim::FireStateEvent(UnitGUID, Tamsel::TAMSEL_STATE_PRESETSTATES);
+    Pump();
+    EXPECT_EQ(Pane(2), Last.data());
+    EXPECT_EQ(TamselSim::CallCount("GetAssets"), 1);
+    EXPECT_EQ(TamselSim::CallCount("ReadAssetMetadata"), 0);
+}
+
 TEST_F(LayoutSimulator, PanesMadeWithoutTheAssetsSizeRecogniseItAtTheNextRefetch) {
     // Clip90 snapped left.
     CanvasDef Left{{Clip90}};
