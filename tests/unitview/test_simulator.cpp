@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <functional>
 
 using namespace UnitViewTest;
@@ -164,6 +165,43 @@ TEST_F(LayoutSimulator, PanesMadeWithoutTheAssetsSizeRecogniseItAtTheNextRefetch
     TamselSim::FireStateEvent(UnitGUID, Tamsel::TAMSEL_STATE_PRESETSTATES);
     Pump();
     EXPECT_EQ(Pane(0), Recognised.data());
+}
+
+TEST_F(LayoutSimulator, APictureSizeMissingOnALaterPaneMakesThePanesAnew) {
+    // Clip90 centred on the first output, Clip60 snapped left on the third.
+    CanvasDef Centre{{Clip90}};
+    Centre.Places = {Centred};
+    CanvasDef Left{{Clip60}};
+    Left.Places = {{0, Centred.Y, Centred.Width, Centred.Height}};
+    SimNetwork::UnitDef Def;
+    Def.PictureSizes.emplace(Clip60, Clip90Size);
+    Def.Presets = {PresetDef(1, "Two").WithCanvases({Centre, CanvasDef{}, Left})};
+    StartSelected(Def);
+    ASSERT_EQ(Sim()->Panes.size(), 4);
+    EXPECT_FALSE(PaneChild<QPushButton>(2, "LeftArrow")->isEnabled());
+
+    // Clip60 is being ingested again, and the preset changes while its
+    // metadata cannot be read: only the third pane has no picture size.
+    std::vector<Tamsel::Asset> Listed;
+    ASSERT_EQ(Unit->GetAssets(Listed), Tamsel::TAMSEL_STATUS_OK);
+    const auto Clip =
+        std::find_if(Listed.begin(), Listed.end(), [](const Tamsel::Asset& A) { return A.FullPath == Clip60; });
+    ASSERT_NE(Clip, Listed.end());
+    Clip->Status = Tamsel::TAMSEL_ASSETSTATE_INGESTING;
+    ASSERT_TRUE(TamselSim::PutAsset(UnitGUID, *Clip));
+    Pump();
+    Tamsel::Preset Renamed = Stored(1);
+    Renamed.Name = "Two, renamed";
+    ASSERT_EQ(Unit->UpdatePreset(Renamed), 0);
+    TamselSim::FailNextCalls("ReadAssetMetadata", 1, Tamsel::TAMSEL_STATUS_NETWORKERROR);
+    Pump();
+    ASSERT_EQ(Sim()->CurrentPreset->Name, "Two, renamed");
+    EXPECT_TRUE(PaneChild<QPushButton>(2, "LeftArrow")->isEnabled());
+
+    // The same preset again, the unit answering: the third pane is made anew.
+    TamselSim::FireStateEvent(UnitGUID, Tamsel::TAMSEL_STATE_PRESETSTATES);
+    Pump();
+    EXPECT_FALSE(PaneChild<QPushButton>(2, "LeftArrow")->isEnabled());
 }
 
 TEST_F(LayoutSimulator, ArrowClickSendsThePresetOnceAndTheUnitKeepsThePlacement) {
