@@ -42,6 +42,16 @@ protected:
         TamselSim::ResetCallCounts();
     }
     Simulator::SimulatorWidget* Sim() { return View->Sim; }
+    // Renames preset 1 on the unit; the view shows it while the unit's
+    // Command fails once.
+    void RenameWhileFailing(const std::string& Name, const char* Command) {
+        Tamsel::Preset Renamed = Stored(1);
+        Renamed.Name = Name;
+        ASSERT_EQ(Unit->UpdatePreset(Renamed), 0);
+        TamselSim::FailNextCalls(Command, 1, Tamsel::TAMSEL_STATUS_NETWORKERROR);
+        Pump();
+        ASSERT_EQ(Sim()->CurrentPreset->Name, Name);
+    }
     Simulator::SimulatorPaneWidget* Pane(int I) {
         EXPECT_LT(I, Sim()->Panes.size());
         return I < Sim()->Panes.size() ? Sim()->Panes[I] : nullptr;
@@ -145,12 +155,7 @@ TEST_F(LayoutSimulator, PanesMadeWithoutTheAssetsSizeRecogniseItAtTheNextRefetch
 
     // The preset changes while the unit cannot list its assets: the new pane
     // has no picture size to recognise the placement by.
-    Tamsel::Preset Renamed = Stored(1);
-    Renamed.Name = "Left, renamed";
-    ASSERT_EQ(Unit->UpdatePreset(Renamed), 0);
-    TamselSim::FailNextCalls("GetAssets", 1, Tamsel::TAMSEL_STATUS_NETWORKERROR);
-    Pump();
-    ASSERT_EQ(Sim()->CurrentPreset->Name, "Left, renamed");
+    ASSERT_NO_FATAL_FAILURE(RenameWhileFailing("Left, renamed", "GetAssets"));
     EXPECT_TRUE(PaneChild<QPushButton>(0, "LeftArrow")->isEnabled());
 
     // The same preset again, the unit answering: the placement is shown.
@@ -190,12 +195,7 @@ TEST_F(LayoutSimulator, APictureSizeMissingOnALaterPaneMakesThePanesAnew) {
     Clip->Status = Tamsel::TAMSEL_ASSETSTATE_INGESTING;
     ASSERT_TRUE(TamselSim::PutAsset(UnitGUID, *Clip));
     Pump();
-    Tamsel::Preset Renamed = Stored(1);
-    Renamed.Name = "Two, renamed";
-    ASSERT_EQ(Unit->UpdatePreset(Renamed), 0);
-    TamselSim::FailNextCalls("ReadAssetMetadata", 1, Tamsel::TAMSEL_STATUS_NETWORKERROR);
-    Pump();
-    ASSERT_EQ(Sim()->CurrentPreset->Name, "Two, renamed");
+    ASSERT_NO_FATAL_FAILURE(RenameWhileFailing("Two, renamed", "ReadAssetMetadata"));
     EXPECT_TRUE(PaneChild<QPushButton>(2, "LeftArrow")->isEnabled());
 
     // The same preset again, the unit answering: the third pane is made anew.
