@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test (C++ and Python) with ctest. Tests
 # labelled "tsan" or "asan" also run in a second build under ThreadSanitizer or
-# AddressSanitizer (set TAMSEL_SKIP_SANITIZERS=1 to skip those builds).
+# AddressSanitizer (set TAMSEL_SKIP_SANITIZERS=1 to skip those builds;
+# DROP_SANITIZER_BUILDS=1 deletes each once its tests passed).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -14,6 +15,8 @@ run_sanitized() { # sanitizer label
   [ "${count:-0}" -gt 0 ] || return 0
   BUILD_DIR=build-$2 DEBUG_INFO=-g1 scripts/build.sh -DTAMSEL_SANITIZE="$1" -DTAMSEL_BUILD_PYTHON=OFF
   (cd "build-$2" && ctest --output-on-failure --parallel "$jobs" -L "^$2\$")
+  # A small disk holds one sanitizer build at a time.
+  if [ "${DROP_SANITIZER_BUILDS:-0}" = 1 ]; then rm -rf "build-$2"; fi
 }
 if [ "${TAMSEL_SKIP_SANITIZERS:-0}" != 1 ]; then
   export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
