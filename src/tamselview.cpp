@@ -5,6 +5,7 @@
 #include "playheadwidget.h"
 #include "presetbuilder.h"
 #include "shell/loadingdialog.h"
+#include "shell/windowshortcut.h"
 #include "simulator.h"
 #include "tamselview/playbackframe.h"
 #include "tamselview/presettreedelegate.h"
@@ -12,10 +13,8 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHeaderView>
-#include <QKeySequence>
 #include <QPointer>
 #include <QProgressBar>
-#include <QShortcut>
 #include <QStringList>
 #include <QTabBar>
 #include <QTimer>
@@ -169,8 +168,8 @@ TamselView::TamselView(const std::string& GUID, const std::string& Host, Tamsel:
     connect(UpdateTimer, &QTimer::timeout, this, &TamselView::ProcessViewUpdateFlags);
     connect(StatusTimer, &QTimer::timeout, this, &TamselView::UpdateStatus);
     connect(BMDTimer, &QTimer::timeout, this, &TamselView::UpdateBMD);
-    auto* EnterShortcut = new QShortcut(QKeySequence(Qt::Key_Enter), this);
-    auto* EscapeShortcut = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    auto* EnterShortcut = new WindowShortcut(Qt::Key_Enter, this);
+    auto* EscapeShortcut = new WindowShortcut(Qt::Key_Escape, this);
     connect(EnterShortcut, &QShortcut::activated, this, &TamselView::OnEnterKeyPressed);
     connect(EscapeShortcut, &QShortcut::activated, this, &TamselView::OnEndPressed);
 
