@@ -208,13 +208,12 @@ TamselView::TamselView(const std::string& GUID, const std::string& Host, Tamsel:
             [this](int Value) { OnVideoSliderChanged(Value * 0.01f, &Tamsel::PinnedAsset::Saturation); });
     connect(HueSel, &QSlider::valueChanged, this,
             [this](int Value) { OnVideoSliderChanged(Value * 0.01f, &Tamsel::PinnedAsset::Hue); });
-    connect(ActivePlayerSel, &QComboBox::currentTextChanged, this, [this](const QString&) {
-        auto Handle = HandleFor(this->GUID);
-        if (!Handle)
-            return;
-        if (auto Selected = GetSelectedPreset(Handle->Session))
-            UpdateVideoSliders(*Selected);
-    });
+    // The list holds the players of the preset the panels show, which the
+    // table's selected row need not be (another tab, a click the unit has
+    // not reported yet): the sliders show that preset's values, the ones
+    // their moves write.
+    connect(ActivePlayerSel, &QComboBox::currentTextChanged, this,
+            [this](const QString&) { UpdateVideoSliders(ShownPreset); });
     connect(ResetVideoButton, &QPushButton::clicked, this, &TamselView::OnResetVideoClicked);
     connect(LChannel, &QSlider::valueChanged, this, [this](int Value) { OnVolSliderMoved(Value, LChannel); });
     connect(RChannel, &QSlider::valueChanged, this, [this](int Value) { OnVolSliderMoved(Value, RChannel); });
