@@ -9,11 +9,18 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCheckBox>
+#include <QColor>
 #include <QComboBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
+
+#include <algorithm>
+#include <cmath>
 
 using namespace UnitViewTest;
 
@@ -61,6 +68,33 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(B()));
     }
 };
+
+// WCAG's contrast ratio of two colours, 1 to 21.
+double Contrast(const QColor& A, const QColor& B) {
+    auto Luminance = [](const QColor& C) {
+        auto Channel = [](double V) { return V <= 0.03928 ? V / 12.92 : std::pow((V + 0.055) / 1.055, 2.4); };
+        return 0.2126 * Channel(C.redF()) + 0.7152 * Channel(C.greenF()) + 0.0722 * Channel(C.blueF());
+    };
+    const double L1 = Luminance(A), L2 = Luminance(B);
+    return (std::max(L1, L2) + 0.05) / (std::min(L1, L2) + 0.05);
+}
+
+// The pixels of Widget that its keyboard focus changes into a colour plain to
+// see on the window's background (at least 4.5:1, as for text).
+int FocusMarkPixels(QWidget* Widget) {
+    Widget->clearFocus();
+    const QImage Without = Widget->grab().toImage();
+    Widget->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(Widget->hasFocus()) << Widget->objectName().toStdString();
+    const QImage With = Widget->grab().toImage();
+    const QColor Background = Widget->window()->palette().color(QPalette::Window);
+    int Count = 0;
+    for (int Y = 0; Y < With.height() && Y < Without.height(); ++Y)
+        for (int X = 0; X < With.width() && X < Without.width(); ++X)
+            if (With.pixel(X, Y) != Without.pixel(X, Y) && Contrast(With.pixelColor(X, Y), Background) >= 4.5)
+                ++Count;
+    return Count;
+}
 
 const std::pair<int, Qt::KeyboardModifiers> Escape{Qt::Key_Escape, Qt::NoModifier};
 const std::pair<int, Qt::KeyboardModifiers> KeypadEnter{Qt::Key_Enter, Qt::KeypadModifier};
@@ -144,4 +178,17 @@ TEST_F(Keys, AnOpenListOfTheBuilderTakesEscapeAndReturn) {
     }
     EXPECT_NE(B()->ui.TabBox->currentText(), Tab);
     EXPECT_EQ(Stored(1).Name, "Walk-in");
+}
+
+TEST_F(Keys, TheKeyboardFocusIsPlainToSeeInTheBuilderUnderTheDarkStyle) {
+    DarkStyleSheet Dark;
+    Start({TwoCanvases(1, "Walk-in")});
+    EditInBuilder(1);
+    for (const char* Name : {"PresetNameBox", "LoopForeverCheck", "FadeSpin", "TabBox", "CreateButton"}) {
+        auto* Widget = B()->findChild<QWidget*>(Name);
+        ASSERT_NE(Widget, nullptr) << Name;
+        Widget->setEnabled(true);
+        // At least half a frame around the widget.
+        EXPECT_GE(FocusMarkPixels(Widget), Widget->width() + Widget->height()) << Name;
+    }
 }
