@@ -84,15 +84,15 @@ Tamsel::PinnedAsset* TamselView::ChosenAsset(Tamsel::Preset& Preset) {
 }
 
 void TamselView::UpdateVideoSliders(const Tamsel::Preset& Preset) {
-    if (ShowsNoPreset(Preset)) {
+    Tamsel::Preset Copy = Preset; // the canvas lookup takes a preset it may change
+    const Tamsel::PinnedAsset* Asset = ShowsNoPreset(Preset) ? nullptr : ChosenAsset(Copy);
+    if (!Asset) {
+        // Nothing the sliders could write: they show where they start, not
+        // the values of another player or preset.
         for (QSlider* Slider : {BrightnessSel, ContrastSel, SaturationSel, HueSel})
             ShowValue(Slider, 0);
         return;
     }
-    Tamsel::Preset Copy = Preset; // the canvas lookup takes a preset it may change
-    const Tamsel::PinnedAsset* Asset = ChosenAsset(Copy);
-    if (!Asset)
-        return;
     ShowValue(BrightnessSel, SliderValue(Asset->Brightness));
     ShowValue(ContrastSel, SliderValue(Asset->Contrast));
     ShowValue(SaturationSel, SliderValue(Asset->Saturation));

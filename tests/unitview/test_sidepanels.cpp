@@ -324,6 +324,16 @@ TEST_F(SidePanels, ThePlayerChoiceShowsAndWritesThePresetThePanelsShow) {
     EXPECT_EQ(StoredAsset(1, 1).Brightness, -49 * 0.01f);
     EXPECT_EQ(StoredAsset(1, 0).Brightness, 0.5f);
     EXPECT_EQ(TamselSim::CallCount("UpdatePreset"), 1);
+
+    // A player whose canvas holds no single asset has no values to show.
+    Tamsel::Preset Two = Stored(2);
+    Two.Canvases[0].Assets.push_back(Two.Canvases[0].Assets[0]);
+    ASSERT_EQ(Unit->UpdatePreset(Two), 0);
+    Players()->setCurrentIndex(0);
+    ASSERT_EQ(Slider("BrightnessSel")->value(), 50);
+    CaptureStderr([&] { ShowPreset(2); });
+    EXPECT_EQ(Players()->currentText(), "Player 1");
+    EXPECT_EQ(Slider("BrightnessSel")->value(), 0);
 }
 
 TEST_F(SidePanels, VolumeSlidersShowTheLevelsThePresetHolds) {
