@@ -4,12 +4,11 @@
 #include "core/displaytext.h"
 #include "core/log.h"
 #include "sessionmanager.h"
+#include "shell/windowshortcut.h"
 
 #include <QIcon>
-#include <QKeySequence>
 #include <QListWidgetItem>
 #include <QSet>
-#include <QShortcut>
 #include <QTimer>
 
 #include <algorithm>
@@ -51,10 +50,8 @@ AssetBrowser::AssetBrowser(const std::string& GUID, bool InternalOnly, bool Fold
     connect(ui.CloseButton, &QPushButton::clicked, this, &AssetBrowser::OnCloseClicked);
     auto* Poll = new QTimer(this);
     connect(Poll, &QTimer::timeout, this, &AssetBrowser::RefreshAll);
-    connect(new QShortcut(QKeySequence(Qt::Key_Return), this), &QShortcut::activated, this,
-            &AssetBrowser::OnReturnPressed);
-    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
-            &AssetBrowser::OnCloseClicked);
+    connect(new WindowShortcut(Qt::Key_Return, this), &QShortcut::activated, this, &AssetBrowser::OnReturnPressed);
+    connect(new WindowShortcut(Qt::Key_Escape, this), &QShortcut::activated, this, &AssetBrowser::OnCloseClicked);
     connect(ui.PathChoice, &QLineEdit::returnPressed, this, &AssetBrowser::UpdateAssetsList);
     connect(ui.DriveChoice, QOverload<int>::of(&QComboBox::activated), this, [this] {
         ui.PathChoice->clear();

@@ -7,6 +7,7 @@
 #include "metadata_cache.h"
 #include "presetbuilder/playerpanelwidget.h"
 #include "sessionmanager.h"
+#include "shell/windowshortcut.h"
 #include "simulator.h"
 
 #include "TamselSession.h"
@@ -16,10 +17,8 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QIcon>
-#include <QKeySequence>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShortcut>
 #include <QSpinBox>
 
 #include <algorithm>
@@ -85,8 +84,8 @@ PresetBuilder::PresetBuilder(const std::string& GUID, MetadataCache& Cache, Tams
     // program running once the main window is closed.
     setAttribute(Qt::WA_QuitOnClose, false);
 
-    auto* ReturnShortcut = new QShortcut(QKeySequence(Qt::Key_Return), this);
-    auto* EscapeShortcut = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    auto* ReturnShortcut = new WindowShortcut(Qt::Key_Return, this);
+    auto* EscapeShortcut = new WindowShortcut(Qt::Key_Escape, this);
     auto Save = [this] {
         hide();
         emit CreateClicked();

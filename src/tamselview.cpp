@@ -5,6 +5,7 @@
 #include "playheadwidget.h"
 #include "presetbuilder.h"
 #include "shell/loadingdialog.h"
+#include "shell/windowshortcut.h"
 #include "simulator.h"
 #include "tamselview/playbackframe.h"
 #include "tamselview/presettreedelegate.h"
@@ -12,10 +13,8 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHeaderView>
-#include <QKeySequence>
 #include <QPointer>
 #include <QProgressBar>
-#include <QShortcut>
 #include <QStringList>
 #include <QTabBar>
 #include <QTimer>
@@ -169,8 +168,8 @@ TamselView::TamselView(const std::string& GUID, const std::string& Host, Tamsel:
     connect(UpdateTimer, &QTimer::timeout, this, &TamselView::ProcessViewUpdateFlags);
     connect(StatusTimer, &QTimer::timeout, this, &TamselView::UpdateStatus);
     connect(BMDTimer, &QTimer::timeout, this, &TamselView::UpdateBMD);
-    auto* EnterShortcut = new QShortcut(QKeySequence(Qt::Key_Enter), this);
-    auto* EscapeShortcut = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    auto* EnterShortcut = new WindowShortcut(Qt::Key_Enter, this);
+    auto* EscapeShortcut = new WindowShortcut(Qt::Key_Escape, this);
     connect(EnterShortcut, &QShortcut::activated, this, &TamselView::OnEnterKeyPressed);
     connect(EscapeShortcut, &QShortcut::activated, this, &TamselView::OnEndPressed);
 
@@ -209,13 +208,12 @@ TamselView::TamselView(const std::string& GUID, const std::string& Host, Tamsel:
             [this](int Value) { OnVideoSliderChanged(Value * 0.01f, &Tamsel::PinnedAsset::Saturation); });
     connect(HueSel, &QSlider::valueChanged, this,
             [this](int Value) { OnVideoSliderChanged(Value * 0.01f, &Tamsel::PinnedAsset::Hue); });
-    connect(ActivePlayerSel, &QComboBox::currentTextChanged, this, [this](const QString&) {
-        auto Handle = HandleFor(this->GUID);
-        if (!Handle)
-            return;
-        if (auto Selected = GetSelectedPreset(Handle->Session))
-            UpdateVideoSliders(*Selected);
-    });
+    // The list holds the players of the preset the panels show, which the
+    // table's selected row need not be (another tab, a click the unit has
+    // not reported yet): the sliders show that preset's values, the ones
+    // their moves write.
+    connect(ActivePlayerSel, &QComboBox::currentTextChanged, this,
+            [this](const QString&) { UpdateVideoSliders(ShownPreset); });
     connect(ResetVideoButton, &QPushButton::clicked, this, &TamselView::OnResetVideoClicked);
     connect(LChannel, &QSlider::valueChanged, this, [this](int Value) { OnVolSliderMoved(Value, LChannel); });
     connect(RChannel, &QSlider::valueChanged, this, [this](int Value) { OnVolSliderMoved(Value, RChannel); });

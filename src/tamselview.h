@@ -299,7 +299,7 @@ private:
     void AfterPanelMove(bool Taken);
     void OnPanelSliderReleased();
     bool LastPanelMoveTaken = true;
-    // LChannel and RChannel from the preset's first two levels, if it has two.
+    // LChannel and RChannel from the preset's first two levels; a level it lacks shows 0.
     void ShowPresetVolume(const Tamsel::Preset& Preset);
 
     // --- Status line and output modes (status.cpp) ---

@@ -114,6 +114,17 @@ QColor RemainingColor(int64_t RemainingMS) {
     return QColor(RemainingMS <= 11000 ? "red" : "yellow");
 }
 
+// Empties the Remaining cells (not a rename: the list's signals are held).
+void ClearRemaining(QTreeWidget* Countdowns) {
+    const QSignalBlocker Quiet(Countdowns);
+    const int RemainingColumn = Column(TamselView::CC_REMAINING);
+    for (int Row = 0; Row < Countdowns->topLevelItemCount(); ++Row) {
+        QTreeWidgetItem* Item = Countdowns->topLevelItem(Row);
+        if (!Item->text(RemainingColumn).isEmpty())
+            Item->setText(RemainingColumn, QString());
+    }
+}
+
 // Only the name cell opens an editor: the ID and the position are the unit's.
 class MarkNameDelegate : public QStyledItemDelegate {
 public:
@@ -145,14 +156,18 @@ void TamselView::SetUpMarkLists() {
     }
 }
 
-void TamselView::UpdateGCs(const Tamsel::Preset& Preset, const Tamsel::PresetState&) {
+void TamselView::UpdateGCs(const Tamsel::Preset& Preset, const Tamsel::PresetState& State) {
     const bool SamePreset = ShownMarks.Built && ShownMarks.PK == Preset.PK;
-    if (SamePreset && ShownMarks.OutPosition == Preset.OutPosition && SameMarks(ShownMarks.Gotos, Preset.Gotos) &&
-        SameMarks(ShownMarks.Countdowns, Preset.Countdowns))
-        return;
-    ShownMarks = ShownMarkLists{true, Preset.PK, Preset.OutPosition, Preset.Gotos, Preset.Countdowns};
-    FillMarkList(GotosView, Preset, false, SamePreset);
-    FillMarkList(CountdownsView, Preset, true, SamePreset);
+    if (!SamePreset || ShownMarks.OutPosition != Preset.OutPosition || !SameMarks(ShownMarks.Gotos, Preset.Gotos) ||
+        !SameMarks(ShownMarks.Countdowns, Preset.Countdowns)) {
+        ShownMarks = ShownMarkLists{true, Preset.PK, Preset.OutPosition, Preset.Gotos, Preset.Countdowns};
+        FillMarkList(GotosView, Preset, false, SamePreset);
+        FillMarkList(CountdownsView, Preset, true, SamePreset);
+    }
+    // The lists outlive a stop: the time codes that count Remaining down end
+    // with it, and its last count would stay as if still running.
+    if (!State.IsPlaying)
+        ClearRemaining(CountdownsView);
 }
 
 // A list of another preset starts at the top with nothing selected; the same

@@ -1,9 +1,9 @@
 // The video and audio side panels: the video balance of the chosen player's
-// asset and the two volumes, written straight into the selected preset on the
-// unit. Only the operator's moves write; showing a preset never does, since
-// a value that went through the slider and back is rounded to a step (0.291
-// shows as 29 and would return as 0.29), and bound channels would make the
-// two levels equal.
+// asset and the two volumes, written straight into the preset the panels show
+// on the unit. Only the operator's moves write; showing a preset never does,
+// since a value that went through the slider and back is rounded to a step
+// (0.291 shows as 29 and would return as 0.29), and bound channels would make
+// the two levels equal.
 
 #include "tamselview.h"
 
@@ -84,15 +84,15 @@ Tamsel::PinnedAsset* TamselView::ChosenAsset(Tamsel::Preset& Preset) {
 }
 
 void TamselView::UpdateVideoSliders(const Tamsel::Preset& Preset) {
-    if (ShowsNoPreset(Preset)) {
+    Tamsel::Preset Copy = Preset; // the canvas lookup takes a preset it may change
+    const Tamsel::PinnedAsset* Asset = ShowsNoPreset(Preset) ? nullptr : ChosenAsset(Copy);
+    if (!Asset) {
+        // Nothing the sliders could write: they show where they start, not
+        // the values of another player or preset.
         for (QSlider* Slider : {BrightnessSel, ContrastSel, SaturationSel, HueSel})
             ShowValue(Slider, 0);
         return;
     }
-    Tamsel::Preset Copy = Preset; // the canvas lookup takes a preset it may change
-    const Tamsel::PinnedAsset* Asset = ChosenAsset(Copy);
-    if (!Asset)
-        return;
     ShowValue(BrightnessSel, SliderValue(Asset->Brightness));
     ShowValue(ContrastSel, SliderValue(Asset->Contrast));
     ShowValue(SaturationSel, SliderValue(Asset->Saturation));
@@ -100,15 +100,12 @@ void TamselView::UpdateVideoSliders(const Tamsel::Preset& Preset) {
 }
 
 void TamselView::ShowPresetVolume(const Tamsel::Preset& Preset) {
-    if (ShowsNoPreset(Preset)) {
-        ShowValue(LChannel, 0);
-        ShowValue(RChannel, 0);
-        return;
-    }
-    if (Preset.Volume.size() < 2)
-        return;
-    ShowValue(LChannel, Preset.Volume[0]);
-    ShowValue(RChannel, Preset.Volume[1]);
+    // A level the preset does not hold shows where the slider starts, as for
+    // no preset, never what the last preset held: a move writes the value
+    // its slider shows for it.
+    QSlider* const Sliders[] = {LChannel, RChannel};
+    for (size_t Index = 0; Index < 2; ++Index)
+        ShowValue(Sliders[Index], Index < Preset.Volume.size() ? Preset.Volume[Index] : 0);
 }
 
 int32_t TamselView::PanelPresetPK() const {

@@ -7,6 +7,7 @@
 #include "assetbrowser.h"
 #include "qt_test_helpers.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -589,6 +590,26 @@ TEST_F(Browser, TypedFoldersLeavingTheDriveAreRefusedBeforeAnyCall) {
     QTest::keyClick(List(*B), Qt::Key_Return);
     ASSERT_EQ(Chosen.count(), 1);
     EXPECT_EQ(Chosen.at(0).at(0).toStringList(), QStringList({"E:\\Import\\Sponsor.mp4"}));
+}
+
+// Escape and Return in the open drive list close it or pick a drive there:
+// the browser neither hides nor chooses.
+TEST_F(Browser, AnOpenDriveListTakesEscapeAndReturn) {
+    LoadLinux({});
+    auto B = Open();
+    QSignalSpy Closed(B.get(), &AssetBrowser::CloseClicked);
+    QSignalSpy Chosen(B.get(), &AssetBrowser::ItemsChosen);
+    Activate(*B);
+    auto* Drives = Child<QComboBox>(*B, "DriveChoice");
+    for (const Qt::Key Key : {Qt::Key_Escape, Qt::Key_Return}) {
+        Drives->showPopup();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Drives->view()->window()));
+        CaptureStderr([&] { QTest::keyClick(Drives->view(), Key); });
+        EXPECT_FALSE(Drives->view()->isVisible()) << Key;
+        EXPECT_TRUE(B->isVisible()) << Key;
+    }
+    EXPECT_EQ(Closed.count(), 0);
+    EXPECT_EQ(Chosen.count(), 0);
 }
 
 TEST_F(Browser, EscapeAndCloseHideItAndReportIt) {

@@ -156,6 +156,28 @@ TEST_F(Marks, RemainingTimeIsColouredAsTheMarkComesNear) {
     EXPECT_EQ(TamselSim::CallCount("RenameCountdown"), 0);
 }
 
+TEST_F(Marks, RemainingEmptiesWhenThePresetStopsAndCountsWhenItPlays) {
+    Start({PresetDef(1, "A").WithCountdowns({{1, 30000, "Cue"}})});
+    Unit->Take(1);
+    ShowPreset(1);
+    Advance(8000);
+    ASSERT_EQ(MarkRow(CountdownsList(), 1)->text(Remaining), "00:00:22");
+    Activate();
+    QTest::keyClick(View, Qt::Key_Escape);
+    Pump();
+    ASSERT_FALSE(State(1).IsPlaying);
+    EXPECT_EQ(MarkRow(CountdownsList(), 1)->text(Remaining), "");
+
+    Unit->Take(1);
+    Advance(1000);
+    EXPECT_EQ(MarkRow(CountdownsList(), 1)->text(Remaining), "00:00:29");
+    EXPECT_EQ(MarkRow(CountdownsList(), 1)->foreground(Remaining).color(), QColor("white"));
+    // A pause keeps the time left in view: the mark is still ahead.
+    Unit->Pause(1);
+    Pump();
+    EXPECT_EQ(MarkRow(CountdownsList(), 1)->text(Remaining), "00:00:29");
+}
+
 TEST_F(Marks, NewMarksGoToTheClipStartOrThePlayingPositionOncePerPosition) {
     Start({PresetDef(1, "A", {{"", 1}}).WithTrim(0, 10000), PresetDef(2, "B", {{"", 2}})});
     ShowPreset(1);

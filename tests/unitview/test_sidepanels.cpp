@@ -298,3 +298,56 @@ TEST_F(SidePanels, ARefusedMoveShowsTheUnitsValuesAgain) {
               std::vector<float>({0.1f, 0.2f, 0.3f, 0.4f}));
     EXPECT_EQ(Levels(1), std::vector<int>({1000, 2000}));
 }
+
+// The player list belongs to the preset the panels show, whatever row the
+// table has selected, or none at all.
+TEST_F(SidePanels, ThePlayerChoiceShowsAndWritesThePresetThePanelsShow) {
+    Start({PresetDef(1, "A", {{"", 1}}).WithCanvases({CanvasDef{{Clip60}}, CanvasDef{{Clip90}}}),
+           PresetDef(2, "B", {{"Other", 1}})});
+    ShowPreset(1);
+    StorePicture(1, 0, 0.5f, 0.0f, 0.0f, 0.0f);
+    StorePicture(1, 1, -0.5f, 0.0f, 0.0f, 0.0f);
+    ASSERT_EQ(Slider("BrightnessSel")->value(), 50);
+    CaptureStdout([&] {
+        View->SwitchToPresetTab("Other");
+        View->AcceptPresetStates();
+    });
+    ASSERT_EQ(RowPKs(), std::vector<int>({2}));
+    ASSERT_TRUE(Table()->selectedItems().isEmpty());
+    ASSERT_EQ(Players()->count(), 2);
+
+    TamselSim::ResetCallCounts();
+    Players()->setCurrentIndex(1);
+    EXPECT_EQ(Players()->currentText(), "Player 2");
+    EXPECT_EQ(Slider("BrightnessSel")->value(), -50);
+    Press(Slider("BrightnessSel"), Qt::Key_Right);
+    EXPECT_EQ(StoredAsset(1, 1).Brightness, -49 * 0.01f);
+    EXPECT_EQ(StoredAsset(1, 0).Brightness, 0.5f);
+    EXPECT_EQ(TamselSim::CallCount("UpdatePreset"), 1);
+
+    // A player whose canvas holds no single asset has no values to show.
+    Tamsel::Preset Two = Stored(2);
+    Two.Canvases[0].Assets.push_back(Two.Canvases[0].Assets[0]);
+    ASSERT_EQ(Unit->UpdatePreset(Two), 0);
+    Players()->setCurrentIndex(0);
+    ASSERT_EQ(Slider("BrightnessSel")->value(), 50);
+    CaptureStderr([&] { ShowPreset(2); });
+    EXPECT_EQ(Players()->currentText(), "Player 1");
+    EXPECT_EQ(Slider("BrightnessSel")->value(), 0);
+}
+
+TEST_F(SidePanels, VolumeSlidersShowTheLevelsThePresetHolds) {
+    struct Case {
+        std::vector<int> Stored;
+        std::vector<int> Shown;
+    };
+    for (const Case& C : {Case{{500}, {500, 0}}, Case{{}, {0, 0}}, Case{{700, 800, 900}, {700, 800}}}) {
+        Start({PresetDef(1, "A", {{"", 1}}).WithVolume({30000, 20000}),
+               PresetDef(2, "B", {{"", 2}}).WithVolume(C.Stored)});
+        ShowPreset(1);
+        ASSERT_EQ(SliderValues({Slider("LChannel"), Slider("RChannel")}), std::vector<int>({30000, 20000}));
+        ShowPreset(2);
+        EXPECT_EQ(SliderValues({Slider("LChannel"), Slider("RChannel")}), C.Shown) << C.Stored.size() << " levels";
+        EXPECT_EQ(Levels(2), C.Stored); // shown, not written
+    }
+}

@@ -1,0 +1,16 @@
+#pragma once
+// A window's shortcut for a key that leaves the key to an open popup (a
+// drop-down list, a menu). Qt offers every key press to the shortcuts before
+// the focused widget sees it, and a drop-down list does not claim Escape or
+// Enter first (a menu and a cell editor do): a plain shortcut for Escape would
+// end the playing preset, or throw the builder's work away, where the operator
+// only meant to close the list.
+
+#include <QShortcut>
+
+class WindowShortcut : public QShortcut {
+public:
+    // A shortcut of Window (and its children) for Key without modifiers; Enter
+    // stands for the keypad's Enter key.
+    WindowShortcut(Qt::Key Key, QWidget* Window);
+};
