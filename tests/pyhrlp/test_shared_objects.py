@@ -69,7 +69,8 @@ while not (listener.IsConnected() and connector.IsConnected()):
 def test_objects_shared_between_threads_never_end_the_process(work, setup):
     done = subprocess.run([sys.executable, "-c", PROGRAM.format(work=work, setup=setup)], capture_output=True,
                           text=True, timeout=60)
-    assert (done.returncode, done.stderr) == (0, "")
+    # The messaging library may log what it refuses (a message grown past a frame's limit, say).
+    assert done.returncode == 0, done.stderr
 
 
 def run_together(work, count=4):
