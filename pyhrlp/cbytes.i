@@ -4,28 +4,9 @@
 // positions know their vector and stay within it; reading or removing outside
 // the bytes raises IndexError. Included by libhrlp.i before the template.
 
-// The iterator class keeps the interpreter lock: its positions read their
-// vector through its Python object, and its copies and destructor count
-// references. Taking the lock back inside a released region could meet a
-// thread that CPython ends while the interpreter finalizes (threadguards.h).
-%nothreadallow swig::SwigPyIterator::~SwigPyIterator;
-%nothreadallow swig::SwigPyIterator::value;
-%nothreadallow swig::SwigPyIterator::incr;
-%nothreadallow swig::SwigPyIterator::decr;
-%nothreadallow swig::SwigPyIterator::distance;
-%nothreadallow swig::SwigPyIterator::equal;
-%nothreadallow swig::SwigPyIterator::copy;
-%nothreadallow swig::SwigPyIterator::next;
-%nothreadallow swig::SwigPyIterator::__next__;
-%nothreadallow swig::SwigPyIterator::previous;
-%nothreadallow swig::SwigPyIterator::advance;
-%nothreadallow swig::SwigPyIterator::operator==;
-%nothreadallow swig::SwigPyIterator::operator!=;
-%nothreadallow swig::SwigPyIterator::operator+=;
-%nothreadallow swig::SwigPyIterator::operator-=;
-%nothreadallow swig::SwigPyIterator::operator+;
-%nothreadallow swig::SwigPyIterator::operator-;
-%nothreadallow std::vector<uint8_t>::iterator;
+// Like every vector operation (libhrlp.i), the iterator class keeps the
+// interpreter lock: its positions read their vector through its Python
+// object, and its copies and destructor count references.
 
 // Steps move a position and give back the object the caller holds. SWIG gave
 // a second object for the same position, which did not own it and outlived it
@@ -87,17 +68,11 @@
   $1 = arg1->begin() + index;
 }
 
-// Slices follow Python's rules. The slice object is read under the
-// interpreter lock, which is then released for the bytes themselves.
-%nothreadallow std::vector<uint8_t>::__getitem__(PySliceObject *);
-%nothreadallow std::vector<uint8_t>::__setitem__(PySliceObject *, std::vector<unsigned char,std::allocator<unsigned char> > const &);
-%nothreadallow std::vector<uint8_t>::__setitem__(PySliceObject *);
-%nothreadallow std::vector<uint8_t>::__delitem__(PySliceObject *);
+// Slices follow Python's rules.
 %define %cbytes_slice_action(Work)
   {
     CBytes::Slice slice;
     if (!CBytes::Resolve(reinterpret_cast<PyObject *>(arg2), swig_obj[0], arg1, "$symname", slice)) SWIG_fail;
-    SWIG_PYTHON_THREAD_BEGIN_ALLOW;
     Work;
   }
 %enddef
@@ -120,6 +95,11 @@
 %feature("action") std::vector<uint8_t>::__setslice__(difference_type, difference_type, std::vector<unsigned char,std::allocator<unsigned char> > const &)
   "CBytes::Set(*arg1, CBytes::Span(arg1->size(), arg2, arg3), *arg4);"
 %feature("action") std::vector<uint8_t>::__delslice__ "CBytes::Delete(*arg1, CBytes::Span(arg1->size(), arg2, arg3));"
+
+// The allocator object frees its allocator (see cbytessupport.h).
+%typemap(out, noblock=1) std::vector<unsigned char>::allocator_type get_allocator {
+  $result = CBytes::NewAllocator($1, $descriptor(std::allocator<unsigned char> *));
+}
 
 // Reading or removing outside the bytes raises IndexError.
 %feature("action") std::vector<uint8_t>::front %{

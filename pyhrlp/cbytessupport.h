@@ -1,8 +1,8 @@
 #pragma once
 // Byte-vector support of the _libhrlp wrapper: slices with Python's rules,
-// positions that stay inside their vector, and bytes objects copied in one
-// piece. Included by the generated wrapper after SWIG's runtime, whose types
-// it uses; it is not a standalone header.
+// positions that stay inside their vector, bytes objects copied in one piece,
+// and allocator objects that are freed. Included by the generated wrapper
+// after SWIG's runtime, whose types it uses; it is not a standalone header.
 
 #include <algorithm>
 #include <cstddef>
@@ -10,6 +10,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace swig {
@@ -203,6 +204,42 @@ inline swig::SwigPyIterator* Stepped(const swig::SwigPyIterator& From, ptrdiff_t
 inline PyObject* NewPosition(PyObject* Self, size_t Base, Position::Way Direction) {
     auto* It = new Position(SWIG_Python_GetSwigThis(Self), Base, Direction);
     return SWIG_NewPointerObj(It, swig::SwigPyIterator::descriptor(), SWIG_POINTER_OWN);
+}
+
+// The allocator objects get_allocator makes. Python owns them, and SWIG frees
+// an owned object through its type's destroy function, which only the types
+// of wrapped classes have: for the allocator it printed a leak warning and
+// kept the allocator. Its objects take a type of this module's own, named as
+// the shared one, with a destroy function; the registry all SWIG modules share
+// stays as SWIG made it.
+namespace Allocators {
+
+inline PyObject* Delete(PyObject*, PyObject* Object) {
+    auto* Held = reinterpret_cast<SwigPyObject*>(Object);
+    delete static_cast<Bytes::allocator_type*>(std::exchange(Held->ptr, nullptr));
+    Py_RETURN_NONE;
+}
+
+inline swig_type_info* TypeLike(const swig_type_info* Shared) {
+    static PyMethodDef DeleteMethod = {"delete_allocator", Delete, METH_O, nullptr};
+    static SwigPyClientData Data = {};
+    static swig_type_info Own = {};
+    if (!Data.destroy) {
+        Data.destroy = PyCFunction_New(&DeleteMethod, nullptr); // kept for good
+        Own.name = Shared->name;
+        Own.str = Shared->str;
+        Own.clientdata = &Data;
+    }
+    return &Own;
+}
+
+} // namespace Allocators
+
+// A new owned allocator object holding a copy of A; Shared is the allocator's
+// type in the registry.
+inline PyObject* NewAllocator(const Bytes::allocator_type& A, const swig_type_info* Shared) {
+    return SWIG_NewPointerObj(new Bytes::allocator_type(A), Allocators::TypeLike(Shared),
+                              SWIG_POINTER_OWN | SWIG_POINTER_NOSHADOW);
 }
 
 } // namespace CBytes

@@ -1,16 +1,47 @@
 // _libhrlp: the messaging library for Python programs. Proxy classes and
-// -threads: the interpreter lock is released around every library call and
-// every byte-vector operation, after the arguments are converted.
+// -threads: the interpreter lock is released around the connection calls,
+// which may wait, after the arguments are converted.
 %module libhrlp
 
-// The interpreter lock is given up and taken back by the module's own guards.
+// The interpreter lock is given up and taken back by the module's own guards;
+// the classes' swiginit hooks are the module's own checked one.
 %begin %{
 #include "threadguards.h"
+#define SWIG_Python_InitShadowInstance SWIG_Python_InitShadowInstanceUnchecked
 %}
 
 %{
+#include "proxyhooks.h"
 #include "HRLP.h"
+
+#include <memory>
+#include <new>
+
+namespace PyHrlp {
+// A copy of Msg, or null with MemoryError set.
+inline HRLP::Message* Copied(const HRLP::Message& Msg) {
+  try {
+    return new HRLP::Message(Msg);
+  } catch (const std::bad_alloc&) {
+    PyErr_NoMemory();
+    return nullptr;
+  }
+}
+} // namespace PyHrlp
 %}
+
+// Messages and byte vectors keep the lock: Python code may share one between
+// threads, and neither is locked otherwise. Their work never waits.
+%nothreadallow;
+%threadallow HRLP::Connection::Connection;
+%threadallow HRLP::Connection::~Connection;
+%threadallow HRLP::Connection::Recv;
+%threadallow HRLP::Connection::ExecTask;
+%threadallow HRLP::Connection::PopNextTaskRequest;
+%threadallow HRLP::Connection::IsConnected;
+%threadallow HRLP::Connection::SetTaskTimeoutSecs;
+%threadallow HRLP::Connection::Send;
+%threadallow HRLP::Connection::Shutdown;
 
 %include <stdint.i>
 %include <std_string.i>
@@ -21,9 +52,15 @@
 // ---------------------------------------------------------------- objects
 // (before the vector and iterator classes, which these rules cover as well)
 
-// A message argument of None is refused before the library is entered.
-%typemap(check, noblock=1) HRLP::Message *Task, HRLP::Message *Msg {
+// A message argument of None is refused before the library is entered. Once
+// the lock is given up, another thread may change or delete the message: the
+// library gets a copy made before.
+%typemap(check, noblock=1) HRLP::Message *Task (std::unique_ptr<HRLP::Message> sent),
+                           HRLP::Message *Msg (std::unique_ptr<HRLP::Message> sent) {
   if (!$1) { %argument_nullref("$type", $symname, $argnum); }
+  sent.reset(PyHrlp::Copied(*$1));
+  if (!sent) SWIG_fail;
+  $1 = sent.get();
 }
 
 // The object itself: None, or an object already deleted, is refused. A
@@ -76,10 +113,13 @@
   $result = PyBytes_FromStringAndSize(reinterpret_cast<const char*>(Bytes.data()), static_cast<Py_ssize_t>(Bytes.size()));
 }
 
-// What a library call or a vector operation throws becomes a Python exception.
+// What a library call or a vector operation throws becomes a Python exception;
+// the end of the thread (threadguards.h) passes.
 %exception {
   try {
     $action
+  } catch (abi::__forced_unwind&) {
+    throw;
   } catch (const std::out_of_range& e) {
     SWIG_exception_fail(SWIG_IndexError, e.what());
   } catch (const std::invalid_argument& e) {
@@ -90,6 +130,8 @@
     SWIG_exception_fail(SWIG_MemoryError, e.what());
   } catch (const std::exception& e) {
     SWIG_exception_fail(SWIG_RuntimeError, e.what());
+  } catch (...) {
+    SWIG_exception_fail(SWIG_RuntimeError, "unknown exception");
   }
 }
 

@@ -4,35 +4,42 @@
 //
 // While the interpreter finalizes, CPython ends every other thread that tries
 // to take the lock back, from inside PyEval_RestoreThread, by unwinding its
-// stack. SWIG's guard then takes the lock a second time in its destructor,
-// and a thread ending inside a destructor ends the process: a daemon thread
-// whose call returned at that moment aborted the program instead of letting it
-// exit with its own status. This guard takes the lock back at most once, so
-// the unwinding passes. The wrapper never takes the lock inside a released
-// region (libhrlp.i keeps it for the iterator class), so no other guard can
-// meet the end of the thread.
+// stack (abi::__forced_unwind). That unwinding ends the process instead when
+// it starts in a destructor or while an exception unwinds, and when a
+// catch (...) keeps it. So the lock is taken back in the ordinary course of
+// the wrapper only: what the released work throws is caught in the released
+// scope and thrown on from the handler once the lock is back (an exception
+// being handled no longer unwinds); and a released scope is never left early.
+// Only connection calls release the lock (libhrlp.i), and nothing inside them
+// takes it.
 
 #ifndef PY_SSIZE_T_CLEAN
 #define PY_SSIZE_T_CLEAN
 #endif
 #include <Python.h>
 
+#include <cxxabi.h>
 #include <utility>
 
 namespace PyHrlp {
 
-// Gives the lock up for its scope.
+// Gives the lock up until Retake.
 class LockReleased {
 public:
     LockReleased() : Saved(PyEval_SaveThread()) {}
-    ~LockReleased() { Retake(); }
+    // Nothing is left to do here on every path the macros below allow.
+    ~LockReleased() noexcept(false) { Retake(); }
     LockReleased(const LockReleased&) = delete;
     LockReleased& operator=(const LockReleased&) = delete;
 
+    // May end the thread (see above), which this frame lets pass.
     void Retake() {
         if (PyThreadState* State = std::exchange(Saved, nullptr))
             PyEval_RestoreThread(State);
     }
+
+    // The thread is ending without the lock: nothing is taken back.
+    void Abandon() { Saved = nullptr; }
 
 private:
     PyThreadState* Saved;
@@ -58,9 +65,22 @@ private:
 
 } // namespace PyHrlp
 
-// SWIG uses these instead of its own guards.
+// SWIG uses these instead of its own guards, always as a pair around one
+// action: BEGIN opens a try block that END closes.
 #define SWIG_PYTHON_NO_USE_GIL
-#define SWIG_PYTHON_THREAD_BEGIN_ALLOW PyHrlp::LockReleased _swig_thread_allow
-#define SWIG_PYTHON_THREAD_END_ALLOW _swig_thread_allow.Retake()
+#define SWIG_PYTHON_THREAD_BEGIN_ALLOW                                                                                 \
+    PyHrlp::LockReleased _swig_thread_allow;                                                                           \
+    try {
+#define SWIG_PYTHON_THREAD_END_ALLOW                                                                                   \
+    }                                                                                                                  \
+    catch (abi::__forced_unwind&) {                                                                                    \
+        _swig_thread_allow.Abandon();                                                                                  \
+        throw;                                                                                                         \
+    }                                                                                                                  \
+    catch (...) {                                                                                                      \
+        _swig_thread_allow.Retake();                                                                                   \
+        throw;                                                                                                         \
+    }                                                                                                                  \
+    _swig_thread_allow.Retake()
 #define SWIG_PYTHON_THREAD_BEGIN_BLOCK PyHrlp::LockTaken _swig_thread_block
 #define SWIG_PYTHON_THREAD_END_BLOCK _swig_thread_block.Release()

@@ -6,11 +6,15 @@
 
 #include <QApplication>
 #include <QTimer>
+#include <QtGlobal>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 namespace Kelvane {
@@ -25,6 +29,39 @@ char* pdfakeargv[] = {pdfakename, nullptr};
 // Never destroyed with the module's static storage: the thread has been
 // joined by the interpreter's exit handler, or the process is ending anyway.
 std::thread* Thread = nullptr;
+
+// How the thread's start went, told by the thread to the caller waiting in
+// StartGuiThread, which owns it.
+struct Startup {
+    enum class State { Starting, Ready, Failed };
+    std::atomic<State> Now{State::Starting};
+    std::string Failure; // Qt's fatal message; written before Now becomes Failed
+};
+
+// Qt's message when it could not make the application (no display, say); set
+// by StartGuiThread once the thread has told it.
+std::optional<std::string> StartFailure;
+
+// The GUI thread's start while it makes its application, for the handler below.
+thread_local Startup* StartingUp = nullptr;
+QtMessageHandler OtherMessages = nullptr;
+
+// Qt ends the process after a fatal message, as when the application cannot
+// connect to a display. Made while the GUI thread makes its application, such
+// a message goes to the caller of Init instead, and the GUI thread, which
+// could neither return into Qt nor unwind through it, waits for the process to
+// end. Every other message goes where it went before.
+void StartupMessages(QtMsgType Type, const QMessageLogContext& Context, const QString& Message) {
+    if (Type != QtFatalMsg || StartingUp == nullptr) {
+        OtherMessages(Type, Context, Message);
+        return;
+    }
+    StartingUp->Failure = Message.toStdString();
+    StartingUp->Now.store(Startup::State::Failed);
+    for (;;) {
+        std::this_thread::sleep_for(std::chrono::hours(24));
+    }
+}
 
 // The running application object, for posting the request to quit. Guarded:
 // the thread deletes the application when its loop ends.
@@ -46,14 +83,18 @@ void Poll(PrefsDialog& Window) {
     }
 }
 
-void ThreadFunc(std::atomic<bool>* Ready) {
+void ThreadFunc(Startup* Start) {
+    StartingUp = Start;
+    OtherMessages = qInstallMessageHandler(StartupMessages);
     auto* app = new QApplication(pdfakeargc, pdfakeargv);
     ApplyApplicationFont(*app);
+    qInstallMessageHandler(OtherMessages);
+    StartingUp = nullptr;
     {
         std::lock_guard<std::mutex> lock(AppMutex);
         RunningApp = app;
     }
-    Ready->store(true); // Ready dies with InitGUI's call: not touched again
+    Start->Now.store(Startup::State::Ready); // Start dies with InitGUI's call: not touched again
     ApplyStyleSheet(*app, ":qdarkstyle/style.qss");
 
     auto* window = new PrefsDialog();
@@ -79,20 +120,31 @@ bool GuiThreadStarted() {
     return Thread != nullptr;
 }
 
+void ThrowIfGuiThreadFailed() {
+    if (StartFailure) {
+        throw std::runtime_error(*StartFailure);
+    }
+}
+
 void StartGuiThread() {
     // The thread's application would be a second one: Qt has one per process.
     if (QCoreApplication::instance() != nullptr) {
         throw std::runtime_error("a Qt application already exists in this process");
     }
-    std::atomic<bool> ready{false};
-    Thread = new std::thread(ThreadFunc, &ready);
-    while (!ready.load()) {
+    Startup start;
+    Thread = new std::thread(ThreadFunc, &start);
+    while (start.Now.load() == Startup::State::Starting) {
         std::this_thread::yield();
+    }
+    if (start.Now.load() == Startup::State::Failed) {
+        StartFailure = start.Failure;
+        ThrowIfGuiThreadFailed();
     }
 }
 
 void EndGuiThread() {
-    if (Thread == nullptr || !Thread->joinable()) {
+    // A thread that could not make its application never ends.
+    if (Thread == nullptr || !Thread->joinable() || StartFailure) {
         return;
     }
     {

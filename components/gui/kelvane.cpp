@@ -27,9 +27,11 @@ void EndAtInterpreterExit() {
 }
 
 // Python's Init: hands over the preferences object and starts the GUI thread.
-// Once the thread runs, later calls change nothing.
+// Once the thread runs, later calls change nothing; once it could not start,
+// they raise its error again.
 bool InitGUI(py::object NewPrefs) {
     if (Kelvane::GuiThreadStarted()) {
+        Kelvane::ThrowIfGuiThreadFailed();
         return true;
     }
     Kelvane::Prefs() = NewPrefs;
@@ -41,6 +43,7 @@ bool InitGUI(py::object NewPrefs) {
     // thread; one that failed has left its own object behind. No Python code
     // runs from here until the thread is started.
     if (Kelvane::GuiThreadStarted()) {
+        Kelvane::ThrowIfGuiThreadFailed();
         return true;
     }
     // What a failed call left goes once the thread runs: its release may run Python code.

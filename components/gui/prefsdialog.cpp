@@ -146,7 +146,10 @@ void PrefsDialog::LoadFromPrefs() {
                 const std::string name = Kelvane::Utf8Text(key, "a preference key");
                 QWidget* input = findChild<QWidget*>(QString::fromStdString(name));
                 if (auto* textBox = qobject_cast<QLineEdit*>(input)) {
+                    Unshown.insert(textBox);
+                    textBox->setText(QString()); // not clear(), which counts as an edit
                     textBox->setText(QString::fromStdString(Kelvane::Utf8Text(Prefs[key], "a text preference")));
+                    Unshown.remove(textBox);
                 } else if (auto* checkBox = qobject_cast<QCheckBox*>(input)) {
                     checkBox->setChecked(py::object(Prefs[key]).ptr() == Py_True);
                 }
@@ -162,7 +165,10 @@ void PrefsDialog::SavePrefs() {
         ForEachKey(Prefs, [&](const py::object& Key, const std::string& Name) {
             QWidget* input = findChild<QWidget*>(QString::fromStdString(Name));
             if (auto* textBox = qobject_cast<QLineEdit*>(input)) {
-                Prefs[Key] = py::str(textBox->text().toUtf8().constData());
+                // What the box could not show stays, until the operator types over it.
+                if (!Unshown.contains(textBox) || textBox->isModified()) {
+                    Prefs[Key] = py::str(textBox->text().toUtf8().constData());
+                }
             } else if (auto* checkBox = qobject_cast<QCheckBox*>(input)) {
                 Prefs[Key] = py::bool_(checkBox->checkState() != Qt::Unchecked);
             }
@@ -185,8 +191,10 @@ void PrefsDialog::OnColorChooserWanted(QLineEdit* TextBox) {
     }
     chooser->show();
     chooser->open();
-    connect(chooser, &QColorDialog::colorSelected, TextBox,
-            [TextBox](const QColor& Chosen) { TextBox->setText(Chosen.name()); });
+    connect(chooser, &QColorDialog::colorSelected, TextBox, [TextBox](const QColor& Chosen) {
+        TextBox->setText(Chosen.name());
+        TextBox->setModified(true); // the operator's edit, as typing is
+    });
 }
 
 void PrefsDialog::closeEvent(QCloseEvent* event) {

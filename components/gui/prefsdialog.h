@@ -3,6 +3,7 @@
 // the add-on's preferences object, "Reset" to reload them, "Save" to write
 // them back. Lives on the module's GUI thread, which makes it once, hidden.
 
+#include <QSet>
 #include <QWidget>
 
 #include <cstdint>
@@ -27,7 +28,9 @@ public Q_SLOTS:
     void OnColorChooserWanted(QLineEdit* TextBox);
     // Both take the interpreter lock. A Python error is printed with its
     // traceback and ends the call, except that loading only skips the key
-    // that failed.
+    // that failed. A text box whose value loading cannot show (no str, or
+    // one UTF-8 cannot encode) is left empty, and saving leaves that value as
+    // it is unless the operator has edited the box since.
     void LoadFromPrefs();
     void SavePrefs();
 
@@ -42,4 +45,6 @@ private:
 
     QGridLayout* Layout;
     uint16_t NextRow = 0;
+    // Text boxes whose value the last load could not show.
+    QSet<const QLineEdit*> Unshown;
 };

@@ -1,5 +1,6 @@
 """Kelvane as the add-on sees it: the module's two functions, and whole Python
 processes that end while the preferences window lives."""
+import os
 import subprocess
 import sys
 
@@ -32,8 +33,9 @@ def prefs():
 PLATFORM_NOTE = "This plugin does not support "
 
 
-def run_addon(script):
-    return subprocess.run([sys.executable, "-c", PRELUDE + script], capture_output=True, text=True, timeout=60)
+def run_addon(script, env=None):
+    return subprocess.run([sys.executable, "-c", PRELUDE + script], capture_output=True, text=True, timeout=60,
+                          env=env)
 
 
 def test_defines_init_and_toggle_only():
@@ -126,3 +128,22 @@ def test_init_inside_init_starts_one_gui_thread(inner, reader):
     assert [line for line in result.stderr.splitlines() if not line.startswith(PLATFORM_NOTE)] == []
     lines = result.stdout.splitlines()
     assert {line for line in lines if line.startswith("read ")} == {"read " + reader}, lines
+
+
+def test_init_without_a_display_raises_and_the_process_goes_on():
+    # Qt's fatal error for a display it cannot reach ended the process.
+    env = {name: value for name, value in os.environ.items() if name not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    env["QT_QPA_PLATFORM"] = "xcb"
+    result = run_addon("for attempt in range(2):\n"
+                       "    try:\n"
+                       "        Kelvane.Init(prefs())\n"
+                       "    except RuntimeError as error:\n"
+                       "        print('Init:', str(error).splitlines()[0], flush=True)\n"
+                       "print('Toggle:', Kelvane.Toggle(), flush=True)\n"
+                       "raise SystemExit(3)\n", env)
+    assert result.returncode == 3, result.stderr
+    failed = "Init: This application failed to start because no Qt platform plugin could be initialized."
+    # A later Init raises the same error and keeps nothing; the first object
+    # goes at exit, as it does after a successful start.
+    assert [line.split(" Reinstalling")[0] for line in result.stdout.splitlines()] == [
+        failed, "preferences released", failed, "Toggle: True", "preferences released"]

@@ -10,6 +10,7 @@
 #include <QLayoutItem>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -471,6 +472,44 @@ TEST_F(KelvaneTest, InitRefusesAProcessThatRunsQtAlready) {
         }
         EXPECT_EQ(QCoreApplication::instance(), &addonsOwn);
     }
+}
+
+// A value a text box cannot show (no str, or a str with a lone surrogate,
+// which UTF-8 cannot encode) leaves the box empty, and Save keeps the value as
+// it was; once the operator edits the box, by typing or by choosing a colour,
+// Save writes what the box holds.
+TEST_F(KelvaneTest, ValuesATextBoxCannotShowAreSavedAsTheyWereUntilEdited) {
+    testing::internal::CaptureStderr(); // the loads print their errors
+    InitWith(R"(Prefs({"TamselIP": "10.0.0.7\udcff", "IdleKeyText": "#FF8800", "HashText": "#abc", "Other": "o"},
+                      {"TamselIP": "", "IdleKeyText": "#FF8800", "HashText": "", "Other": ""}))");
+    Exec("p.values.update(IdleKeyText=5, HashText=['a', 'list'])");
+    ShowWindow(); // shown, the window loads the values anew
+    OnGui([&] {
+        for (const char* key : {"TamselIP", "IdleKeyText", "HashText"}) {
+            EXPECT_EQ(Input<QLineEdit>(key)->text(), "") << key;
+        }
+        EXPECT_EQ(Input<QLineEdit>("Other")->text(), "o");
+        Button("Save")->click();
+    });
+    const std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_THAT(printed, HasSubstr("UnicodeEncodeError"));
+    EXPECT_THAT(printed, HasSubstr("TypeError: a text preference must be a str, not int"));
+    EXPECT_TRUE(Check("p.saves == [p.values] and p.values == {'TamselIP': '10.0.0.7\\udcff', 'IdleKeyText': 5,"
+                      " 'HashText': ['a', 'list'], 'Other': 'o'}"));
+
+    OnGui([&] {
+        QTest::keyClicks(Input<QLineEdit>("TamselIP"), "10.0.0.8");
+        Button("Choose")->click();
+        QColorDialog* chooser = Window()->findChildren<QColorDialog*>().last();
+        chooser->setCurrentColor(Qt::red);
+        chooser->accept();
+        // Typed and undone is no edit.
+        QTest::keyClick(Input<QLineEdit>("HashText"), Qt::Key_X);
+        QTest::keyClick(Input<QLineEdit>("HashText"), Qt::Key_Z, Qt::ControlModifier);
+        Button("Save")->click();
+    });
+    EXPECT_TRUE(Check("p.values == {'TamselIP': '10.0.0.8', 'IdleKeyText': '#ff0000', 'HashText': ['a', 'list'],"
+                      " 'Other': 'o'}"));
 }
 
 // Python errors on the GUI thread: each ends only the operation it happens

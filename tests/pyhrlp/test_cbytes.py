@@ -1,4 +1,5 @@
 """CBytes from Python: construction, indexes and slices with list rules, methods, and positions."""
+import subprocess
 import sys
 
 import pytest
@@ -191,6 +192,13 @@ def test_methods():
     v.clear()
     assert v.empty()
     assert v.get_allocator().own()
+
+
+def test_allocator_objects_are_freed():
+    # SWIG had no destructor for them: it kept each one and printed a leak warning.
+    program = "import libhrlp\nv = libhrlp.CBytes()\nfor _ in range(3):\n    v.get_allocator()\n"
+    done = subprocess.run([sys.executable, "-c", program], capture_output=True, text=True, timeout=60)
+    assert (done.returncode, done.stdout, done.stderr) == (0, "", "")
 
 
 @pytest.mark.parametrize("call, error, text", [

@@ -1,5 +1,6 @@
 """The module as a whole: its function table, argument counting and the shared type registry."""
 import re
+import subprocess
 import sys
 
 import pytest
@@ -164,3 +165,48 @@ def test_an_object_deleted_while_its_arguments_are_read(make, delete, call, name
     obj = make()
     raises_exactly(lambda: call(obj, delete), ValueError,
                    "invalid null reference in method '%s', argument 1 of type '%s'" % (name, type_))
+
+
+# The proxy's hook that binds a new pointer object to an instance, given what
+# the proxy never gives it: run in a process of its own, since it ended the
+# process by a segmentation fault.
+SWIGINIT = """
+import _libhrlp, libhrlp
+
+class Plain:
+    pass
+
+m, v, plain = libhrlp.Message(), libhrlp.CBytes([1, 2]), Plain()
+args = {args}
+try:
+    _libhrlp.{hook}(*args)
+except TypeError as error:
+    print("TypeError", error)
+# The objects are as they were, and go as they should.
+m.Push_Int(7)
+assert m.Pop_Int() == 7 and list(v) == [1, 2] and vars(plain) == {{}}
+del m, v, plain, args
+"""
+
+
+@pytest.mark.parametrize("hook", ["Message_swiginit", "CBytes_swiginit", "Connection_swiginit"])
+@pytest.mark.parametrize("args, text", [
+    ("(m, 1)", "argument 2 must be a SWIG pointer object, not int"),
+    ("(m, None)", "argument 2 must be a SWIG pointer object, not NoneType"),
+    ("(m, m)", "argument 2 must be a SWIG pointer object, not Message"),
+    ("(plain, plain)", "argument 2 must be a SWIG pointer object, not Plain"),
+    ("(m, m.this)", "argument 2 is in a chain of pointer objects already"),
+    ("(m.this, m.this)", "argument 2 is in a chain of pointer objects already"),
+    ("(m.this, 1)", "argument 2 must be a SWIG pointer object, not int"),
+])
+def test_swiginit_refuses_what_is_no_new_pointer_object(hook, args, text):
+    done = subprocess.run([sys.executable, "-c", SWIGINIT.format(hook=hook, args=args)], capture_output=True,
+                          text=True, timeout=60)
+    assert (done.returncode, done.stdout, done.stderr) == (0, "TypeError swiginit: %s\n" % text, "")
+
+
+def test_swiginit_chains_a_second_pointer_object_as_swig_does():
+    m, v = libhrlp.Message(), libhrlp.CBytes([3])
+    _libhrlp.Message_swiginit(m, v.this)
+    # Conversions find the vector in the message's chain.
+    assert _libhrlp.CBytes_size(m) == 1 and m.GetID() != 0
