@@ -314,7 +314,7 @@ TEST_F(StateFileTest, SaveRefusesAReadOnlyFileAndKeepsTheModeOfAReplacedOne) {
         ASSERT_EQ(chmod(Path.toLocal8Bit().constData(), 0600), 0);
         EXPECT_EQ(Read(Path), Old);
     }
-    for (const mode_t Writable : {0640, 0604, 0620, 0755}) {
+    for (const mode_t Writable : {0640, 0604, 0620, 0755, 0460}) {
         Write(Path, Old);
         ASSERT_EQ(chmod(Path.toLocal8Bit().constData(), Writable), 0);
         std::string Failure = "untouched";
