@@ -176,8 +176,10 @@ void AssetBrowser::UpdateAssetsList() {
     auto Handle = HandleFor(GUID);
     if (!Handle || !Handle->Session)
         return;
-    ListFolder(*Handle->Session, FolderInBox());
-    // The box shows the folder listed, whether or not it is the one asked for.
+    // The boxes show what the list shows, whether or not it was listed now.
+    if (!ListFolder(*Handle->Session, FolderInBox()))
+        if (const int Shown = ui.DriveChoice->findData(AsBytes(ShownDrive), UnitBytesRole); Shown >= 0)
+            ui.DriveChoice->setCurrentIndex(Shown);
     ShowInBox(ShownFolder);
 }
 

@@ -21,6 +21,7 @@
 // drive (WARNING) the box goes back to the folder shown. The poll lists the
 // folder shown and leaves the box alone; a listing that keeps failing is
 // logged once. Select and the import take the selected rows the filter shows.
+
 #include "ui_assetbrowser.h"
 
 #include "TamselRecords.h"

@@ -732,6 +732,17 @@ TEST_F(Browser, AFailedListingLeavesTheFolderShownInTheBox) {
     EXPECT_EQ(Rows(*B), QStringList({"Trailer.mp4"}));
     SelectRows(*B, {"Trailer.mp4"});
     EXPECT_EQ(ClickSelect(*B), QList<QStringList>({{"/media/USB1/Incoming/Trailer.mp4"}}));
+    // A drive whose listing fails: back to the drive shown.
+    TamselSim::FailNextCalls("GetDiskAssets", 1, Tamsel::TAMSEL_STATUS_FAILED);
+    Logged = CaptureStderr([&] {
+        // Picked once (PickDrive would go on picking until it stays).
+        Drives(*B)->setFocus();
+        QTest::keyClick(Drives(*B), Qt::Key_Up);
+    });
+    EXPECT_TRUE(ContainsMatch(Logged, "WARNING: .*Unable to list the folder \"\" of drive /mnt/Assets")) << Logged;
+    EXPECT_EQ(Drives(*B)->currentText(), "/media/USB1");
+    EXPECT_EQ(Path->text(), "/Incoming");
+    EXPECT_EQ(Rows(*B), QStringList({"Trailer.mp4"}));
 
     // Typing, not yet listed: the poll lists the folder shown and leaves the
     // box as typed, even a folder it would refuse.
