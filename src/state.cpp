@@ -42,7 +42,7 @@ void ShowFailure(const QString& Command, const std::string& Failure) {
     Box.exec();
 }
 
-// Runs Command (StateFile::Save or Load) on the chosen file; a failure is
+// Runs Run (StateFile::Save or Load) on the chosen file; a failure is
 // shown as well as logged.
 bool RunOnFile(SessionHandle& Handle, QFileDialog::AcceptMode Mode, const QString& Title,
                bool (*Run)(Tamsel::Session&, const QString&, std::string*)) {
