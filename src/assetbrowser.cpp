@@ -9,11 +9,14 @@
 #include <QIcon>
 #include <QListWidgetItem>
 #include <QSet>
+#include <QShortcut>
 #include <QTimer>
 
 #include <algorithm>
 #include <iostream>
 #include <memory>
+#include <optional>
+#include <set>
 
 namespace {
 
@@ -23,6 +26,13 @@ std::unique_ptr<SessionHandle> HandleFor(const std::string& GUID) {
 
 bool IsShownBy(const QListWidgetItem* Row, const QString& Filter) {
     return Row->text().contains(Filter, Qt::CaseInsensitive);
+}
+
+// A row's or a drive's name as the unit gave it, kept beside the text shown.
+constexpr int UnitBytesRole = Qt::UserRole;
+
+QByteArray AsBytes(const std::string& Text) {
+    return QByteArray(Text.data(), int(Text.size()));
 }
 
 } // namespace
@@ -54,7 +64,7 @@ AssetBrowser::AssetBrowser(const std::string& GUID, bool InternalOnly, bool Fold
     connect(new WindowShortcut(Qt::Key_Escape, this), &QShortcut::activated, this, &AssetBrowser::OnCloseClicked);
     connect(ui.PathChoice, &QLineEdit::returnPressed, this, &AssetBrowser::UpdateAssetsList);
     connect(ui.DriveChoice, QOverload<int>::of(&QComboBox::activated), this, [this] {
-        ui.PathChoice->clear();
+        ShowInBox("");
         UpdateAssetsList();
     });
     connect(ui.AssetBrowserList, &QListWidget::itemDoubleClicked, this, &AssetBrowser::OnItemDoubleClicked);
@@ -63,8 +73,8 @@ AssetBrowser::AssetBrowser(const std::string& GUID, bool InternalOnly, bool Fold
     connect(ui.FilterBox, &QLineEdit::textChanged, this, &AssetBrowser::OnFilterChanged);
 
     if (InternalOnly)
-        ui.PathChoice->setText(HostOS == "WINDOWS" ? "\\Assets" : "");
-    ShownFolder = ui.PathChoice->text();
+        ShowInBox(HostOS == "WINDOWS" ? "\\Assets" : "");
+    ShownFolder = BoxFolder;
 
     RefreshDrives();
     UpdateAssetsList();
@@ -72,33 +82,63 @@ AssetBrowser::AssetBrowser(const std::string& GUID, bool InternalOnly, bool Fold
 }
 
 void AssetBrowser::SetPath(const std::string& Drive, const std::string& SubPath) {
-    const int Index =
-        ui.DriveChoice->findText(QString::fromStdString(Drive), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    const int Index = ui.DriveChoice->findData(AsBytes(Drive), UnitBytesRole);
     if (Index >= 0)
         ui.DriveChoice->setCurrentIndex(Index);
-    ui.PathChoice->setText(QString::fromStdString(SubPath));
+    ShowInBox(SubPath);
     UpdateAssetsList();
 }
 
+std::string AssetBrowser::NameOf(const QListWidgetItem* Row) {
+    return Row->data(UnitBytesRole).toByteArray().toStdString();
+}
+
+std::string AssetBrowser::CurrentDrive() const {
+    return ui.DriveChoice->currentData(UnitBytesRole).toByteArray().toStdString();
+}
+
+std::string AssetBrowser::ItemBytes(const QListWidgetItem* Item) const {
+    return AssetPaths::ItemPath(HostOS, ShownDrive, ShownFolder, Item ? NameOf(Item) : std::string());
+}
+
 QString AssetBrowser::GetItemPath(QListWidgetItem* Item) {
-    return AssetPaths::ItemPath(HostOS, ui.DriveChoice->currentText(), ui.PathChoice->text(),
-                                Item ? Item->text() : QString());
+    return AssetPaths::PathText(ItemBytes(Item));
+}
+
+QList<QListWidgetItem*> AssetBrowser::ChosenRows() const {
+    QList<QListWidgetItem*> Rows = ui.AssetBrowserList->selectedItems();
+    Rows.erase(std::remove_if(Rows.begin(), Rows.end(), [](const QListWidgetItem* Row) { return Row->isHidden(); }),
+               Rows.end());
+    return Rows;
+}
+
+void AssetBrowser::ShowInBox(const std::string& Folder) {
+    BoxFolder = Folder;
+    ui.PathChoice->setText(DisplayText::FromUnit(Folder));
+}
+
+std::string AssetBrowser::FolderInBox() const {
+    // Untouched, the box holds the bytes put into it; typed, the typed text.
+    const QString Text = ui.PathChoice->text();
+    return Text == DisplayText::FromUnit(BoxFolder) ? BoxFolder : Text.toStdString();
 }
 
 void AssetBrowser::RefreshAll() {
     RefreshDrives();
-    UpdateAssetsList();
+    // The folder shown, not the box: the operator may be typing in it.
+    if (auto Handle = HandleFor(GUID); Handle && Handle->Session)
+        ListFolder(*Handle->Session, ShownFolder);
 }
 
 void AssetBrowser::RefreshDrives() {
     auto Handle = HandleFor(GUID);
     if (!Handle || !Handle->Session)
         return;
-    const QString Remembered = ui.DriveChoice->currentText();
+    const QByteArray Remembered = AsBytes(CurrentDrive());
 
     std::vector<Tamsel::Drive> Drives;
     Tamsel::UnitType Type = Tamsel::TAMSEL_UTYPE_INVALID;
-    QStringList Admitted;
+    QList<QByteArray> Admitted;
     if (Handle->Session->GetDisks(Drives) != Tamsel::TAMSEL_STATUS_OK) {
         TLOG_ERROR << "Unable to fetch drives!";
     } else if (Handle->Session->GetUnitType(Type) != Tamsel::TAMSEL_STATUS_OK) {
@@ -106,36 +146,25 @@ void AssetBrowser::RefreshDrives() {
     } else {
         for (const Tamsel::Drive& D : Drives)
             if (AssetPaths::AdmitsDrive(Type, HostOS, InternalOnly, D.Mountpoint))
-                Admitted << QString::fromStdString(D.Mountpoint);
+                Admitted << AsBytes(D.Mountpoint);
     }
 
     // Refilled only when the drives changed, so an open drop-down stays.
-    QStringList Current;
+    QList<QByteArray> Current;
     for (int I = 0; I < ui.DriveChoice->count(); ++I)
-        Current << ui.DriveChoice->itemText(I);
+        Current << ui.DriveChoice->itemData(I, UnitBytesRole).toByteArray();
     if (Current == Admitted)
         return;
     ui.DriveChoice->clear();
-    ui.DriveChoice->addItems(Admitted);
+    for (const QByteArray& Mount : Admitted)
+        ui.DriveChoice->addItem(DisplayText::FromUnit(Mount.toStdString()), Mount);
     const int Index = Admitted.indexOf(Remembered);
     if (Index >= 0)
         ui.DriveChoice->setCurrentIndex(Index);
 }
 
-bool AssetBrowser::KeepsToDrive() {
-    const QString Typed = ui.PathChoice->text();
-    if (AssetPaths::StaysOnDrive(HostOS, Typed))
-        return true;
-    TLOG_WARNING << "Refusing the folder \"" << Typed.toStdString() << "\", which leaves the drive; back to \""
-                 << ShownFolder.toStdString() << "\"";
-    ui.PathChoice->setText(ShownFolder);
-    return false;
-}
-
 bool AssetBrowser::HasUsableFolder() {
-    if (!KeepsToDrive())
-        return false;
-    if (GetItemPath(nullptr).isEmpty()) {
+    if (ItemBytes(nullptr).empty()) {
         TLOG_WARNING << "No drive chosen, so no path on the unit";
         return false;
     }
@@ -146,18 +175,41 @@ void AssetBrowser::UpdateAssetsList() {
     auto Handle = HandleFor(GUID);
     if (!Handle || !Handle->Session)
         return;
-    if (!KeepsToDrive())
-        return;
+    // The boxes show what the list shows, whether or not it was listed now.
+    if (!ListFolder(*Handle->Session, FolderInBox()))
+        if (const int Shown = ui.DriveChoice->findData(AsBytes(ShownDrive), UnitBytesRole); Shown >= 0)
+            ui.DriveChoice->setCurrentIndex(Shown);
+    ShowInBox(ShownFolder);
+}
+
+bool AssetBrowser::ListFolder(Tamsel::Session& Session, const std::string& Typed) {
+    const std::optional<std::string> OnDrive = AssetPaths::FolderOnDrive(HostOS, Typed);
+    if (!OnDrive) {
+        TLOG_WARNING << "Refusing the folder \"" << Typed << "\", which leaves the drive; back to \"" << ShownFolder
+                     << "\"";
+        return false;
+    }
+    const std::string& Folder = *OnDrive;
     // Without a drive nothing can be listed, or chosen from a listing.
-    if (ui.DriveChoice->currentText().isEmpty()) {
+    const std::string Drive = CurrentDrive();
+    if (Drive.empty()) {
+        ShownDrive.clear();
         FillList({}, QString());
-        return;
+        return true;
     }
     std::vector<Tamsel::ExternalAsset> Entries;
-    if (Handle->Session->GetDiskAssets(Entries, ui.DriveChoice->currentText().toStdString(),
-                                       ui.PathChoice->text().toStdString()) != Tamsel::TAMSEL_STATUS_OK)
-        return;
-    ShownFolder = ui.PathChoice->text();
+    if (const auto Status = Session.GetDiskAssets(Entries, Drive, Folder); Status != Tamsel::TAMSEL_STATUS_OK) {
+        // The poll would repeat a lasting failure every 2 s.
+        const std::string Failure = Drive + '\n' + Folder;
+        if (Failure != FailedListing)
+            TLOG_WARNING << "Unable to list the folder \"" << Folder << "\" of drive " << Drive << ", got code "
+                         << Status << "; still showing \"" << ShownFolder << "\"";
+        FailedListing = Failure;
+        return false;
+    }
+    FailedListing.clear();
+    ShownDrive = Drive;
+    ShownFolder = Folder;
 
     std::vector<Entry> Sorted;
     Sorted.reserve(Entries.size());
@@ -166,7 +218,8 @@ void AssetBrowser::UpdateAssetsList() {
             Sorted.emplace_back(E.Filename, E.IsDirectory);
     // Byte order of the names; folders and files interleave.
     std::sort(Sorted.begin(), Sorted.end());
-    FillList(Sorted, ui.DriveChoice->currentText() + '\n' + ShownFolder);
+    FillList(Sorted, AssetPaths::PathText(Drive + '\n' + Folder));
+    return true;
 }
 
 void AssetBrowser::FillList(const std::vector<Entry>& Entries, const QString& Folder) {
@@ -182,7 +235,8 @@ void AssetBrowser::FillList(const std::vector<Entry>& Entries, const QString& Fo
 }
 
 QListWidgetItem* AssetBrowser::MakeRow(const Entry& E) {
-    auto* Row = new QListWidgetItem(QString::fromStdString(E.first), nullptr, E.second ? FolderRow : FileRow);
+    auto* Row = new QListWidgetItem(DisplayText::FromUnit(E.first), nullptr, E.second ? FolderRow : FileRow);
+    Row->setData(UnitBytesRole, AsBytes(E.first));
     Row->setToolTip(DisplayText::AsToolTip(Row->text())); // for a name cut short
     if (E.second)
         Row->setIcon(QIcon(":icons/folder.png"));
@@ -191,9 +245,9 @@ QListWidgetItem* AssetBrowser::MakeRow(const Entry& E) {
 
 void AssetBrowser::RebuildRows(const std::vector<Entry>& Entries) {
     QListWidget* List = ui.AssetBrowserList;
-    QSet<QString> Selected;
+    std::set<std::string> Selected;
     for (const QListWidgetItem* Row : List->selectedItems())
-        Selected.insert(Row->text());
+        Selected.insert(NameOf(Row));
     List->clear();
     for (const Entry& E : Entries)
         List->addItem(MakeRow(E));
@@ -202,7 +256,7 @@ void AssetBrowser::RebuildRows(const std::vector<Entry>& Entries) {
     const QString Filter = ui.FilterBox->text();
     for (int I = 0; I < List->count(); ++I) {
         QListWidgetItem* Row = List->item(I);
-        if (Selected.contains(Row->text()))
+        if (Selected.count(NameOf(Row)))
             Row->setSelected(true);
         if (!IsShownBy(Row, Filter))
             Row->setHidden(true);
@@ -238,9 +292,9 @@ bool AssetBrowser::UpdateRows(const std::vector<Entry>& Entries) {
     QListWidget* List = ui.AssetBrowserList;
     const QString Filter = ui.FilterBox->text();
     // A row come in place of a selected one of the same name is selected.
-    QSet<QString> Selected;
+    std::set<std::string> Selected;
     for (const QListWidgetItem* Selection : List->selectedItems())
-        Selected.insert(Selection->text());
+        Selected.insert(NameOf(Selection));
     for (const Change& C : Changes) {
         if (!C.Added) {
             delete List->takeItem(C.Row);
@@ -248,24 +302,23 @@ bool AssetBrowser::UpdateRows(const std::vector<Entry>& Entries) {
         }
         QListWidgetItem* Added = MakeRow(*C.Added);
         List->insertItem(C.Row, Added);
-        Added->setSelected(Selected.contains(Added->text()));
+        Added->setSelected(Selected.count(C.Added->first) > 0);
         Added->setHidden(!IsShownBy(Added, Filter));
     }
     return true;
 }
 
 void AssetBrowser::OnUpClicked() {
-    const QString Path = ui.PathChoice->text();
-    const int Last = Path.lastIndexOf(AssetPaths::Separator(HostOS));
-    if (Last < 0)
+    const size_t Last = ShownFolder.rfind(AssetPaths::Separator(HostOS).toLatin1());
+    if (Last == std::string::npos)
         return;
-    ui.PathChoice->setText(Path.left(Last));
+    ShowInBox(ShownFolder.substr(0, Last));
     UpdateAssetsList();
 }
 
 void AssetBrowser::OnItemDoubleClicked(QListWidgetItem* Item) {
     if (Item->type() == FolderRow) {
-        ui.PathChoice->setText(ui.PathChoice->text() + AssetPaths::Separator(HostOS) + Item->text());
+        ShowInBox(ShownFolder + AssetPaths::Separator(HostOS).toLatin1() + NameOf(Item));
         UpdateAssetsList();
     } else if (Item->type() == FileRow) {
         OnSelectClicked();
@@ -283,10 +336,10 @@ void AssetBrowser::OnSelectClicked() {
     if (!HasUsableFolder())
         return;
     QStringList Paths;
-    for (QListWidgetItem* Row : ui.AssetBrowserList->selectedItems()) {
+    for (QListWidgetItem* Row : ChosenRows()) {
         if (Row->type() != FileRow && !FoldersOnly)
             continue;
-        IngestNames.insert(Row->text().toStdString());
+        IngestNames.insert(NameOf(Row));
         Paths << GetItemPath(Row);
     }
     if (Paths.isEmpty() && FoldersOnly)
@@ -308,7 +361,7 @@ void AssetBrowser::PerformImport() {
     auto Handle = HandleFor(GUID);
     if (!Handle || !Handle->Session)
         return;
-    const QList<QListWidgetItem*> Rows = ui.AssetBrowserList->selectedItems();
+    const QList<QListWidgetItem*> Rows = ChosenRows();
     IngestNames.clear();
     if (!HasUsableFolder())
         return;
@@ -325,8 +378,8 @@ void AssetBrowser::PerformImport() {
     for (QListWidgetItem* Row : Rows) {
         if (Row->type() != FileRow)
             continue;
-        IngestNames.insert(Row->text().toStdString());
-        const std::string Source = GetItemPath(Row).toStdString();
+        IngestNames.insert(NameOf(Row));
+        const std::string Source = ItemBytes(Row);
         std::cout << "Ingesting asset at \"" << Source << "\"." << std::endl;
         if (Handle->Session->InstallAsset(Source, WatchPaths.front()) != Tamsel::TAMSEL_STATUS_OK)
             std::cerr << "Error ingesting asset " << Source << std::endl;

@@ -14,9 +14,13 @@
 // life of the window, shown or hidden. Showing it is the holder's business;
 // it hides itself on Close and Escape and then emits CloseClicked.
 //
-// What the operator types as the folder stays on the drive: a path leaving it
-// is refused before any call to the unit (WARNING), and without a drive there
-// is no path, so nothing is chosen or ingested (WARNING).
+// Every path is built from the folder the list shows and the unit's own bytes
+// of each name (shown as UTF-8 when valid, else as Latin-1), never from what
+// the folder box holds: a folder typed there is listed on Return, Up or a
+// double click, and when that listing fails or the folder would leave the
+// drive (WARNING) the box goes back to the folder shown. The poll lists the
+// folder shown and leaves the box alone; a listing that keeps failing is
+// logged once. Select and the import take the selected rows the filter shows.
 
 #include "ui_assetbrowser.h"
 
@@ -32,6 +36,10 @@
 #include <vector>
 
 class QListWidgetItem;
+
+namespace Tamsel {
+class Session;
+}
 
 class AssetBrowser : public QWidget {
     Q_OBJECT
@@ -49,11 +57,11 @@ public:
     // choice stays when no drive is mounted there).
     void SetPath(const std::string& Drive, const std::string& SubPath);
     // Full path on the unit of Item, or of the folder shown for null; empty
-    // without a drive.
+    // without a drive. AssetPaths::PathBytes gives back the unit's bytes.
     QString GetItemPath(QListWidgetItem* Item);
 
     Ui::AssetBrowserUI ui;
-    // File names (list texts) whose ingest progress is shown.
+    // File names (the unit's bytes of list rows) whose ingest progress is shown.
     std::unordered_set<std::string> IngestNames;
     std::string GUID;
     std::string HostOS; // as the unit gave it at construction
@@ -81,10 +89,19 @@ public slots:
 private:
     // Return: lists the typed folder from the path box, chooses elsewhere.
     void OnReturnPressed();
-    // Whether the folder box stays on the drive; a typed folder that leaves
-    // it is put back to the folder shown.
-    bool KeepsToDrive();
-    // The same, and a drive is chosen: there is a path on the unit.
+    // The unit's bytes of a row's name.
+    static std::string NameOf(const QListWidgetItem* Row);
+    std::string CurrentDrive() const;
+    std::string ItemBytes(const QListWidgetItem* Item) const;
+    // The selected rows the filter shows.
+    QList<QListWidgetItem*> ChosenRows() const;
+    // The folder box: what it shows for Folder, and the folder it holds.
+    void ShowInBox(const std::string& Folder);
+    std::string FolderInBox() const;
+    // Lists Folder of the current drive; false, changing nothing, when the
+    // folder would leave the drive or the unit refuses the listing.
+    bool ListFolder(Tamsel::Session& Session, const std::string& Folder);
+    // A drive is listed: there are paths on the unit.
     bool HasUsableFolder();
     // Rows of a listing of Folder (drive and folder), sorted by name. A
     // listing of the folder listed before changes only the rows that came or
@@ -100,5 +117,9 @@ private:
 
     std::vector<Entry> Listed;
     QString ListedFolder;
-    QString ShownFolder; // the folder box's text of the last listing
+    // What the list shows: the drive (empty: none) and the folder on it.
+    std::string ShownDrive;
+    std::string ShownFolder;
+    std::string BoxFolder;     // the folder last put into the box, as bytes
+    std::string FailedListing; // drive and folder of the failure last logged
 };

@@ -1,6 +1,7 @@
 #include "presetbuilder.h"
 
 #include "assetbrowser.h"
+#include "core/assetpaths.h"
 #include "core/audiorouting.h"
 #include "core/canvasplacement.h"
 #include "core/log.h"
@@ -400,7 +401,7 @@ void PresetBuilder::OnPaneClicked(Simulator::SimulatorPaneWidget* Widgy) {
     connect(Browser.get(), &AssetBrowser::ItemsChosen, this, [this, Place](const QStringList& SelectedAssets) {
         if (SelectedAssets.isEmpty())
             return;
-        const std::string Path = SelectedAssets.front().toStdString();
+        const std::string Path = AssetPaths::PathBytes(SelectedAssets.front());
         if (!PlaceChosenAsset(Path, Place))
             TLOG_ERROR << "Unable to get asset metadata for asset " << Path;
     });

@@ -3,7 +3,11 @@
 #include "core/statefile.h"
 #include "sessionmanager.h"
 
+#include <QApplication>
 #include <QFileDialog>
+#include <QMessageBox>
+
+#include <string>
 
 namespace State {
 
@@ -29,16 +33,37 @@ QString ChooseFile(QFileDialog::AcceptMode Mode) {
     return Files.isEmpty() ? QString() : Files.first();
 }
 
+// Tells the operator why the command failed, over the window it came from.
+void ShowFailure(const QString& Command, const std::string& Failure) {
+    QMessageBox Box(QMessageBox::Warning, Command, QString::fromStdString(Failure), QMessageBox::Ok,
+                    QApplication::activeWindow());
+    Box.setObjectName(FailureBoxName);
+    Box.setTextFormat(Qt::PlainText); // a path may hold anything
+    Box.exec();
+}
+
+// Runs Run (StateFile::Save or Load) on the chosen file; a failure is
+// shown as well as logged.
+bool RunOnFile(SessionHandle& Handle, QFileDialog::AcceptMode Mode, const QString& Title,
+               bool (*Run)(Tamsel::Session&, const QString&, std::string*)) {
+    const QString Path = ChooseFile(Mode);
+    if (Path.isEmpty() || !Handle.Session)
+        return false;
+    std::string Failure;
+    if (Run(*Handle.Session, Path, &Failure))
+        return true;
+    ShowFailure(Title, Failure);
+    return false;
+}
+
 } // namespace
 
 bool Save(SessionHandle& Handle) {
-    const QString Path = ChooseFile(QFileDialog::AcceptSave);
-    return !Path.isEmpty() && Handle.Session && StateFile::Save(*Handle.Session, Path);
+    return RunOnFile(Handle, QFileDialog::AcceptSave, "Save system state", StateFile::Save);
 }
 
 bool Load(SessionHandle& Handle) {
-    const QString Path = ChooseFile(QFileDialog::AcceptOpen);
-    return !Path.isEmpty() && Handle.Session && StateFile::Load(*Handle.Session, Path);
+    return RunOnFile(Handle, QFileDialog::AcceptOpen, "Load system state", StateFile::Load);
 }
 
 } // namespace State

@@ -1,5 +1,7 @@
 #include "core/assetpaths.h"
 
+#include <QByteArray>
+
 #include <algorithm>
 
 namespace AssetPaths {
@@ -10,32 +12,49 @@ bool IsWindows(const std::string& HostOS) {
     return HostOS == "WINDOWS";
 }
 
-bool IsSeparator(const std::string& HostOS, QChar C) {
+bool IsSeparator(const std::string& HostOS, char C) {
     return C == Separator(HostOS) || (IsWindows(HostOS) && C == '/');
 }
 
 // A part the host reads as the parent folder: "..", and on Windows, which
 // drops trailing dots and blanks, any other part of dots and blanks alone
 // with two dots or more.
-bool ClimbsUp(const std::string& HostOS, const QString& Part) {
+bool ClimbsUp(const std::string& HostOS, const std::string& Part) {
     if (Part == "..")
         return true;
-    if (!IsWindows(HostOS) || Part.count('.') < 2)
+    if (!IsWindows(HostOS) || std::count(Part.begin(), Part.end(), '.') < 2)
         return false;
-    return std::all_of(Part.begin(), Part.end(), [](QChar C) { return C == '.' || C == ' '; });
+    return std::all_of(Part.begin(), Part.end(), [](char C) { return C == '.' || C == ' '; });
 }
 
-void ChopLeading(QString& Text, QChar Sep) {
-    int Count = 0;
-    while (Count < Text.size() && Text[Count] == Sep)
-        ++Count;
-    Text.remove(0, Count);
+void ChopLeading(std::string& Text, char Sep) {
+    Text.erase(0, Text.find_first_not_of(Sep));
 }
 
-void ChopTrailing(QString& Text, QChar Sep) {
-    while (Text.endsWith(Sep))
-        Text.chop(1);
+void ChopTrailing(std::string& Text, char Sep) {
+    while (!Text.empty() && Text.back() == Sep)
+        Text.pop_back();
 }
+
+// Length of the valid UTF-8 sequence starting at Pos, 0 when there is none
+// (a stray byte, an overlong form, a surrogate or a code point past U+10FFFF).
+size_t Utf8SequenceAt(const std::string& Bytes, size_t Pos) {
+    const auto Lead = static_cast<unsigned char>(Bytes[Pos]);
+    const size_t Length = Lead < 0x80           ? 1
+                          : (Lead >> 5) == 0x6  ? 2
+                          : (Lead >> 4) == 0xE  ? 3
+                          : (Lead >> 3) == 0x1E ? 4
+                                                : 0;
+    if (Length == 0 || Pos + Length > Bytes.size())
+        return 0;
+    if (Length == 1)
+        return 1;
+    const QByteArray Sequence(Bytes.data() + Pos, int(Length));
+    // Qt refuses overlong forms, surrogates and too large code points.
+    return QString::fromUtf8(Sequence).toUtf8() == Sequence ? Length : 0;
+}
+
+constexpr ushort EscapedByte = 0xDC00; // + the byte, 0x80 to 0xFF: a lone low surrogate
 
 } // namespace
 
@@ -55,48 +74,106 @@ bool AdmitsDrive(Tamsel::UnitType Type, const std::string& HostOS, bool Internal
     return InternalOnly ? Mountpoint == "/mnt/Assets" : Mountpoint != "/";
 }
 
-bool StaysOnDrive(const std::string& HostOS, const QString& Subpath) {
-    if (Subpath.contains(QChar(0)))
-        return false;
+std::optional<std::string> FolderOnDrive(const std::string& HostOS, const std::string& Subpath) {
+    if (Subpath.find('\0') != std::string::npos)
+        return std::nullopt;
     if (IsWindows(HostOS)) {
-        if (Subpath.contains(':'))
-            return false;
+        if (Subpath.find(':') != std::string::npos)
+            return std::nullopt;
         if (Subpath.size() >= 2 && IsSeparator(HostOS, Subpath[0]) && IsSeparator(HostOS, Subpath[1]))
-            return false;
+            return std::nullopt;
     }
-    QString Part;
-    for (const QChar C : Subpath + Separator(HostOS)) {
+    // The folders entered, less those climbed out of: a climb with none left
+    // leaves the drive's top folder.
+    const char Sep = Separator(HostOS).toLatin1();
+    std::vector<std::string> Folders;
+    std::string Part;
+    for (const char C : Subpath + Sep) {
         if (!IsSeparator(HostOS, C)) {
             Part += C;
             continue;
         }
-        if (ClimbsUp(HostOS, Part))
-            return false;
+        if (ClimbsUp(HostOS, Part)) {
+            if (Folders.empty())
+                return std::nullopt;
+            Folders.pop_back();
+        } else if (!Part.empty() && Part != ".") {
+            Folders.push_back(Part);
+        }
         Part.clear();
     }
-    return true;
+    std::string Folder;
+    for (const std::string& F : Folders)
+        Folder += (Folder.empty() && !IsSeparator(HostOS, Subpath.front()) ? "" : std::string(1, Sep)) + F;
+    return Folder;
 }
 
-QString ItemPath(const std::string& HostOS, const QString& Drive, const QString& Path, const QString& Name) {
-    if (Drive.isEmpty())
-        return QString();
-    const QChar Sep = Separator(HostOS);
-    QString Folder = Path;
+bool StaysOnDrive(const std::string& HostOS, const std::string& Subpath) {
+    return FolderOnDrive(HostOS, Subpath).has_value();
+}
+
+std::string ItemPath(const std::string& HostOS, const std::string& Drive, const std::string& Path,
+                     const std::string& Name) {
+    if (Drive.empty())
+        return std::string();
+    const char Sep = Separator(HostOS).toLatin1();
+    std::string Folder = Path;
     ChopLeading(Folder, Sep);
     ChopTrailing(Folder, Sep);
-    QString Mount = Drive;
+    std::string Mount = Drive;
     ChopTrailing(Mount, Sep);
-    QString Entry = Name;
+    std::string Entry = Name;
     ChopLeading(Entry, Sep);
 
     // A Windows drive is named by its letter alone: one of separators alone
     // has none.
-    if (IsWindows(HostOS) && Mount.isEmpty())
-        return QString();
-    QString Result = IsWindows(HostOS) ? Mount.left(1) + ":" + Sep : Mount + Sep;
-    Result += Folder + Sep + Entry;
+    if (IsWindows(HostOS) && Mount.empty())
+        return std::string();
+    std::string Joined = IsWindows(HostOS) ? Mount.substr(0, 1) + ':' + Sep : Mount + Sep;
+    Joined += Folder + Sep + Entry;
     // One pass from the left over pairs: three separators leave two.
-    return Result.replace(QString(2, Sep), QString(Sep));
+    std::string Result;
+    for (size_t I = 0; I < Joined.size(); ++I) {
+        Result += Joined[I];
+        if (Joined[I] == Sep && I + 1 < Joined.size() && Joined[I + 1] == Sep)
+            ++I;
+    }
+    return Result;
+}
+
+QString PathText(const std::string& Bytes) {
+    QString Text;
+    for (size_t Pos = 0; Pos < Bytes.size();) {
+        const size_t Length = Utf8SequenceAt(Bytes, Pos);
+        if (Length == 0) {
+            Text += QChar(ushort(EscapedByte + static_cast<unsigned char>(Bytes[Pos])));
+            ++Pos;
+            continue;
+        }
+        Text += QString::fromUtf8(Bytes.data() + Pos, int(Length));
+        Pos += Length;
+    }
+    return Text;
+}
+
+std::string PathBytes(const QString& Text) {
+    std::string Bytes;
+    int Start = 0; // of the run of ordinary characters not yet encoded
+    const auto Flush = [&](int End) {
+        Bytes += Text.mid(Start, End - Start).toStdString();
+        Start = End + 1;
+    };
+    for (int I = 0; I < Text.size(); ++I) {
+        const ushort Code = Text[I].unicode();
+        const bool Escaped =
+            Code >= EscapedByte + 0x80 && Code <= EscapedByte + 0xFF && (I == 0 || !Text[I - 1].isHighSurrogate());
+        if (!Escaped)
+            continue;
+        Flush(I);
+        Bytes += char(Code - EscapedByte);
+    }
+    Flush(Text.size());
+    return Bytes;
 }
 
 SplitPath Split(const std::string& FullPath) {

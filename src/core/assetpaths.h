@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -29,16 +30,30 @@ bool AdmitsDrive(Tamsel::UnitType Type, const std::string& HostOS, bool Internal
 
 // Whether a folder typed relative to a drive stays on it. A leading separator
 // is the drive's top folder (the program writes "\Assets" and "/show1" so);
-// refused are a ".." part, a NUL and, on a "WINDOWS" host, where both
-// separators count, a drive letter or stream (any colon), a network path
-// (two leading separators) and parts of dots alone that the host reads as "..".
-bool StaysOnDrive(const std::string& HostOS, const QString& Subpath);
+// ".." parts may climb back out of folders entered before them
+// ("/show1/sub/.."), never above the top. Refused are also a NUL and, on a
+// "WINDOWS" host, where both separators count, a drive letter or stream (any
+// colon) and a network path (two leading separators); there parts of dots
+// alone that the host reads as ".." climb as ".." does.
+bool StaysOnDrive(const std::string& HostOS, const std::string& Subpath);
+// The same folder with its "." and ".." parts resolved and the host's
+// separator between its parts, a leading one kept ("/show1/sub/.." gives
+// "/show1", "a/./b/" gives "a\b" on "WINDOWS"); none when it leaves the drive.
+std::optional<std::string> FolderOnDrive(const std::string& HostOS, const std::string& Subpath);
 
 // Full path on the unit of the entry Name of folder Path on the drive
 // mounted at Drive (Name empty: the folder itself, with a trailing
-// separator). Empty when Drive is, or on a "WINDOWS" host holds no more
-// than separators: no drive, no path.
-QString ItemPath(const std::string& HostOS, const QString& Drive, const QString& Path, const QString& Name);
+// separator), all of them the unit's bytes. Empty when Drive is, or on a
+// "WINDOWS" host holds no more than separators: no drive, no path.
+std::string ItemPath(const std::string& HostOS, const std::string& Drive, const std::string& Path,
+                     const std::string& Name);
+
+// A path of the unit's as a QString that gives back the same bytes with
+// PathBytes, whatever they are: UTF-8 where valid, each other byte as the
+// lone surrogate U+DC80 to U+DCFF. For paths handed on, not for showing
+// (DisplayText::FromUnit shows a name).
+QString PathText(const std::string& Bytes);
+std::string PathBytes(const QString& Text);
 
 // An asset's full path cut at its last slash or backslash, whatever the host:
 // the folder before it (empty without one) and the name after it (the whole

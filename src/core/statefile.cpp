@@ -8,14 +8,43 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <string>
+
 namespace StateFile {
 
 namespace {
 
 constexpr int SeparatorSize = sizeof(TMST_DELIM) - 1;
+const std::string MaximumSizeText = std::to_string(MaximumSize / (1024 * 1024)) + " MiB";
 
 std::string Bytes(const QByteArray& Data, int From, int To) {
     return std::string(Data.constData() + From, size_t(To - From));
+}
+
+// Ends a failed Save or Load: the line opened at the call site (so it names
+// Save or Load) gets Message, and Failure, when asked for, a copy for the
+// operator.
+bool Fail(Log::Line&& Line, const std::string& Message, std::string* Failure) {
+    Line << Message;
+    if (Failure)
+        *Failure = Message;
+    return false;
+}
+
+// The mode bits of a file, as QFileDevice permissions. Qt's "User" flags
+// answer for the current user (all of them for root), so only the owner,
+// group and other bits are taken.
+QFileDevice::Permissions ModeBits(const QFileInfo& Info) {
+    return Info.permissions() & (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                 QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                                 QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther);
+}
+
+// A file the user may not write, or one marked read-only for everyone (which
+// root could write all the same).
+bool IsReadOnly(const QFileInfo& Info) {
+    constexpr auto AnyWrite = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    return !Info.isWritable() || !(Info.permissions() & AnyWrite);
 }
 
 // What Split gives back must be what was saved; a text holding the separator
@@ -49,52 +78,54 @@ bool Split(const QByteArray& Content, std::string& First, std::string& Second) {
     return true;
 }
 
-bool Save(Tamsel::Session& Session, const QString& Path) {
+bool Save(Tamsel::Session& Session, const QString& Path, std::string* Failure) {
     const std::string Name = Path.toStdString();
+    const std::string Refused = "Failed to write save state to path " + Name;
+    // Replacing the file would not need its own write permission, only the
+    // folder's: a read-only file is left alone.
+    const QFileInfo Existing(Path);
+    if (Existing.exists() && IsReadOnly(Existing))
+        return Fail(TLOG_WARNING, Refused + ", the file is read-only.", Failure);
     std::string First, Second;
     const Tamsel::StatusCode Status = Session.DownloadState(First, Second);
-    if (Status != Tamsel::TAMSEL_STATUS_OK) {
-        TLOG_WARNING << "Failed to download state! Got code " << Status;
-        return false;
-    }
+    if (Status != Tamsel::TAMSEL_STATUS_OK)
+        return Fail(TLOG_WARNING, "Failed to download state! Got code " + std::to_string(Status), Failure);
     // Checked before anything is composed: Load refuses a larger file.
-    if (qint64(First.size()) + SeparatorSize + qint64(Second.size()) > MaximumSize) {
-        TLOG_WARNING << "Failed to write save state to path " << Name << ", the state is larger than "
-                     << MaximumSize / (1024 * 1024) << " MiB and would not load back.";
-        return false;
-    }
-    if (!LoadsBackAsSaved(First, Second)) {
-        TLOG_WARNING << "Failed to write save state to path " << Name
-                     << ", the state holds the separator or a NUL byte and would not load back.";
-        return false;
-    }
+    if (qint64(First.size()) + SeparatorSize + qint64(Second.size()) > MaximumSize)
+        return Fail(TLOG_WARNING,
+                    Refused + ", the state is larger than " + MaximumSizeText + " and would not load back.", Failure);
+    if (!LoadsBackAsSaved(First, Second))
+        return Fail(TLOG_WARNING, Refused + ", the state holds the separator or a NUL byte and would not load back.",
+                    Failure);
 
     // Written beside the file and put in its place only when complete; a
     // failure leaves the old file as it was and removes the partial one.
     // Unbuffered, so that a short write (a full disk) shows in the count
     // rather than being lost in the flush at commit.
     QSaveFile File(Path);
-    if (!File.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        TLOG_WARNING << "Failed to write save state to path " << Name << ", unable to open for write.";
-        return false;
-    }
+    if (!File.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return Fail(TLOG_WARNING, Refused + ", unable to open for write.", Failure);
+    // The new file replaces the old one with the old one's permissions.
+    if (Existing.exists() && !File.setPermissions(ModeBits(Existing)))
+        return Fail(TLOG_WARNING, Refused + ", unable to keep the file's permissions.", Failure);
     const QByteArray Content = Compose(First, Second);
-    if (File.write(Content) != Content.size() || !File.commit()) {
-        TLOG_WARNING << "Failed to write save state to path " << Name << ", unable to write it whole.";
-        return false;
-    }
+    if (File.write(Content) != Content.size() || !File.commit())
+        return Fail(TLOG_WARNING, Refused + ", unable to write it whole.", Failure);
     return true;
 }
 
-bool Load(Tamsel::Session& Session, const QString& Path) {
+bool Load(Tamsel::Session& Session, const QString& Path, std::string* Failure) {
     const std::string Name = Path.toStdString();
     // Asked before opening: a FIFO or device would block the GUI thread, and a
     // huge file would be read into memory whole.
     const QFileInfo Info(Path);
-    if (!Info.isFile() || Info.size() > MaximumSize) {
-        TLOG_WARNING << "Failed to acquire info about load file " << Name;
-        return false;
-    }
+    if (!Info.isFile())
+        return Fail(TLOG_WARNING, "Failed to acquire info about load file " + Name, Failure);
+    if (Info.size() > MaximumSize)
+        return Fail(TLOG_WARNING,
+                    "Load file " + Name + " is too large: " + std::to_string(Info.size()) + " bytes, more than " +
+                        MaximumSizeText + ".",
+                    Failure);
     const qint64 Size = Info.size();
     QFile File(Path);
     QByteArray Content;
@@ -107,21 +138,15 @@ bool Load(Tamsel::Session& Session, const QString& Path) {
             Content += Part;
         }
     }
-    if (Content.size() < Size) {
-        TLOG_ERROR << "Incomplete read of file " << Name;
-        return false;
-    }
+    if (Content.size() < Size)
+        return Fail(TLOG_ERROR, "Incomplete read of file " + Name, Failure);
 
     std::string First, Second;
-    if (!Split(Content, First, Second)) {
-        TLOG_WARNING << "Load file " << Name << " holds no state separator, nothing was sent.";
-        return false;
-    }
+    if (!Split(Content, First, Second))
+        return Fail(TLOG_WARNING, "Load file " + Name + " holds no state separator, nothing was sent.", Failure);
     const Tamsel::StatusCode Status = Session.UploadState(First, Second);
-    if (Status != Tamsel::TAMSEL_STATUS_OK) {
-        TLOG_WARNING << "Failed to upload state! Got code " << Status;
-        return false;
-    }
+    if (Status != Tamsel::TAMSEL_STATUS_OK)
+        return Fail(TLOG_WARNING, "Failed to upload state! Got code " + std::to_string(Status), Failure);
     return true;
 }
 

@@ -2,7 +2,7 @@
 // State files (".tmst"): the two texts of a unit's state download joined by
 // TMST_DELIM, with no header and no trailing newline. Readers treat a file as
 // text: a NUL byte ends its content. Save and Load talk to the unit and log
-// every failure; neither shows anything to the operator.
+// every failure, and hand the logged text to the caller for the operator.
 
 #include <QByteArray>
 #include <QString>
@@ -27,10 +27,12 @@ QByteArray Compose(const std::string& First, const std::string& Second);
 bool Split(const QByteArray& Content, std::string& First, std::string& Second);
 
 // Downloads the unit's state and writes it to Path. An existing file is
-// replaced only once the whole state is written, so it survives any failure.
-bool Save(Tamsel::Session& Session, const QString& Path);
+// replaced only once the whole state is written, so it survives any failure,
+// and keeps its permissions; a read-only one is refused. On failure, Failure
+// (when given) receives the text logged.
+bool Save(Tamsel::Session& Session, const QString& Path, std::string* Failure = nullptr);
 // Reads the state file at Path (a regular file up to MaximumSize) and sends
-// its two texts to the unit.
-bool Load(Tamsel::Session& Session, const QString& Path);
+// its two texts to the unit; on failure as Save.
+bool Load(Tamsel::Session& Session, const QString& Path, std::string* Failure = nullptr);
 
 } // namespace StateFile

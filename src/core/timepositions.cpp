@@ -9,15 +9,17 @@ namespace TimePositions {
 
 namespace {
 
-// "hh:mm:ss", digit by digit: tables fill thousands of these per refill, and
-// a printf-style format costs ten times as much.
-QString FormatDayTime(int64_t MSecsOfDay) {
-    const int Seconds = int(MSecsOfDay / 1000);
-    const int Parts[] = {Seconds / 3600, Seconds / 60 % 60, Seconds % 60};
-    QString Text(8, ':');
-    for (int Part = 0; Part < 3; ++Part) {
-        Text[Part * 3] = QChar('0' + Parts[Part] / 10);
-        Text[Part * 3 + 1] = QChar('0' + Parts[Part] % 10);
+// "hh:mm:ss", digit by digit, the hours as many digits as they take (two at
+// least): tables fill thousands of these per refill, and a printf-style
+// format costs ten times as much.
+QString FormatClock(int64_t MSecs) {
+    const int64_t Seconds = MSecs / 1000;
+    const QString Hours = QString::number(Seconds / 3600).rightJustified(2, '0');
+    const int Rest[] = {int(Seconds / 60 % 60), int(Seconds % 60)};
+    QString Text = Hours + QStringLiteral(":00:00");
+    for (int Part = 0; Part < 2; ++Part) {
+        Text[Hours.size() + 1 + Part * 3] = QChar('0' + Rest[Part] / 10);
+        Text[Hours.size() + 2 + Part * 3] = QChar('0' + Rest[Part] % 10);
     }
     return Text;
 }
@@ -36,16 +38,17 @@ int64_t ReadDigits(const std::string& Text, size_t& Pos) {
 } // namespace
 
 QString ClockText(int64_t MSecs) {
+    if (MSecs >= 0)
+        return FormatClock(MSecs);
+    // Counted back from midnight.
     int64_t OfDay = MSecs % MSecsPerDay;
     if (OfDay < 0)
         OfDay += MSecsPerDay;
-    return FormatDayTime(OfDay);
+    return FormatClock(OfDay);
 }
 
 QString StrictClockText(int64_t MSecs) {
-    if (MSecs < 0 || MSecs >= MSecsPerDay)
-        return QString();
-    return FormatDayTime(MSecs);
+    return MSecs < 0 ? QString() : FormatClock(MSecs);
 }
 
 TypedTime ReadTypedTime(const std::string& Text) {

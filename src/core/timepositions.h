@@ -12,12 +12,12 @@ namespace TimePositions {
 
 constexpr int64_t MSecsPerDay = 86400000;
 
-// "hh:mm:ss" of the time of day reached by adding MSecs to midnight: taken
-// modulo 24 hours (negative counts count back from midnight), milliseconds
-// dropped.
+// "hh:mm:ss" of MSecs, milliseconds dropped; the hours count on past a day
+// ("99:59:59", "100:00:00"). A negative count counts back from midnight
+// (-1000 gives "23:59:59"): times are never shown with a sign.
 QString ClockText(int64_t MSecs);
 
-// The same digits, but empty for MSecs below 0 or from 24 hours on.
+// The same text, but empty for MSecs below 0.
 QString StrictClockText(int64_t MSecs);
 
 // Result of reading a typed time.

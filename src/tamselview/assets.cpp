@@ -105,7 +105,7 @@ void WatchChosenFolders(const std::string& GUID, const QStringList& Chosen) {
     std::vector<std::string> Keep;
     bool Watched = false;
     for (const QString& Folder : Chosen) {
-        const std::string Path = Folder.toStdString();
+        const std::string Path = AssetPaths::PathBytes(Folder);
         Keep.push_back(WithoutTrailing(Path, Separator));
         const bool Already = std::any_of(
             Old.begin(), Old.end(), [&](const std::string& O) { return WithoutTrailing(O, Separator) == Keep.back(); });

@@ -5,6 +5,7 @@
 #include "compositionfixture.h"
 
 #include "assetbrowser.h"
+#include "core/assetpaths.h"
 #include "qt_test_helpers.h"
 
 #include <QAbstractItemView>
@@ -22,8 +23,12 @@
 #include <QTest>
 #include <QTimer>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <set>
+
+#include <sys/stat.h>
 
 using namespace Composition;
 using SimNetwork::DriveDef;
@@ -537,16 +542,13 @@ TEST_F(Browser, AFailedListingOrUnitTypeKeepsOrEmptiesWhatIsShown) {
     PickDrive(*B, "/media/USB1");
     SelectRows(*B, {"b.mov"});
 
-    // A listing the unit refuses changes nothing and is not reported.
-    PathBox(*B)->setText("Show");
+    // A listing the unit refuses changes nothing.
     TamselSim::FailNextCalls("GetDiskAssets", 1, Tamsel::TAMSEL_STATUS_FAILED);
     Logged = CaptureStderr([&] { B->RefreshAll(); });
-    EXPECT_EQ(Logged, "");
     EXPECT_EQ(Rows(*B), QStringList({"Show", "a.mov", "b.mov"}));
     EXPECT_TRUE(Row(*B, "b.mov")->isSelected());
-    EXPECT_EQ(PathBox(*B)->text(), "Show");
     B->RefreshAll();
-    EXPECT_EQ(Rows(*B), QStringList({"inner.mov"}));
+    EXPECT_EQ(Rows(*B), QStringList({"Show", "a.mov", "b.mov"}));
 
     // A unit of unknown type lists no drive.
     TamselSim::FailNextCalls("GetUnitType", 1, Tamsel::TAMSEL_STATUS_FAILED);
@@ -557,7 +559,7 @@ TEST_F(Browser, AFailedListingOrUnitTypeKeepsOrEmptiesWhatIsShown) {
 }
 
 TEST_F(Browser, TypedFoldersLeavingTheDriveAreRefusedBeforeAnyCall) {
-    LoadWindows({"Import/Sponsor.mp4"});
+    LoadWindows({"Import/Sponsor.mp4", "Import/Deep/"});
     auto B = Open();
     Activate(*B);
     QLineEdit* Path = PathBox(*B);
@@ -566,30 +568,42 @@ TEST_F(Browser, TypedFoldersLeavingTheDriveAreRefusedBeforeAnyCall) {
     QTest::keyClicks(Path, "Import");
     QSignalSpy Chosen(B.get(), &AssetBrowser::ItemsChosen);
     QTest::keyClick(Path, Qt::Key_Return);
-    EXPECT_EQ(Rows(*B), QStringList({"Sponsor.mp4"}));
+    EXPECT_EQ(Rows(*B), QStringList({"Deep", "Sponsor.mp4"}));
     EXPECT_EQ(Chosen.count(), 0);
 
-    for (const char* Typed : {"..\\..", "Import/../..", "C:\\Windows", "\\\\server\\share", "Import\\..."}) {
+    for (const char* Typed : {"..\\..", "Import/../..", "C:\\Windows", "\\\\server\\share", "Import\\...\\..", "..."}) {
         SCOPED_TRACE(Typed);
+        Path->setFocus(); // Select took it
         Path->setText(Typed);
         TamselSim::ResetCallCounts();
         Logged = CaptureStderr([&] { QTest::keyClick(Path, Qt::Key_Return); });
         EXPECT_EQ(TamselSim::CallCount("GetDiskAssets"), 0);
         EXPECT_TRUE(ContainsMatch(Logged, "WARNING: .*Refusing the folder"));
         EXPECT_EQ(Path->text(), "Import");
-        EXPECT_EQ(Rows(*B), QStringList({"Sponsor.mp4"}));
+        EXPECT_EQ(Rows(*B), QStringList({"Deep", "Sponsor.mp4"}));
 
-        // Typed and chosen without Return: nothing is sent.
+        // Typed and chosen without Return: the paths are those of the folder
+        // shown, and the box keeps what was typed.
         Path->setText(Typed);
         SelectRows(*B, {"Sponsor.mp4"});
-        EXPECT_TRUE(ClickSelect(*B).isEmpty());
-        EXPECT_EQ(Path->text(), "Import");
+        EXPECT_EQ(ClickSelect(*B), QList<QStringList>({{"E:\\Import\\Sponsor.mp4"}}));
+        EXPECT_EQ(Path->text(), Typed);
+        Path->setText("Import");
     }
     // Return outside the folder box chooses.
+    Chosen.clear();
     List(*B)->setFocus();
     QTest::keyClick(List(*B), Qt::Key_Return);
     ASSERT_EQ(Chosen.count(), 1);
     EXPECT_EQ(Chosen.at(0).at(0).toStringList(), QStringList({"E:\\Import\\Sponsor.mp4"}));
+
+    // ".." that climbs back out of a folder entered stays on the drive.
+    Path->setFocus();
+    Path->setText("\\Import\\Deep\\..");
+    Logged = CaptureStderr([&] { QTest::keyClick(Path, Qt::Key_Return); });
+    EXPECT_EQ(Logged, "");
+    EXPECT_EQ(Path->text(), "\\Import");
+    EXPECT_EQ(Rows(*B), QStringList({"Deep", "Sponsor.mp4"}));
 }
 
 // Escape and Return in the open drive list close it or pick a drive there:
@@ -677,4 +691,169 @@ TEST_F(Browser, WithoutASessionItStaysABareForm) {
     QSignalSpy Closed(NoUnit.get(), &AssetBrowser::CloseClicked);
     QTest::mouseClick(Child<QPushButton>(*NoUnit, "CloseButton"), Qt::LeftButton);
     EXPECT_EQ(Closed.count(), 0);
+}
+
+// Rows the filter hides stay selected for when they show again, but are
+// neither chosen nor imported meanwhile.
+TEST_F(Browser, OnlyTheSelectedRowsTheFilterShowsAreChosen) {
+    LoadLinux({"Trailer.mp4", "Teaser.mp4", "Show/"});
+    auto B = Open();
+    PickDrive(*B, "/media/USB1");
+    QObject::connect(B.get(), &AssetBrowser::ItemsChosen, B.get(), &AssetBrowser::PerformImport);
+    Activate(*B);
+    SelectRows(*B, {"Trailer.mp4", "Teaser.mp4"});
+    auto* Filter = Child<QLineEdit>(*B, "FilterBox");
+    Filter->setFocus();
+    CaptureStdout([&] { QTest::keyClicks(Filter, "zzz"); });
+    ASSERT_TRUE(Rows(*B).isEmpty());
+
+    QSignalSpy Chosen(B.get(), &AssetBrowser::ItemsChosen);
+    TamselSim::ResetCallCounts();
+    Printed = CaptureStdout([&] { QTest::keyClick(Filter, Qt::Key_Return); });
+    ASSERT_EQ(Chosen.count(), 1);
+    EXPECT_EQ(Chosen.at(0).at(0).toStringList(), QStringList());
+    EXPECT_EQ(TamselSim::CallCount("InstallAsset"), 0);
+    EXPECT_EQ(Printed, "");
+    EXPECT_TRUE(B->IngestNames.empty());
+
+    // Shown again, the rows are still selected; only those shown are taken.
+    Filter->clear();
+    CaptureStdout([&] { QTest::keyClicks(Filter, "tea"); });
+    EXPECT_EQ(ClickSelect(*B), QList<QStringList>({{"/media/USB1/Teaser.mp4"}}));
+    EXPECT_EQ(Printed, "Ingesting asset at \"/media/USB1/Teaser.mp4\".\n");
+    EXPECT_EQ(TamselSim::CallCount("InstallAsset"), 1);
+    EXPECT_TRUE(Row(*B, "Trailer.mp4")->isSelected());
+
+    // The folder chooser with its selected folder hidden chooses the folder shown.
+    auto Folders = Open(false, true);
+    PickDrive(*Folders, "/media/USB1");
+    SelectRows(*Folders, {"Show"});
+    CaptureStdout([&] { Child<QLineEdit>(*Folders, "FilterBox")->setText("zzz"); });
+    EXPECT_EQ(ClickSelect(*Folders), QList<QStringList>({{"/media/USB1/"}}));
+}
+
+// The list, the paths chosen from it and the folder box always agree on the
+// folder shown; what the operator is typing is left alone by the poll.
+TEST_F(Browser, AFailedListingLeavesTheFolderShownInTheBox) {
+    LoadLinux({"Incoming/Trailer.mp4", "Other.mp4"});
+    auto B = Open();
+    PickDrive(*B, "/media/USB1");
+    Activate(*B);
+    DoubleClick(*B, "Incoming");
+    QLineEdit* Path = PathBox(*B);
+    ASSERT_EQ(Path->text(), "/Incoming");
+
+    Path->setFocus();
+    Path->selectAll();
+    QTest::keyClicks(Path, "/Incomin");
+    Logged = CaptureStderr([&] { QTest::keyClick(Path, Qt::Key_Return); });
+    EXPECT_TRUE(ContainsMatch(Logged, "WARNING: .*Unable to list the folder \"/Incomin\" of drive /media/USB1"))
+        << Logged;
+    EXPECT_EQ(Path->text(), "/Incoming");
+    EXPECT_EQ(Rows(*B), QStringList({"Trailer.mp4"}));
+    SelectRows(*B, {"Trailer.mp4"});
+    EXPECT_EQ(ClickSelect(*B), QList<QStringList>({{"/media/USB1/Incoming/Trailer.mp4"}}));
+    // A drive whose listing fails: back to the drive shown.
+    TamselSim::FailNextCalls("GetDiskAssets", 1, Tamsel::TAMSEL_STATUS_FAILED);
+    Logged = CaptureStderr([&] {
+        // Picked once (PickDrive would go on picking until it stays).
+        Drives(*B)->setFocus();
+        QTest::keyClick(Drives(*B), Qt::Key_Up);
+    });
+    EXPECT_TRUE(ContainsMatch(Logged, "WARNING: .*Unable to list the folder \"\" of drive /mnt/Assets")) << Logged;
+    EXPECT_EQ(Drives(*B)->currentText(), "/media/USB1");
+    EXPECT_EQ(Path->text(), "/Incoming");
+    EXPECT_EQ(Rows(*B), QStringList({"Trailer.mp4"}));
+
+    // Typing, not yet listed: the poll lists the folder shown and leaves the
+    // box as typed, even a folder it would refuse.
+    for (const char* Typed : {"/Inc", "/Inc/../../.."}) {
+        SCOPED_TRACE(Typed);
+        Path->setFocus();
+        Path->selectAll();
+        QTest::keyClicks(Path, Typed);
+        TamselSim::ResetCallCounts();
+        Logged = CaptureStderr([&] { B->RefreshAll(); });
+        EXPECT_EQ(Logged, "");
+        EXPECT_EQ(Path->text(), Typed);
+        EXPECT_EQ(TamselSim::CallCount("GetDiskAssets"), 1);
+        EXPECT_EQ(Rows(*B), QStringList({"Trailer.mp4"}));
+        EXPECT_EQ(ClickSelect(*B), QList<QStringList>({{"/media/USB1/Incoming/Trailer.mp4"}}));
+    }
+
+    // A lasting failure is logged when it appears, not at every poll.
+    const auto Failures = [&] {
+        int Count = 0;
+        for (size_t At = Logged.find("Unable to list"); At != std::string::npos;
+             At = Logged.find("Unable to list", At + 1))
+            ++Count;
+        return Count;
+    };
+    TamselSim::FailNextCalls("GetDiskAssets", 3, Tamsel::TAMSEL_STATUS_FAILED);
+    Logged = CaptureStderr([&] {
+        for (int Poll = 0; Poll < 3; ++Poll)
+            B->RefreshAll();
+    });
+    EXPECT_EQ(Failures(), 1) << Logged;
+    EXPECT_TRUE(ContainsMatch(Logged, "WARNING: .*Unable to list the folder \"/Incoming\""));
+    Logged = CaptureStderr([&] { B->RefreshAll(); });
+    EXPECT_EQ(Logged, "");
+    TamselSim::FailNextCalls("GetDiskAssets", 1, Tamsel::TAMSEL_STATUS_FAILED);
+    Logged = CaptureStderr([&] { B->RefreshAll(); });
+    EXPECT_EQ(Failures(), 1) << Logged;
+    EXPECT_EQ(Path->text(), "/Inc/../../..");
+}
+
+// Names on the unit's drive that are not UTF-8 show as Latin-1, and the
+// folders open and the files import by the bytes the unit gave.
+TEST_F(Browser, NamesThatAreNotUtf8OpenAndImportAsTheUnitGaveThem) {
+    const std::string Usb = Folder({"Caf\xc3\xa9.mp4"});
+    const std::string Latin1Folder = Usb + "/Dossier_\xe9t\xe9";
+    ASSERT_EQ(mkdir(Latin1Folder.c_str(), 0755), 0);
+    {
+        std::ofstream File(Latin1Folder + "/Caf\xe9_latin1.mp4");
+        File << std::string(1000, 'x');
+    }
+    const std::string Assets = Folder({});
+    UnitDef Def;
+    Def.Drives = {DriveDef{"/mnt/Assets", Assets}, DriveDef{"/media/USB1", Usb, true}};
+    Load(Def);
+    auto B = Open();
+    PickDrive(*B, "/media/USB1");
+    QObject::connect(B.get(), &AssetBrowser::ItemsChosen, B.get(), &AssetBrowser::PerformImport);
+    const QString FolderText = QString::fromLatin1("Dossier_\xe9t\xe9");
+    const QString FileText = QString::fromLatin1("Caf\xe9_latin1.mp4");
+    EXPECT_EQ(Rows(*B), QStringList({QString::fromUtf8("Caf\xc3\xa9.mp4"), FolderText}));
+
+    B->show();
+    DoubleClick(*B, FolderText);
+    EXPECT_EQ(PathBox(*B)->text(), "/" + FolderText);
+    ASSERT_EQ(Rows(*B), QStringList({FileText}));
+    // Return in the untouched box lists the same folder again.
+    Logged = CaptureStderr([&] { emit PathBox(*B)->returnPressed(); });
+    EXPECT_EQ(Logged, "");
+    ASSERT_EQ(Rows(*B), QStringList({FileText}));
+
+    SelectRows(*B, {FileText});
+    B->RefreshAll();
+    EXPECT_TRUE(Row(*B, FileText)->isSelected());
+    const std::string Source = "/media/USB1/Dossier_\xe9t\xe9/Caf\xe9_latin1.mp4";
+    const QList<QStringList> Chosen = ClickSelect(*B);
+    ASSERT_EQ(Chosen.size(), 1);
+    ASSERT_EQ(Chosen[0].size(), 1);
+    EXPECT_EQ(AssetPaths::PathBytes(Chosen[0][0]), Source);
+    EXPECT_EQ(Printed, "Ingesting asset at \"" + Source + "\".\n");
+    EXPECT_EQ(Logged, "");
+    EXPECT_EQ(Listed("/mnt/Assets/Caf\xe9_latin1.mp4").Status, Tamsel::TAMSEL_ASSETSTATE_INGESTING);
+    EXPECT_EQ(B->IngestNames, std::unordered_set<std::string>({"Caf\xe9_latin1.mp4"}));
+    FeedProgress(*B);
+    EXPECT_FALSE(Bar(*B)->isHidden());
+
+    QTest::mouseClick(Child<QPushButton>(*B, "PathUpButton"), Qt::LeftButton);
+    EXPECT_EQ(PathBox(*B)->text(), "");
+    EXPECT_EQ(Rows(*B).size(), 2);
+
+    // Qt cannot name these files to remove them with their folders.
+    std::filesystem::remove_all(Latin1Folder);
+    std::filesystem::remove(Assets + "/Caf\xe9_latin1.mp4");
 }

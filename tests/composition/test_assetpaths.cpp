@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <tuple>
+
 using namespace AssetPaths;
 
 namespace {
@@ -85,23 +88,25 @@ TEST(AssetPaths, FullPathOfAListedEntry) {
         // No drive, no path: not even the first character of an empty name.
         {"WINDOWS", "", "\\Assets", "clip.mov", ""},
         {"LINUX", "", "show1", "clip.mov", ""},
+        // Names are the unit's bytes, whatever they are.
+        {"LINUX", "/media/USB1", "Dossier_\xe9t\xe9", "Caf\xe9_latin1.mp4",
+         "/media/USB1/Dossier_\xe9t\xe9/Caf\xe9_latin1.mp4"},
         // A Windows drive reported as separators alone has no letter either.
         {"WINDOWS", "\\", "Show", "x", ""},
         {"WINDOWS", "\\\\", "", "", ""},
     };
     for (const Case& C : Cases) {
         SCOPED_TRACE(std::string(C.HostOS) + " " + C.Drive + " " + C.Path + " " + C.Name);
-        const QString Path =
-            ItemPath(C.HostOS, QString::fromUtf8(C.Drive), QString::fromUtf8(C.Path), QString::fromUtf8(C.Name));
-        EXPECT_EQ(Path.toStdString(), C.Expected);
-        EXPECT_FALSE(Path.contains(QChar(0)));
+        const std::string Path = ItemPath(C.HostOS, C.Drive, C.Path, C.Name);
+        EXPECT_EQ(Path, C.Expected);
+        EXPECT_EQ(Path.find('\0'), std::string::npos);
     }
 }
 
 TEST(AssetPaths, TypedFoldersThatStayOnTheDrive) {
     struct Case {
         const char* HostOS;
-        QString Subpath;
+        std::string Subpath;
         bool Stays;
     };
     const Case Cases[] = {
@@ -112,17 +117,28 @@ TEST(AssetPaths, TypedFoldersThatStayOnTheDrive) {
         {"LINUX", "show..1/a..", true},
         {"LINUX", "..", false},
         {"LINUX", "/show1/../..", false},
-        {"LINUX", "a/../b", false},
+        // ".." climbing back out of folders entered before stays.
+        {"LINUX", "a/../b", true},
+        {"LINUX", "/show1/sub/..", true},
+        {"LINUX", "/show1/sub/../..", true},
+        {"LINUX", "/show1/sub/../../..", false},
+        {"LINUX", "show1//./..", true},
+        {"LINUX", "./..", false},
+        {"LINUX", "a/../../b", false},
         {"LINUX", "..\\x", true}, // a backslash is part of a Linux name
         {"LINUX", "a:b", true},
-        {"LINUX", QString("a") + QChar(0) + "b", false},
+        {"LINUX", std::string("a\0b", 3), false},
+        {"LINUX", "Dossier_\xe9t\xe9/..", true},
         {"WINDOWS", "\\Assets", true},
         {"WINDOWS", "Assets\\Show", true},
         {"WINDOWS", "..", false},
         {"WINDOWS", "Assets\\..\\..", false},
         {"WINDOWS", "Assets/../..", false},
-        {"WINDOWS", "Assets\\...", false},
-        {"WINDOWS", "Assets\\.. \\x", false},
+        {"WINDOWS", "Assets\\...", true},
+        {"WINDOWS", "Assets\\...\\..", false},
+        {"WINDOWS", "Assets\\.. \\x", true},
+        {"WINDOWS", "Assets\\.. \\..\\x", false},
+        {"WINDOWS", "Assets/Show\\../..", true},
         {"WINDOWS", "Assets\\.\\x", true},
         {"WINDOWS", "C:\\Windows", false},
         {"WINDOWS", "\\C:", false},
@@ -132,9 +148,59 @@ TEST(AssetPaths, TypedFoldersThatStayOnTheDrive) {
         {"WINDOWS", "\\/server", false},
     };
     for (const Case& C : Cases) {
-        SCOPED_TRACE(std::string(C.HostOS) + " " + C.Subpath.toStdString());
+        SCOPED_TRACE(std::string(C.HostOS) + " " + C.Subpath);
         EXPECT_EQ(StaysOnDrive(C.HostOS, C.Subpath), C.Stays);
     }
+}
+
+TEST(AssetPaths, TypedFoldersResolved) {
+    const std::tuple<const char*, std::string, std::string> Cases[] = {
+        {"LINUX", "", ""},
+        {"LINUX", "/show1/sub/..", "/show1"},
+        {"LINUX", "/show1/sub/../..", ""},
+        {"LINUX", "show1/./sub//", "show1/sub"},
+        {"LINUX", "a/../b", "b"},
+        {"LINUX", "/Dossier_\xe9t\xe9/x/..", "/Dossier_\xe9t\xe9"},
+        {"WINDOWS", "\\Assets", "\\Assets"},
+        {"WINDOWS", "Assets/Show\\...\\x", "Assets\\x"},
+    };
+    for (const auto& [HostOS, Typed, Folder] : Cases) {
+        SCOPED_TRACE(std::string(HostOS) + " " + Typed);
+        EXPECT_EQ(FolderOnDrive(HostOS, Typed), Folder);
+    }
+    EXPECT_EQ(FolderOnDrive("LINUX", "/show1/../.."), std::nullopt);
+}
+
+// Paths handed on as QStrings give back the unit's bytes, valid UTF-8 or not,
+// and read as UTF-8 where they are.
+TEST(AssetPaths, PathTextsKeepTheUnitsBytes) {
+    const std::pair<std::string, QString> Cases[] = {
+        {"", ""},
+        {"/mnt/Assets/clip.mov", "/mnt/Assets/clip.mov"},
+        {"/media/USB1/Caf\xc3\xa9 \xe9\x96\x8b\xe5\xb9\x95 \xf0\x9f\x8e\xac.mp4",
+         QString::fromUtf8("/media/USB1/Café 開幕 🎬.mp4")},
+        {"/media/USB1/Dossier_\xe9t\xe9/Caf\xe9_latin1.mp4", ""},
+        {"\xff\xfe\x80", ""},
+        {"\xc3", ""},                 // cut short
+        {"\xc0\xaf", ""},             // overlong "/"
+        {"\xed\xa0\x80", ""},         // an encoded surrogate
+        {"\xf4\x90\x80\x80", ""},     // past U+10FFFF
+        {"\xf0\x9f\x8e\xac\xe9", ""}, // a valid pair, then a stray byte
+        {"a\xe9\xc3\xa9"
+         "b",
+         ""},
+    };
+    for (const auto& [Bytes, Text] : Cases) {
+        SCOPED_TRACE(Bytes);
+        const QString Carried = PathText(Bytes);
+        EXPECT_EQ(PathBytes(Carried), Bytes);
+        if (!Text.isEmpty() || Bytes.empty())
+            EXPECT_EQ(Carried, Text);
+        else
+            EXPECT_NE(Carried.toStdString(), Bytes); // not what plain UTF-8 would give back
+    }
+    // Latin-1 letters around the stray bytes stay readable.
+    EXPECT_TRUE(PathText("/media/USB1/Dossier_\xe9t\xe9").startsWith("/media/USB1/Dossier_"));
 }
 
 TEST(AssetPaths, NameAndFolderOfAnAssetPath) {

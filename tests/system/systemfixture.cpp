@@ -2,6 +2,7 @@
 
 #include "mainwindow.h"
 #include "qt_test_helpers.h"
+#include "state.h"
 #include "systemcreator.h"
 #include "tamselview.h"
 
@@ -50,7 +51,8 @@ FileDialogAnswer::FileDialogAnswer(QString File) : Timer(std::make_unique<Pendin
         }
         // An overwrite question comes up inside accept().
         QTimer::singleShot(50, Timer.get(), [this] {
-            if (auto* Question = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            auto* Question = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (Question && Question->button(QMessageBox::Yes)) {
                 Asked = true;
                 Question->button(QMessageBox::Yes)->click();
             }
@@ -63,6 +65,21 @@ FileDialogAnswer::FileDialogAnswer(QString File) : Timer(std::make_unique<Pendin
 }
 
 FileDialogAnswer::~FileDialogAnswer() = default;
+
+SystemWindows::SystemWindows() : FailureWatch(std::make_unique<QTimer>()) {
+    // Runs inside the box's own event loop.
+    FailureWatch->setInterval(10);
+    QObject::connect(FailureWatch.get(), &QTimer::timeout, [this] {
+        auto* Box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!Box || Box->objectName() != State::FailureBoxName)
+            return;
+        Failures.push_back({Box->windowTitle(), Box->text()});
+        Box->button(QMessageBox::Ok)->click();
+    });
+    FailureWatch->start();
+}
+
+SystemWindows::~SystemWindows() = default;
 
 void SystemWindows::SetUp() {
     TamselSim::SetManualClock(true);

@@ -26,6 +26,7 @@
 
 class QComboBox;
 class QFileDialog;
+class QTimer;
 
 namespace SystemTest {
 
@@ -49,8 +50,15 @@ private:
     std::unique_ptr<Pending> Timer;
 };
 
+// A failure message box of the state-file commands, as the operator saw it.
+struct ShownFailure {
+    QString Title, Text;
+};
+
 class SystemWindows : public ::testing::Test, protected ProgramShell {
 protected:
+    SystemWindows();
+    ~SystemWindows() override;
     void SetUp() override;
     void TearDown() override;
     // Loads the units above with changes of the test's own.
@@ -80,6 +88,13 @@ protected:
     Tamsel::LANTamsel Listed(const std::string& GUID);
     int Tabs() const;
     TamselView* ViewAt(int Index) const;
+
+    // The state-file failure boxes shown so far, each closed with OK as soon
+    // as it came up.
+    std::vector<ShownFailure> Failures;
+
+private:
+    std::unique_ptr<QTimer> FailureWatch;
 };
 
 } // namespace SystemTest

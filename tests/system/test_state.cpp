@@ -16,6 +16,10 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 
+#include <functional>
+
+#include <sys/stat.h>
+
 using namespace SystemTest;
 
 namespace {
@@ -118,12 +122,15 @@ TEST_F(StateCommands, OverwritingAsksAndAFailedDownloadKeepsTheFile) {
     const std::string Log = CaptureStderr([this] { Trigger("SaveMenuItem"); });
     EXPECT_TRUE(Answer.Asked);
     EXPECT_NE(Log.find(": Failed to download state! Got code 5\n"), std::string::npos) << Log;
+    ASSERT_EQ(Failures.size(), 1u);
+    EXPECT_EQ(Failures[0].Text, "Failed to download state! Got code 5");
     EXPECT_EQ(Read(File), "earlier");
     EXPECT_EQ(QDir(Folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"kept.tmst"});
 
     FileDialogAnswer Again(File);
     Trigger("SaveMenuItem");
     EXPECT_TRUE(Again.Asked);
+    EXPECT_EQ(Failures.size(), 1u);
     const auto State = Download("127.0.0.1");
     EXPECT_EQ(Read(File), StateFile::Compose(State.first, State.second));
 }
@@ -155,4 +162,74 @@ TEST_F(StateCommands, OfflineUnitKeepsTheFileAndTakesNothing) {
     std::string First, Second;
     EXPECT_FALSE(TamselSim::LastUploadState(KonaGUID, First, Second));
     EXPECT_EQ(QDir(Folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"offline.tmst"});
+    ASSERT_EQ(Failures.size(), 2u);
+    EXPECT_TRUE(Failures[0].Text.startsWith("Failed to download state! Got code "));
+    EXPECT_TRUE(Failures[1].Text.startsWith("Failed to upload state! Got code "));
+}
+
+// Every failure is shown in a box over the window, besides its log line, and
+// the operator is not left believing the show was saved or loaded.
+TEST_F(StateCommands, EachFailureIsShownAsWellAsLogged) {
+    const QString ReadOnly = Folder.filePath("kept.tmst");
+    const QString NoSeparator = Folder.filePath("plain.tmst");
+    const QString Fifo = Folder.filePath("pipe.tmst");
+    const QString Huge = Folder.filePath("huge.tmst");
+    const auto State = Download("127.0.0.1");
+    {
+        QFile File(ReadOnly);
+        ASSERT_TRUE(File.open(QIODevice::WriteOnly));
+        File.write(StateFile::Compose(State.first, State.second));
+        File.close();
+        ASSERT_TRUE(File.setPermissions(QFile::ReadOwner | QFile::ReadGroup));
+        QFile Plain(NoSeparator);
+        ASSERT_TRUE(Plain.open(QIODevice::WriteOnly));
+        Plain.write("no separator here");
+        QFile Large(Huge);
+        ASSERT_TRUE(Large.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(Large.resize(StateFile::MaximumSize + 1)); // sparse
+    }
+    ASSERT_EQ(mkfifo(Fifo.toLocal8Bit().constData(), 0600), 0);
+
+    struct Case {
+        const char* Action;
+        QString File;
+        std::function<void()> Arrange;
+        QString Shown;
+    };
+    const Case Cases[] = {
+        {"SaveMenuItem", Folder.filePath("missing/show.tmst"), {}, "unable to open for write."},
+        {"SaveMenuItem", ReadOnly, {}, "the file is read-only."},
+        {"SaveMenuItem", Folder.filePath("refused.tmst"),
+         [] { TamselSim::FailNextCalls("DownloadState", 1, Tamsel::TAMSEL_STATUS_NETWORKERROR); },
+         "Failed to download state! Got code 5"},
+        {"LoadMenuItem", NoSeparator, {}, "holds no state separator, nothing was sent."},
+        {"LoadMenuItem", Fifo, {}, "Failed to acquire info about load file "},
+        {"LoadMenuItem", Huge, {}, "is too large"},
+        {"LoadMenuItem", ReadOnly, [] { TamselSim::FailNextCalls("UploadState", 1, Tamsel::TAMSEL_STATUS_FAILED); },
+         "Failed to upload state! Got code 1"},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.File.toStdString());
+        Failures.clear();
+        if (C.Arrange)
+            C.Arrange();
+        FileDialogAnswer Answer(C.File);
+        const std::string Log = CaptureStderr([&] { Trigger(C.Action); });
+        ASSERT_TRUE(Answer.Seen);
+        ASSERT_EQ(Failures.size(), 1u) << Log;
+        EXPECT_EQ(Failures[0].Title, QString(C.Action) == "SaveMenuItem" ? "Save system state" : "Load system state");
+        EXPECT_TRUE(Failures[0].Text.contains(C.Shown)) << Failures[0].Text.toStdString();
+        // The box says what the log line says.
+        EXPECT_NE(Log.find(": " + Failures[0].Text.toStdString() + "\n"), std::string::npos) << Log;
+    }
+    // The read-only file was neither replaced nor made writable.
+    EXPECT_EQ(Read(ReadOnly), StateFile::Compose(State.first, State.second));
+    EXPECT_EQ(QFile::permissions(ReadOnly) & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther), 0);
+
+    // A save that works shows nothing.
+    Failures.clear();
+    FileDialogAnswer Answer(Folder.filePath("good.tmst"));
+    Trigger("SaveMenuItem");
+    EXPECT_TRUE(Answer.Seen);
+    EXPECT_TRUE(Failures.empty());
 }

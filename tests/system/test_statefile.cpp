@@ -147,9 +147,11 @@ TEST_F(StateFileTest, FailedSaveKeepsTheEarlierFile) {
         Write(Path, Old);
         C.Arrange();
         bool Saved = true;
-        const std::string Log = Logged([&] { Saved = StateFile::Save(*Unit, Path); });
+        std::string Failure;
+        const std::string Log = Logged([&] { Saved = StateFile::Save(*Unit, Path, &Failure); });
         EXPECT_FALSE(Saved) << C.What;
         EXPECT_NE(Log.find(C.Logged), std::string::npos) << C.What << ": " << Log;
+        EXPECT_NE(Log.find(": " + Failure + "\n"), std::string::npos) << C.What << ": " << Failure;
         EXPECT_NE(Log.find("TamselUI: WARNING: "), std::string::npos) << C.What;
         EXPECT_EQ(Read(Path), Old) << C.What;
         EXPECT_EQ(QDir(Folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"unit.tmst"}) << C.What;
@@ -263,15 +265,62 @@ TEST_F(StateFileTest, LoadReadsOnlyARegularFileOfBoundedSize) {
         ASSERT_TRUE(File.open(QIODevice::WriteOnly));
         ASSERT_TRUE(File.resize(StateFile::MaximumSize + 1)); // sparse: no disk space used
     }
-    for (const QString& Path : {Fifo, Huge, Folder.path(), PathOf("missing.tmst")}) {
+    const std::string HugeSize = std::to_string(StateFile::MaximumSize + 1);
+    const std::pair<QString, std::string> Cases[] = {
+        {Fifo, "Failed to acquire info about load file " + Fifo.toStdString()},
+        {Huge, "Load file " + Huge.toStdString() + " is too large: " + HugeSize + " bytes, more than 256 MiB."},
+        {Folder.path(), "Failed to acquire info about load file " + Folder.path().toStdString()},
+        {PathOf("missing.tmst"), "Failed to acquire info about load file " + PathOf("missing.tmst").toStdString()},
+    };
+    for (const auto& [Path, Message] : Cases) {
         bool Result = true;
-        const std::string Log = Logged([&] { Result = StateFile::Load(*Unit, Path); });
+        std::string Failure;
+        const std::string Log = Logged([&] { Result = StateFile::Load(*Unit, Path, &Failure); });
         EXPECT_FALSE(Result) << Path.toStdString();
         EXPECT_NE(Log.find("WARNING: "), std::string::npos) << Log;
-        EXPECT_NE(Log.find(": Failed to acquire info about load file " + Path.toStdString() + "\n"), std::string::npos)
-            << Log;
+        EXPECT_NE(Log.find(": " + Message + "\n"), std::string::npos) << Log;
+        EXPECT_EQ(Failure, Message);
     }
     std::string First, Second;
     EXPECT_FALSE(TamselSim::LastUploadState(KonaGUID, First, Second));
     EXPECT_EQ(TamselSim::CallCount("UploadState"), 0);
+}
+
+// A file marked read-only is not replaced, even where the user could (root);
+// a writable one is replaced with the permissions it had.
+TEST_F(StateFileTest, SaveRefusesAReadOnlyFileAndKeepsTheModeOfAReplacedOne) {
+    const QString Path = PathOf("unit.tmst");
+    const auto ModeOf = [&] {
+        struct stat Info {};
+        EXPECT_EQ(stat(Path.toLocal8Bit().constData(), &Info), 0);
+        return Info.st_mode & 07777;
+    };
+    const QByteArray Old = "the earlier state";
+    for (const mode_t ReadOnly : {0444, 0400, 0}) {
+        Write(Path, Old);
+        ASSERT_EQ(chmod(Path.toLocal8Bit().constData(), ReadOnly), 0);
+        TamselSim::ResetCallCounts();
+        bool Saved = true;
+        std::string Failure;
+        const std::string Log = Logged([&] { Saved = StateFile::Save(*Unit, Path, &Failure); });
+        EXPECT_FALSE(Saved) << ReadOnly;
+        const std::string Message =
+            "Failed to write save state to path " + Path.toStdString() + ", the file is read-only.";
+        EXPECT_EQ(Failure, Message);
+        EXPECT_NE(Log.find("WARNING: "), std::string::npos) << Log;
+        EXPECT_NE(Log.find(": " + Message + "\n"), std::string::npos) << Log;
+        EXPECT_EQ(TamselSim::CallCount("DownloadState"), 0);
+        EXPECT_EQ(ModeOf(), ReadOnly);
+        ASSERT_EQ(chmod(Path.toLocal8Bit().constData(), 0600), 0);
+        EXPECT_EQ(Read(Path), Old);
+    }
+    for (const mode_t Writable : {0640, 0604, 0620, 0755, 0460}) {
+        Write(Path, Old);
+        ASSERT_EQ(chmod(Path.toLocal8Bit().constData(), Writable), 0);
+        std::string Failure = "untouched";
+        EXPECT_TRUE(StateFile::Save(*Unit, Path, &Failure)) << Writable;
+        EXPECT_EQ(Failure, "untouched");
+        EXPECT_EQ(ModeOf(), Writable);
+        EXPECT_EQ(Read(Path), StateFile::Compose(Download().first, Download().second));
+    }
 }

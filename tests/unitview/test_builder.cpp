@@ -790,7 +790,7 @@ TEST_F(Builder, InfoTextShowsTheAssetsDetailsAsWritten) {
     M.Resolution = {1920, 1080};
     M.VideoFormat = "prores";
     M.AudioFormat = "pcm";
-    EXPECT_EQ(AssetInfoText(M), "<i>/mnt/Assets/x.mov</i><br/><br/><b>TRT:</b> 01:01:01<br/><b>Audio Channels:</b> "
+    EXPECT_EQ(AssetInfoText(M), "<i>/mnt/Assets/x.mov</i><br/><br/><b>TRT:</b> 25:01:01<br/><b>Audio Channels:</b> "
                                 "2<br/><b>Audio Sample Rate:</b> 48000<br/><b>Resolution:</b> 1920x1080<br/>"
                                 "<b>Codec:</b> prores<b>/</b>pcm");
 }

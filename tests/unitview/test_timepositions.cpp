@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 using TimePositions::ClockText;
 using TimePositions::ReadTypedTime;
 using TimePositions::StrictClockText;
@@ -46,17 +48,30 @@ TEST(TimePositions, ReadsTypedTimesAsTheReaderTableGives) {
     }
 }
 
-TEST(TimePositions, ClockTextsWrapAtTwentyFourHours) {
+// Hours count on past a day, as many digits as they take; a negative count
+// still counts back from midnight (times are never shown with a sign).
+TEST(TimePositions, ClockTextsShowTheHoursAsTheyAre) {
     const std::pair<int64_t, const char*> Clock[] = {
-        {0, "00:00:00"},        {999, "00:00:00"},       {61000, "00:01:01"},
-        {-1, "23:59:59"},       {-1000, "23:59:59"},     {86400000, "00:00:00"},
-        {90061500, "01:01:01"}, {-86400000, "00:00:00"}, {86399999, "23:59:59"},
+        {0, "00:00:00"},
+        {999, "00:00:00"},
+        {61000, "00:01:01"},
+        {-1, "23:59:59"},
+        {-1000, "23:59:59"},
+        {-86400000, "00:00:00"},
+        {86399999, "23:59:59"},
+        {86400000, "24:00:00"},
+        {90061500, "25:01:01"},
+        {359999000, "99:59:59"},
+        {360000000, "100:00:00"},
+        {INT32_MAX, "596:31:23"},
+        {int64_t(INT32_MAX) * 2 + 1, "1193:02:47"},
     };
     for (const auto& [MSecs, Text] : Clock)
         EXPECT_EQ(ClockText(MSecs).toStdString(), Text) << MSecs;
 
     const std::pair<int64_t, const char*> Strict[] = {
-        {0, "00:00:00"}, {86399999, "23:59:59"}, {61000, "00:01:01"}, {-1, ""}, {86400000, ""},
+        {0, "00:00:00"}, {86399999, "23:59:59"}, {61000, "00:01:01"},
+        {-1, ""},        {86400000, "24:00:00"}, {359999000, "99:59:59"},
     };
     for (const auto& [MSecs, Text] : Strict)
         EXPECT_EQ(StrictClockText(MSecs).toStdString(), Text) << MSecs;
