@@ -8,7 +8,6 @@
 
 #include <QIcon>
 #include <QListWidgetItem>
-#include <QSet>
 #include <QShortcut>
 #include <QTimer>
 
