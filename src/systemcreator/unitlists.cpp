@@ -110,7 +110,7 @@ void SystemCreator::PopulateNetworkWidgets() {
         return;
     // Read again at every refresh: a fault is logged when it appears, not
     // again while it lasts.
-    const auto Fault = [this, &Primary](const std::string& Text) {
+    const auto IsNewFault = [this, &Primary](const std::string& Text) {
         const std::string Key = Primary.IP + ": " + Text;
         const bool New = Key != AdapterFault;
         AdapterFault = Key;
@@ -119,7 +119,7 @@ void SystemCreator::PopulateNetworkWidgets() {
     const std::unique_ptr<SessionHandle> Handle = SessionManager::Instance->CreateSessionByIP(Primary.IP);
     if (!Handle) {
         const std::string Text = "Unable to establish a connection to " + Primary.IP;
-        if (Fault(Text))
+        if (IsNewFault(Text))
             TLOG_ERROR << Text;
         return;
     }
@@ -130,7 +130,7 @@ void SystemCreator::PopulateNetworkWidgets() {
         Tamsel::NetworkInfo Info{};
         if (Handle->Session->GetIP(Index, Info) != Tamsel::TAMSEL_STATUS_OK) {
             const std::string Text = "Unable to get network info for adapter ID " + std::to_string(Index);
-            if (Fault(Text))
+            if (IsNewFault(Text))
                 TLOG_WARNING << Text;
             break;
         }

@@ -101,6 +101,10 @@ TEST_F(CreatorWindow, FormAsBuilt) {
     EXPECT_EQ(Combo("EOTFPicker")->currentIndex(), 0);
     for (const char* Name : {"PrimarySelect", "BackupSelect", "AdapterBox"})
         EXPECT_EQ(Combo(Name)->count(), 0) << Name;
+    // The failure of a creation shows here, and nothing before one.
+    EXPECT_EQ(Child<QLabel>("FailureLabel")->text(), "");
+    EXPECT_FALSE(Child<QLabel>("FailureLabel")->isVisibleTo(Creator.get()));
+    EXPECT_TRUE(Child<QPushButton>("CreateButton")->isEnabled());
 
     // The two data directions exclude each other.
     Child<QRadioButton>("PullDataRadio")->click();

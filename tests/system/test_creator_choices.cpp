@@ -120,6 +120,7 @@ TEST_F(CreatorChoices, CreateIsNotOfferedWithoutACommonRate) {
     Pick("SDI2ResPicker", "1080PsF");
     ASSERT_EQ(Combo("RefreshPicker")->count(), 0);
     EXPECT_FALSE(Button->isEnabled());
+    EXPECT_EQ(Button->toolTip(), "The output modes chosen have no refresh rate in common");
     Refresh();
     EXPECT_FALSE(Button->isEnabled());
     TamselSim::ResetCallCounts();
@@ -129,6 +130,7 @@ TEST_F(CreatorChoices, CreateIsNotOfferedWithoutACommonRate) {
 
     Pick("SDI2ResPicker", "1080i");
     EXPECT_TRUE(Button->isEnabled());
+    EXPECT_EQ(Button->toolTip(), "");
 }
 
 // An output setting the unit refuses ends the creation: no tab, the creator
