@@ -21,6 +21,7 @@ SystemCreator::SystemCreator(MainWindow* Window) : QWidget(nullptr), Window(Wind
         std::abort();
     }
     UI.setupUi(this);
+    ShowFailure({});
     PopulateResPickers();
     PopulateNetworkWidgets();
 
@@ -55,18 +56,31 @@ std::array<QComboBox*, 4> SystemCreator::ResPickers() const {
     return {UI.SDI1ResPicker, UI.SDI2ResPicker, UI.SDI3ResPicker, UI.SDI4ResPicker};
 }
 
+bool SystemCreator::ReplaceItems(QComboBox* Box, const QStringList& Texts) {
+    bool Same = Box->count() == Texts.size();
+    for (int Index = 0; Same && Index < Texts.size(); ++Index)
+        Same = Box->itemText(Index) == Texts[Index];
+    if (Same)
+        return false;
+    Box->clear();
+    Box->addItems(Texts);
+    return true;
+}
+
 void SystemCreator::PopulateResPickers() {
-    Tamsel::LANTamsel Primary{};
-    const Tamsel::UnitType Type = GetSelectedTamsel(Primary) ? Primary.Type : Tamsel::TAMSEL_UTYPE_INVALID;
+    const std::optional<Tamsel::LANTamsel> Primary = ChosenUnit(UI.PrimarySelect);
+    const Tamsel::UnitType Type = Primary ? Primary->Type : Tamsel::TAMSEL_UTYPE_INVALID;
     const std::array<QComboBox*, 4> Pickers = ResPickers();
     for (int Output = 0; Output < 4; ++Output) {
         QComboBox* Picker = Pickers[Output];
         const QString Chosen = Picker->currentText();
+        QStringList Texts;
+        for (const Tamsel::ResolutionMode Mode : OfferedModes(Type, Output))
+            Texts << ResolutionText(Mode);
         // Filled silently: the refresh picker is rebuilt once, below.
         const QSignalBlocker Silent(Picker);
-        Picker->clear();
-        for (const Tamsel::ResolutionMode Mode : OfferedModes(Type, Output))
-            Picker->addItem(ResolutionText(Mode));
+        if (!ReplaceItems(Picker, Texts))
+            continue;
         int Index = Picker->findText(Chosen);
         if (Index < 0)
             Index = Picker->findText(ResolutionText(Tamsel::TAMSEL_RES_1080P));
@@ -74,16 +88,18 @@ void SystemCreator::PopulateResPickers() {
     }
     PopulateRefreshPicker();
 
-    const QString HDR = UI.HDRPicker->currentText();
-    const QString EOTF = UI.EOTFPicker->currentText();
-    UI.HDRPicker->clear();
-    UI.EOTFPicker->clear();
-    for (const auto& [Mode, Name] : EOTFToName)
-        UI.EOTFPicker->addItem(Name);
-    for (const auto& [Mode, Name] : HDRToName)
-        UI.HDRPicker->addItem(Name);
-    UI.HDRPicker->setCurrentIndex(std::max(0, UI.HDRPicker->findText(HDR)));
-    UI.EOTFPicker->setCurrentIndex(std::max(0, UI.EOTFPicker->findText(EOTF)));
+    const auto Names = [](const auto& Table) {
+        QStringList Texts;
+        for (const auto& [Value, Name] : Table)
+            Texts << Name;
+        return Texts;
+    };
+    for (const auto& [Picker, Texts] :
+         {std::pair{UI.EOTFPicker, Names(EOTFToName)}, std::pair{UI.HDRPicker, Names(HDRToName)}}) {
+        const QString Chosen = Picker->currentText();
+        if (ReplaceItems(Picker, Texts))
+            Picker->setCurrentIndex(std::max(0, Picker->findText(Chosen)));
+    }
 }
 
 void SystemCreator::PopulateRefreshPicker() {
@@ -91,10 +107,20 @@ void SystemCreator::PopulateRefreshPicker() {
     std::vector<Tamsel::ResolutionMode> Modes;
     for (QComboBox* Picker : ResPickers())
         Modes.push_back(ResolutionOf(Picker->currentText()));
-    UI.RefreshPicker->clear();
+    QStringList Texts;
     for (const Tamsel::RefreshMode Rate : CommonRefreshRates(Modes))
-        UI.RefreshPicker->addItem(RefreshText(Rate));
-    UI.RefreshPicker->setCurrentIndex(std::max(0, UI.RefreshPicker->findText(Chosen)));
+        Texts << RefreshText(Rate);
+    if (ReplaceItems(UI.RefreshPicker, Texts))
+        UI.RefreshPicker->setCurrentIndex(std::max(0, UI.RefreshPicker->findText(Chosen)));
+    // Without a common rate the unit would refuse every output mode.
+    const bool RateChosen = UI.RefreshPicker->count() > 0;
+    UI.CreateButton->setEnabled(RateChosen);
+    UI.CreateButton->setToolTip(RateChosen ? QString() : "The output modes chosen have no refresh rate in common");
+}
+
+void SystemCreator::ShowFailure(const std::string& Text) {
+    UI.FailureLabel->setText(QString::fromStdString(Text));
+    UI.FailureLabel->setVisible(!Text.empty());
 }
 
 void SystemCreator::OnConnectClicked() {

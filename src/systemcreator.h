@@ -8,10 +8,12 @@
 
 #include "TamselRecords.h"
 
+#include <QStringList>
 #include <QWidget>
 
 #include <array>
-#include <memory>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,23 +29,25 @@ public:
     ~SystemCreator() override;
 
     // Refills the two unit lists from the units on the network; nothing while
-    // the window is hidden or a creation runs.
+    // the window is hidden or a creation runs. A chosen unit missing from the
+    // network stays chosen, marked unavailable, until it is back; a refresh
+    // that finds the same units and adapters changes no list.
     void RefreshLANTamsels();
-    // The listed unit chosen as primary; false when there is none.
+    // The listed unit chosen as primary; false when there is none or it is
+    // unavailable.
     bool GetSelectedTamsel(Tamsel::LANTamsel& Out);
     // The pickers' choices on top of *Base (changed in place), or on a zeroed
     // state when Base is null. AudioConfig is left as it is.
     Tamsel::KonaHardwareState CompileHWState(Tamsel::KonaHardwareState* Base);
-    // CompileHWState(nullptr) for the unit views' status lines, which ask four
-    // times a second: a picker without a valid choice is logged once, when it
-    // becomes so, rather than on every call.
-    Tamsel::KonaHardwareState PickedHWState();
+    // The hardware state of the unit's last creation whose outputs were set;
+    // null for a unit no creation configured.
+    const Tamsel::KonaHardwareState* LastHWStateOf(const std::string& GUID) const;
 
     Ui::ServerSystemCreatorUI UI;
     MainWindow* Window;
     std::vector<Tamsel::LANTamsel> LANTamsels;
-    // The hardware state of the last creation, whichever unit it was for.
-    std::unique_ptr<Tamsel::KonaHardwareState> LastHWState;
+    // Per unit GUID: the hardware state its last creation set.
+    std::map<std::string, Tamsel::KonaHardwareState> LastHWStates;
 
 public slots:
     void PopulateResPickers();
@@ -56,11 +60,28 @@ public slots:
 private:
     // True while OnCreateClicked runs: its choices stand as they were pressed.
     bool Creating = false;
+    // The chosen units the last refresh did not find, as last listed.
+    std::vector<Tamsel::LANTamsel> Unavailable;
+    // The adapter fault PopulateNetworkWidgets logged last (unit and text),
+    // so that one lasting fault is logged once.
+    std::string AdapterFault;
+
     // SDI1ResPicker to SDI4ResPicker, output 1 first.
     std::array<QComboBox*, 4> ResPickers() const;
-    // Logs each picker fault found, or with Logged given only those not in it
-    // (which then holds the faults found this time).
-    Tamsel::KonaHardwareState CompileHWState(Tamsel::KonaHardwareState* Base, std::vector<std::string>* Logged);
-    // The faults PickedHWState found last time.
-    std::vector<std::string> PickerFaults;
+    // Gives Box these items unless it holds them already, so that a refill
+    // with the same items keeps its choice and an open list its highlight.
+    // True when the items changed (the choice is then the first item's).
+    static bool ReplaceItems(QComboBox* Box, const QStringList& Texts);
+    // The unit chosen in a unit list, listed or unavailable.
+    std::optional<Tamsel::LANTamsel> ChosenUnit(const QComboBox* List) const;
+    // Fills a unit list with the listed units' items (and tool tips) and the
+    // unavailable item of Chosen when it is not listed; selects Chosen's item.
+    // False when nothing is chosen.
+    bool ShowUnits(QComboBox* List, const QStringList& Texts, const QStringList& ToolTips,
+                   const std::optional<Tamsel::LANTamsel>& Chosen);
+    // Why a creation may not start with the units chosen; empty when it may.
+    std::string UnavailableChoice() const;
+    // Shows the failure that ended a creation under the housekeeping boxes;
+    // an empty text hides it.
+    void ShowFailure(const std::string& Text);
 };

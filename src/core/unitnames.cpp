@@ -21,6 +21,8 @@ const std::unordered_map<Tamsel::UnitRole, QString> RoleNames = {
 
 namespace {
 
+const QString UnavailableSuffix = " (unavailable)";
+
 template <typename Key> QString DisplayName(const std::unordered_map<Key, QString>& Names, Key Value) {
     const auto It = Names.find(Value);
     return It != Names.end() ? It->second : Names.at(Key(0));
@@ -38,6 +40,14 @@ QString UnitRoleName(Tamsel::UnitRole Role) {
 
 QString UnitItemText(const Tamsel::LANTamsel& Unit) {
     return DisplayText::FromUnit(Unit.IP) + " - " + UnitTypeName(Unit.Type);
+}
+
+QString UnavailableItemText(const Tamsel::LANTamsel& Unit) {
+    return UnitItemText(Unit) + UnavailableSuffix;
+}
+
+bool IsUnavailableItem(const QString& Text) {
+    return Text.endsWith(UnavailableSuffix);
 }
 
 QString UnitToolTip(const Tamsel::LANTamsel& Unit) {

@@ -44,51 +44,40 @@ Tamsel::KonaHardwareState CurrentHardwareState(Tamsel::Session& Session) {
 } // namespace
 
 Tamsel::KonaHardwareState SystemCreator::CompileHWState(Tamsel::KonaHardwareState* Base) {
-    return CompileHWState(Base, nullptr);
-}
-
-Tamsel::KonaHardwareState SystemCreator::PickedHWState() {
-    return CompileHWState(nullptr, &PickerFaults);
-}
-
-Tamsel::KonaHardwareState SystemCreator::CompileHWState(Tamsel::KonaHardwareState* Base,
-                                                        std::vector<std::string>* Logged) {
     Tamsel::KonaHardwareState Zeroed{};
     Tamsel::KonaHardwareState& State = Base ? *Base : Zeroed;
     // A picker without a valid choice keeps the base's value.
-    std::vector<std::string> Faults;
     const std::array<QComboBox*, 4> Pickers = ResPickers();
     for (int Output = 0; Output < 4; ++Output) {
         const Tamsel::ResolutionMode Mode = ResolutionOf(Pickers[Output]->currentText());
         if (Mode != Tamsel::TAMSEL_RES_INVALID)
             State.Resolutions[Output] = Mode;
         else
-            Faults.push_back("Bad resolution detected in box for SDI " + std::to_string(Output + 1));
+            TLOG_ERROR << "Bad resolution detected in box for SDI " << Output + 1;
     }
     // Empty when the modes chosen have no rate in common.
     const Tamsel::RefreshMode Rate = RefreshOf(UI.RefreshPicker->currentText());
     if (Rate != Tamsel::TAMSEL_REFRESH_INVALID)
         State.RefreshRate = Rate;
     else
-        Faults.push_back("Bad refresh rate detected in refresh box");
+        TLOG_ERROR << "Bad refresh rate detected in refresh box";
     // The two pickers hold only the tables' texts; anything else keeps the
     // base's value rather than making one up.
     if (const auto HDR = NameToHDR.find(UI.HDRPicker->currentText()); HDR != NameToHDR.end())
         State.HDRMode = HDR->second;
     else
-        Faults.push_back("Bad HDR mode detected in HDR box");
+        TLOG_ERROR << "Bad HDR mode detected in HDR box";
     if (const auto EOTF = NameToEOTF.find(UI.EOTFPicker->currentText()); EOTF != NameToEOTF.end())
         State.EOTFSetting = EOTF->second;
     else
-        Faults.push_back("Bad transfer function detected in EOTF box");
+        TLOG_ERROR << "Bad transfer function detected in EOTF box";
     State.ConstLumin = UI.ConstLuminCheck->isChecked();
-
-    for (const std::string& Fault : Faults)
-        if (!Logged || std::find(Logged->begin(), Logged->end(), Fault) == Logged->end())
-            TLOG_ERROR << Fault;
-    if (Logged)
-        *Logged = std::move(Faults);
     return State;
+}
+
+const Tamsel::KonaHardwareState* SystemCreator::LastHWStateOf(const std::string& GUID) const {
+    const auto Found = LastHWStates.find(GUID);
+    return Found == LastHWStates.end() ? nullptr : &Found->second;
 }
 
 void SystemCreator::OnCreateClicked() {
@@ -104,35 +93,49 @@ void SystemCreator::OnCreateClicked() {
     } const Done{this};
     Creating = true;
     setEnabled(false);
+    ShowFailure({});
     const auto Dialog = std::make_unique<LoadingDialog>();
     Dialog->ShowBeforeViewLoads();
 
+    // Each failure that ends the creation is logged and stays shown here.
+    std::string Failure;
     const std::string Primary = ExtractIP(UI.PrimarySelect->currentText().toStdString());
     const std::string Backup = ExtractIP(UI.BackupSelect->currentText().toStdString());
     if (Primary.empty())
         return;
+    // A chosen unit off the network: nothing is asked of any unit.
+    if (Failure = UnavailableChoice(); !Failure.empty()) {
+        TLOG_ERROR << Failure;
+        return ShowFailure(Failure);
+    }
     // Mirroring a unit onto itself would deconfigure its sync and then fail.
     if (Backup == Primary) {
-        TLOG_ERROR << "The backup unit at " << Backup << " is the primary unit at " << Primary
-                   << ", nothing was configured.";
-        return;
+        Failure = "The backup unit at " + Backup + " is the primary unit at " + Primary + ", nothing was configured.";
+        TLOG_ERROR << Failure;
+        return ShowFailure(Failure);
     }
+    // The unit as listed, whose GUID keys the state this creation sets.
+    Tamsel::LANTamsel Unit{};
+    const bool Listed = GetSelectedTamsel(Unit);
     const std::unique_ptr<SessionHandle> Handle = SessionManager::Instance->CreateSessionByIP(Primary);
-    if (!Handle) {
-        TLOG_ERROR << "Unable to establish a connection to " << Primary;
-        return;
+    // A registered session is handed back after one reconnection attempt,
+    // whether or not it succeeded.
+    if (!Handle || !Handle->Session->Connected()) {
+        Failure = "Unable to establish a connection to " + Primary;
+        TLOG_ERROR << Failure;
+        return ShowFailure(Failure);
     }
     Tamsel::Session& Session = *Handle->Session;
 
     Tamsel::KonaHardwareState Base = CurrentHardwareState(Session);
     CompileHWState(&Base);
-    LastHWState = std::make_unique<Tamsel::KonaHardwareState>(Base);
 
     if (UI.AssetDelCheck->isChecked()) {
         std::vector<Tamsel::Asset> Assets;
         if (Session.GetAssets(Assets) != Tamsel::TAMSEL_STATUS_OK) {
-            TLOG_ERROR << "Error getting assets to delete for unit at " << Primary;
-            return;
+            Failure = "Error getting assets to delete for unit at " + Primary;
+            TLOG_ERROR << Failure;
+            return ShowFailure(Failure);
         }
         for (const Tamsel::Asset& Asset : Assets)
             if (Session.DeleteAsset(Asset.FullPath) != Tamsel::TAMSEL_STATUS_OK)
@@ -141,31 +144,50 @@ void SystemCreator::OnCreateClicked() {
     if (UI.PresetDelCheck->isChecked()) {
         std::vector<Tamsel::Preset> Presets;
         if (Session.GetPresets(Presets) != Tamsel::TAMSEL_STATUS_OK) {
-            TLOG_ERROR << "Error getting presets to delete for unit at " << Primary;
-            return;
+            Failure = "Error getting presets to delete for unit at " + Primary;
+            TLOG_ERROR << Failure;
+            return ShowFailure(Failure);
         }
         for (const Tamsel::Preset& Preset : Presets)
             if (Session.DeletePreset(Preset.PK) != Tamsel::TAMSEL_STATUS_OK)
                 TLOG_WARNING << "Unable to delete preset " << Preset.PK << " on unit at " << Primary;
     }
 
-    if (Session.SetKonaHardwareMode(Base.Resolutions, Base.RefreshRate, Base.HDRMode, Base.EOTFSetting, Base.ConstLumin,
-                                    Base.AudioConfig) != Tamsel::TAMSEL_STATUS_OK)
+    // A unit without a Kona card refuses its mode too: a refusal ends the
+    // creation only on a unit that lists one.
+    const bool KonaSet = Session.SetKonaHardwareMode(Base.Resolutions, Base.RefreshRate, Base.HDRMode, Base.EOTFSetting,
+                                                     Base.ConstLumin, Base.AudioConfig) == Tamsel::TAMSEL_STATUS_OK;
+    if (!KonaSet)
         TLOG_WARNING << "Unable to set Kona hardware mode for unit at " << Primary;
     std::vector<std::string> Sinks;
     if (Session.GetSupportedSinks(Sinks) != Tamsel::TAMSEL_STATUS_OK) {
-        TLOG_ERROR << "Unable to obtain supported sinks!";
-        return;
+        Failure = "Unable to obtain supported sinks!";
+        TLOG_ERROR << Failure;
+        return ShowFailure(Failure);
     }
-    if (std::find(Sinks.begin(), Sinks.end(), "bmd") != Sinks.end()) {
-        for (uint32_t Index = 0; Index < 4; ++Index)
-            if (Session.SetBMDResolution(Index, Base.Resolutions[Index], Base.RefreshRate) !=
-                Tamsel::TAMSEL_STATUS_OK) {
-                TLOG_WARNING << "Unable to set BMD resolution of output index " << Index << " for unit at " << Primary
-                             << ", later outputs were not set";
+    const auto Lists = [&Sinks](const char* Name) {
+        return std::find(Sinks.begin(), Sinks.end(), Name) != Sinks.end();
+    };
+    if (!KonaSet && Lists("kona"))
+        return ShowFailure("Unable to set Kona hardware mode for unit at " + Primary);
+    if (Lists("bmd")) {
+        for (uint32_t Index = 0; Index < 4; ++Index) {
+            if (Session.SetBMDResolution(Index, Base.Resolutions[Index], Base.RefreshRate) == Tamsel::TAMSEL_STATUS_OK)
+                continue;
+            // The unit's BMD outputs end where one cannot be read either.
+            Tamsel::ResolutionMode Mode{};
+            Tamsel::RefreshMode Rate{};
+            if (Session.GetBMDResolution(Index, Mode, Rate) != Tamsel::TAMSEL_STATUS_OK)
                 break;
-            }
+            Failure = "Unable to set BMD resolution of output index " + std::to_string(Index) + " for unit at " +
+                      Primary + ", later outputs were not set";
+            TLOG_WARNING << Failure;
+            return ShowFailure(Failure);
+        }
     }
+    // What the unit's status line shows for its NDI outputs from now on.
+    if (Listed)
+        LastHWStates[Unit.GUID] = Base;
 
     Session.DeconfigureSync();
     if (!Backup.empty()) {
@@ -180,8 +202,9 @@ void SystemCreator::OnCreateClicked() {
                                       ? Tamsel::SinkType(Tamsel::TAMSEL_SINK_KONA | Tamsel::TAMSEL_SINK_NDI)
                                       : Tamsel::TAMSEL_SINK_KONA;
     if (!Window->AddView(&Session, Sink, Dialog.get())) {
-        TLOG_ERROR << "Unable to open a view of the unit at " << Primary;
-        return;
+        Failure = "Unable to open a view of the unit at " + Primary;
+        TLOG_ERROR << Failure;
+        return ShowFailure(Failure);
     }
     hide();
 }

@@ -8,44 +8,77 @@
 #include "TamselSession.h"
 
 #include <QRegularExpression>
+#include <QSignalBlocker>
+
+#include <algorithm>
+#include <utility>
 
 void SystemCreator::RefreshLANTamsels() {
     // A creation lets events in while it runs; a refresh then could select
     // another primary (the chosen one gone from the network) or other modes.
     if (!isVisible() || Creating)
         return;
-    std::vector<Tamsel::LANTamsel> Units = Tamsel::GetLANTamsels();
+    // What was chosen is looked up in the previous list, before it goes.
+    const std::optional<Tamsel::LANTamsel> Primary = ChosenUnit(UI.PrimarySelect);
+    const std::optional<Tamsel::LANTamsel> Backup = ChosenUnit(UI.BackupSelect);
+    LANTamsels = Tamsel::GetLANTamsels();
+    Unavailable.clear();
 
-    // Refilling PrimarySelect changes its current item, which reads the
-    // adapters of whatever GetSelectedTamsel finds in the previous list.
-    const QString Primary = UI.PrimarySelect->currentText();
-    UI.PrimarySelect->clear();
-    UI.PrimarySelect->addItem("None");
-    const QString Backup = UI.BackupSelect->currentText();
-    UI.BackupSelect->clear();
-    UI.BackupSelect->addItem("None");
-    for (const Tamsel::LANTamsel& Unit : Units) {
-        const QString Text = UnitItemText(Unit);
-        const QString ToolTip = UnitToolTip(Unit);
-        for (QComboBox* List : {UI.PrimarySelect, UI.BackupSelect}) {
-            List->addItem(Text);
-            List->setItemData(List->count() - 1, ToolTip, Qt::ToolTipRole);
-        }
+    QStringList Texts{"None"}, ToolTips{QString()};
+    for (const Tamsel::LANTamsel& Unit : LANTamsels) {
+        Texts << UnitItemText(Unit);
+        ToolTips << UnitToolTip(Unit);
     }
+    {
+        // The pickers and adapters follow below, once.
+        const QSignalBlocker Silent(UI.PrimarySelect);
+        // "None" never stays the primary while a unit is listed.
+        if (!ShowUnits(UI.PrimarySelect, Texts, ToolTips, Primary))
+            UI.PrimarySelect->setCurrentIndex(LANTamsels.empty() ? 0 : 1);
+    }
+    if (!ShowUnits(UI.BackupSelect, Texts, ToolTips, Backup))
+        UI.BackupSelect->setCurrentIndex(0);
 
-    const int BackupIndex = UI.BackupSelect->findText(Backup);
-    const int PrimaryIndex = UI.PrimarySelect->findText(Primary);
-    // "None" never stays the primary while a unit is listed.
-    UI.PrimarySelect->setCurrentIndex(PrimaryIndex >= 1 ? PrimaryIndex : (Units.empty() ? 0 : 1));
-    UI.BackupSelect->setCurrentIndex(BackupIndex >= 1 ? BackupIndex : 0);
-
-    LANTamsels = std::move(Units);
     PopulateResPickers();
+    PopulateNetworkWidgets();
+}
+
+std::optional<Tamsel::LANTamsel> SystemCreator::ChosenUnit(const QComboBox* List) const {
+    const QString Text = List->currentText();
+    for (const Tamsel::LANTamsel& Unit : LANTamsels)
+        if (UnitItemText(Unit) == Text)
+            return Unit;
+    for (const Tamsel::LANTamsel& Unit : Unavailable)
+        if (UnavailableItemText(Unit) == Text)
+            return Unit;
+    return std::nullopt;
+}
+
+bool SystemCreator::ShowUnits(QComboBox* List, const QStringList& Texts, const QStringList& ToolTips,
+                              const std::optional<Tamsel::LANTamsel>& Chosen) {
+    QStringList Items = Texts, Tips = ToolTips;
+    int Index = Chosen ? Items.indexOf(UnitItemText(*Chosen)) : -1;
+    if (Chosen && Index < 1) {
+        Unavailable.push_back(*Chosen);
+        Index = Items.size();
+        Items << UnavailableItemText(*Chosen);
+        Tips << UnitToolTip(*Chosen);
+    }
+    ReplaceItems(List, Items);
+    // A unit's role or nickname may change while its item stays.
+    for (int Item = 1; Item < Items.size(); ++Item)
+        if (List->itemData(Item, Qt::ToolTipRole).toString() != Tips[Item])
+            List->setItemData(Item, Tips[Item], Qt::ToolTipRole);
+    if (Index < 1)
+        return false;
+    List->setCurrentIndex(Index);
+    return true;
 }
 
 bool SystemCreator::GetSelectedTamsel(Tamsel::LANTamsel& Out) {
-    const std::string IP = ExtractIP(UI.PrimarySelect->currentText().toStdString());
-    if (IP.empty())
+    const QString Text = UI.PrimarySelect->currentText();
+    const std::string IP = ExtractIP(Text.toStdString());
+    if (IP.empty() || IsUnavailableItem(Text))
         return false;
     for (const Tamsel::LANTamsel& Unit : LANTamsels)
         if (Unit.IP == IP) {
@@ -53,6 +86,16 @@ bool SystemCreator::GetSelectedTamsel(Tamsel::LANTamsel& Out) {
             return true;
         }
     return false;
+}
+
+std::string SystemCreator::UnavailableChoice() const {
+    for (const auto& [List, Role] : {std::pair{UI.PrimarySelect, "primary"}, std::pair{UI.BackupSelect, "backup"}}) {
+        const QString Text = List->currentText();
+        if (IsUnavailableItem(Text))
+            return std::string("The ") + Role + " unit at " + ExtractIP(Text.toStdString()) +
+                   " is not on the network, nothing was configured.";
+    }
+    return {};
 }
 
 namespace {
@@ -65,32 +108,47 @@ void SystemCreator::PopulateNetworkWidgets() {
     Tamsel::LANTamsel Primary{};
     if (!GetSelectedTamsel(Primary))
         return;
+    // Read again at every refresh: a fault is logged when it appears, not
+    // again while it lasts.
+    const auto IsNewFault = [this, &Primary](const std::string& Text) {
+        const std::string Key = Primary.IP + ": " + Text;
+        const bool New = Key != AdapterFault;
+        AdapterFault = Key;
+        return New;
+    };
     const std::unique_ptr<SessionHandle> Handle = SessionManager::Instance->CreateSessionByIP(Primary.IP);
     if (!Handle) {
-        TLOG_ERROR << "Unable to establish a connection to " << Primary.IP;
+        const std::string Text = "Unable to establish a connection to " + Primary.IP;
+        if (IsNewFault(Text))
+            TLOG_ERROR << Text;
         return;
     }
 
-    const QString Chosen = UI.AdapterBox->currentText();
-    UI.AdapterBox->clear();
+    QStringList Items;
     QStringList Addresses;
     for (int Index = 0; Index < 4; ++Index) {
         Tamsel::NetworkInfo Info{};
         if (Handle->Session->GetIP(Index, Info) != Tamsel::TAMSEL_STATUS_OK) {
-            TLOG_WARNING << "Unable to get network info for adapter ID " << Index;
+            const std::string Text = "Unable to get network info for adapter ID " + std::to_string(Index);
+            if (IsNewFault(Text))
+                TLOG_WARNING << Text;
             break;
         }
-        UI.AdapterBox->addItem(Prefix + QString::number(Index + 1));
+        Items << Prefix + QString::number(Index + 1);
         Addresses << QString::fromStdString(Info.IP);
     }
-    if (Addresses.size() == 4) {
-        if (const int Index = UI.AdapterBox->findText(Chosen); Index >= 0)
-            UI.AdapterBox->setCurrentIndex(Index);
-    }
+    if (Items.size() == 4)
+        AdapterFault.clear();
+    // The same adapters keep the operator's choice and an open list.
+    const QString Chosen = UI.AdapterBox->currentText();
+    if (ReplaceItems(UI.AdapterBox, Items))
+        UI.AdapterBox->setCurrentIndex(std::max(0, UI.AdapterBox->findText(Chosen)));
     // The address of the adapter the list ends on, never one of the previous
     // primary's.
     const int Current = UI.AdapterBox->currentIndex();
-    UI.IPEdit->setText(Current >= 0 ? Addresses[Current] : QString());
+    const QString Address = Current >= 0 ? Addresses[Current] : QString();
+    if (UI.IPEdit->text() != Address)
+        UI.IPEdit->setText(Address);
 }
 
 void SystemCreator::OnAdapterBoxChanged() {

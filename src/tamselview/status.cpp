@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <mutex>
-#include <optional>
 #include <set>
 
 namespace {
@@ -61,15 +60,13 @@ QString BMDLine(const SessionManager::BMDModeList& Modes) {
     return Text + Closing;
 }
 
-// The hardware state an NDI unit shows: the system creator's last creation,
-// or what its pickers give now; none without a system creator.
-std::optional<Tamsel::KonaHardwareState> NDIHardwareState() {
-    SystemCreator* Creator = SystemCreator::Instance;
-    if (!Creator)
-        return std::nullopt;
-    if (Creator->LastHWState)
-        return *Creator->LastHWState;
-    return Creator->PickedHWState();
+// The NDI line shows the modes the system creator last set on this unit;
+// they are unknown until a creation configured it.
+QString NDILine(const std::string& GUID) {
+    const SystemCreator* Creator = SystemCreator::Instance;
+    const Tamsel::KonaHardwareState* State = Creator ? Creator->LastHWStateOf(GUID) : nullptr;
+    const QString Title = "NDI Video Mode: ";
+    return State ? OutputsLine(Title, *State, false) : Title + GreenOpening + " " + UnknownText + Closing;
 }
 
 } // namespace
@@ -107,8 +104,7 @@ void TamselView::UpdateStatus() {
     if (Text.isEmpty() && Sinks.count("bmd"))
         Text = BMDLine(CachedBMDModes());
     if (Text.isEmpty() && Sinks.count("ndi"))
-        if (const auto State = NDIHardwareState())
-            Text = OutputsLine("NDI Video Mode: ", *State, false);
+        Text = NDILine(GUID);
     StatusLabel->setText(Text);
 }
 

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -103,8 +104,8 @@ TEST_F(Creation, KonaUnitGetsTheChoicesAndItsTab) {
             false,
             TAMSEL_KAC_SDI2};
         ExpectState(KonaOf("127.0.0.1"), Expected, "unit");
-        ASSERT_TRUE(Creator->LastHWState);
-        ExpectState(*Creator->LastHWState, Expected, "last state");
+        ASSERT_TRUE(Creator->LastHWStateOf(KonaGUID));
+        ExpectState(*Creator->LastHWStateOf(KonaGUID), Expected, "last state");
         ASSERT_EQ(Tabs(), 1);
         EXPECT_EQ(ViewAt(0)->GUID, KonaGUID);
         EXPECT_EQ(ViewAt(0)->Sink, C.Sink);
@@ -120,22 +121,24 @@ TEST_F(Creation, KonaUnitGetsTheChoicesAndItsTab) {
     EXPECT_EQ(TamselSim::CallCount("AddMirror"), 0);
 }
 
-TEST_F(Creation, AnotherUnitReplacesTheLastState) {
+// Each unit keeps the state of its own last creation.
+TEST_F(Creation, EachUnitKeepsItsLastState) {
     Pick("RefreshPicker", "25");
     Create();
-    ASSERT_TRUE(Creator->LastHWState);
-    const KonaHardwareState* First = Creator->LastHWState.get();
-    EXPECT_EQ(First->RefreshRate, TAMSEL_REFRESH_25);
+    ASSERT_TRUE(Creator->LastHWStateOf(KonaGUID));
+    EXPECT_EQ(Creator->LastHWStateOf(KonaGUID)->RefreshRate, TAMSEL_REFRESH_25);
 
     Creator->show();
     Choose("PrimarySelect", "127.0.0.4");
     Pick("RefreshPicker", "50");
     Create();
-    ASSERT_TRUE(Creator->LastHWState);
-    EXPECT_EQ(Creator->LastHWState->RefreshRate, TAMSEL_REFRESH_50);
+    ASSERT_TRUE(Creator->LastHWStateOf(PentoGUID));
+    EXPECT_EQ(Creator->LastHWStateOf(PentoGUID)->RefreshRate, TAMSEL_REFRESH_50);
     EXPECT_EQ(KonaOf("127.0.0.4").RefreshRate, TAMSEL_REFRESH_50);
+    EXPECT_EQ(Creator->LastHWStateOf(KonaGUID)->RefreshRate, TAMSEL_REFRESH_25);
+    EXPECT_FALSE(Creator->LastHWStateOf(NDIGUID));
     EXPECT_EQ(Tabs(), 2);
-    // The pickers alone, on a zeroed base, for units before any creation.
+    // The pickers alone, on a zeroed base.
     Pick("RefreshPicker", "24");
     const KonaHardwareState Current = Creator->CompileHWState(nullptr);
     ExpectState(Current,
@@ -146,64 +149,50 @@ TEST_F(Creation, AnotherUnitReplacesTheLastState) {
                  true,
                  TAMSEL_KAC_DISABLED},
                 "compiled");
-    EXPECT_EQ(Creator->LastHWState->RefreshRate, TAMSEL_REFRESH_50);
-}
-
-// A unit without a Kona card starts from the modes its view cached for its
-// BMD outputs; with incompatible output modes the cached rate is the one
-// sent, and the first output that refuses its mode ends the BMD settings.
-TEST_F(Creation, BMDUnitStartsFromTheCache) {
-    struct Case {
-        const char* What;
-        bool Cached;
-        RefreshMode Rate;
-        int BMDCalls;
-        std::string Warning;
-    };
-    const Case Cases[] = {
-        {"cached", true, TAMSEL_REFRESH_60, 2, "Unable to set BMD resolution of output index 1 for unit at 127.0.0.2"},
-        {"nothing cached", false, TAMSEL_REFRESH_INVALID, 1,
-         "Unable to set BMD resolution of output index 0 for unit at 127.0.0.2"},
-    };
-    for (const Case& C : Cases) {
-        LoadNetwork();
-        Registry->BMDResolutionCache.clear();
-        if (C.Cached)
-            CacheBMD(BMDGUID, {{TAMSEL_RES_2160P, TAMSEL_REFRESH_60}, {TAMSEL_RES_1080P, TAMSEL_REFRESH_50}});
-        Creator->show();
-        Refresh();
-        Choose("PrimarySelect", "127.0.0.2");
-        Pick("SDI1ResPicker", "720p");
-        Pick("SDI2ResPicker", "1080PsF");
-        ASSERT_EQ(Combo("RefreshPicker")->count(), 0);
-        const std::string Log = Create();
-
-        ASSERT_TRUE(Creator->LastHWState) << C.What;
-        ExpectState(*Creator->LastHWState,
-                    {{TAMSEL_RES_720P, TAMSEL_RES_1080PSF, TAMSEL_RES_1080P, TAMSEL_RES_1080P},
-                     C.Rate,
-                     TAMSEL_HDR_DISABLED,
-                     TAMSEL_EOTF_NORMAL,
-                     true,
-                     TAMSEL_KAC_DISABLED},
-                    C.What);
+    // With modes that share no rate the picker is empty: logged each time a
+    // state is compiled, and the base's rate kept.
+    Pick("SDI1ResPicker", "720p");
+    Pick("SDI2ResPicker", "1080PsF");
+    for (int Press = 0; Press < 2; ++Press) {
+        KonaHardwareState Base{};
+        Base.RefreshRate = TAMSEL_REFRESH_60;
+        const std::string Log = CaptureStderr([&] { Creator->CompileHWState(&Base); });
         EXPECT_NE(Log.find(" CompileHWState:"), std::string::npos) << Log;
         EXPECT_NE(Log.find(": Bad refresh rate detected in refresh box\n"), std::string::npos) << Log;
-        EXPECT_NE(Log.find(" OnCreateClicked:"), std::string::npos) << Log;
-        EXPECT_NE(Log.find(": Unable to set Kona hardware mode for unit at 127.0.0.2\n"), std::string::npos) << Log;
-        EXPECT_NE(Log.find(": " + C.Warning), std::string::npos) << Log;
-        EXPECT_EQ(TamselSim::CallCount("SetBMDResolution"), C.BMDCalls) << C.What;
-        if (C.Cached)
-            EXPECT_EQ(BMDOutput("127.0.0.2", 0), std::make_pair(TAMSEL_RES_720P, TAMSEL_REFRESH_60));
-        else
-            EXPECT_EQ(BMDOutput("127.0.0.2", 0), std::make_pair(TAMSEL_RES_1080P, TAMSEL_REFRESH_50));
-        EXPECT_EQ(BMDOutput("127.0.0.2", 1), std::make_pair(TAMSEL_RES_1080I, TAMSEL_REFRESH_50)) << C.What;
-        // The steps after the outputs still run.
-        EXPECT_EQ(TamselSim::CallCount("DeconfigureSync"), 1) << C.What;
-        ASSERT_EQ(Tabs(), 1);
-        EXPECT_EQ(ViewAt(0)->GUID, BMDGUID);
-        Window->OnTabCloseClick(0);
+        EXPECT_EQ(Base.RefreshRate, TAMSEL_REFRESH_60);
+        EXPECT_EQ(Base.Resolutions[1], TAMSEL_RES_1080PSF);
     }
+}
+
+// A unit without a Kona card refuses the Kona mode, which it does not list,
+// and gets the modes on the BMD outputs it has; where they end is no failure.
+TEST_F(Creation, BMDUnitGetsItsOutputs) {
+    CacheBMD(BMDGUID, {{TAMSEL_RES_2160P, TAMSEL_REFRESH_60}, {TAMSEL_RES_1080P, TAMSEL_REFRESH_50}});
+    Choose("PrimarySelect", "127.0.0.2");
+    Pick("SDI1ResPicker", "720p");
+    Pick("SDI2ResPicker", "1080i");
+    Pick("RefreshPicker", "59.94");
+    const std::string Log = Create();
+
+    ASSERT_TRUE(Creator->LastHWStateOf(BMDGUID));
+    ExpectState(*Creator->LastHWStateOf(BMDGUID),
+                {{TAMSEL_RES_720P, TAMSEL_RES_1080I, TAMSEL_RES_1080P, TAMSEL_RES_1080P},
+                 TAMSEL_REFRESH_59_94,
+                 TAMSEL_HDR_DISABLED,
+                 TAMSEL_EOTF_NORMAL,
+                 true,
+                 TAMSEL_KAC_DISABLED},
+                "last state");
+    EXPECT_NE(Log.find(" OnCreateClicked:"), std::string::npos) << Log;
+    EXPECT_NE(Log.find(": Unable to set Kona hardware mode for unit at 127.0.0.2\n"), std::string::npos) << Log;
+    EXPECT_EQ(Log.find("BMD"), std::string::npos) << Log;
+    EXPECT_EQ(TamselSim::CallCount("SetBMDResolution"), 3);
+    EXPECT_EQ(BMDOutput("127.0.0.2", 0), std::make_pair(TAMSEL_RES_720P, TAMSEL_REFRESH_59_94));
+    EXPECT_EQ(BMDOutput("127.0.0.2", 1), std::make_pair(TAMSEL_RES_1080I, TAMSEL_REFRESH_59_94));
+    EXPECT_EQ(TamselSim::CallCount("DeconfigureSync"), 1);
+    ASSERT_EQ(Tabs(), 1);
+    EXPECT_EQ(ViewAt(0)->GUID, BMDGUID);
+    EXPECT_FALSE(Creator->isVisible());
 }
 
 TEST_F(Creation, DeleteAllWithOneAssetRefused) {
@@ -268,9 +257,10 @@ TEST_F(Creation, EndingEarly) {
         EXPECT_TRUE(Creator->isEnabled()) << C.What;
         EXPECT_TRUE(Child<QCheckBox>("AssetDelCheck")->isChecked()) << C.What;
         EXPECT_EQ(Combo("RefreshPicker")->currentText(), "30") << C.What;
-        // The state was compiled before the step that failed.
-        ASSERT_TRUE(Creator->LastHWState) << C.What;
-        EXPECT_EQ(Creator->LastHWState->RefreshRate, TAMSEL_REFRESH_30) << C.What;
+        // The outputs were not set: the unit keeps no state of this creation.
+        EXPECT_FALSE(Creator->LastHWStateOf(KonaGUID)) << C.What;
+        EXPECT_EQ(Child<QLabel>("FailureLabel")->text().toStdString() + "\n", C.Logged) << C.What;
+        EXPECT_TRUE(Child<QLabel>("FailureLabel")->isVisible()) << C.What;
     }
 }
 
@@ -290,7 +280,7 @@ TEST_F(Creation, NothingWithoutAPrimaryOrWithItselfAsBackup) {
     EXPECT_EQ(Changes(), 0);
     EXPECT_EQ(TamselSim::CallCount("GetKonaHardwareState"), 0);
     EXPECT_EQ(AssetsOf("127.0.0.1").size(), 2u);
-    EXPECT_FALSE(Creator->LastHWState);
+    EXPECT_TRUE(Creator->LastHWStates.empty());
     EXPECT_EQ(Tabs(), 0);
     EXPECT_TRUE(Creator->isVisible());
 }
@@ -388,11 +378,9 @@ TEST_F(Creation, ChoicesAsPressedHoldWhileTheCreationRuns) {
                 "first listed unit");
     EXPECT_EQ(Tabs(), 0);
     EXPECT_TRUE(Creator->isVisible());
-    // The operator's choices, not the first unit's, were compiled.
-    ASSERT_TRUE(Creator->LastHWState);
-    EXPECT_EQ(Creator->LastHWState->Resolutions[0], TAMSEL_RES_720P);
-    EXPECT_EQ(Creator->LastHWState->RefreshRate, TAMSEL_REFRESH_50);
-    EXPECT_NE(Log.find("127.0.0.4"), std::string::npos) << Log;
+    // The chosen unit, gone, is what the creation reports.
+    EXPECT_TRUE(Creator->LastHWStates.empty());
+    EXPECT_NE(Log.find(": Unable to establish a connection to 127.0.0.4\n"), std::string::npos) << Log;
 }
 
 // Opened from the chooser, the creator is the only window besides the

@@ -101,6 +101,10 @@ TEST_F(CreatorWindow, FormAsBuilt) {
     EXPECT_EQ(Combo("EOTFPicker")->currentIndex(), 0);
     for (const char* Name : {"PrimarySelect", "BackupSelect", "AdapterBox"})
         EXPECT_EQ(Combo(Name)->count(), 0) << Name;
+    // The failure of a creation shows here, and nothing before one.
+    EXPECT_EQ(Child<QLabel>("FailureLabel")->text(), "");
+    EXPECT_FALSE(Child<QLabel>("FailureLabel")->isVisibleTo(Creator.get()));
+    EXPECT_TRUE(Child<QPushButton>("CreateButton")->isEnabled());
 
     // The two data directions exclude each other.
     Child<QRadioButton>("PullDataRadio")->click();
@@ -140,7 +144,9 @@ TEST_F(CreatorWindow, UnitListsWithToolTips) {
     }
 }
 
-TEST_F(CreatorWindow, NoneAsPrimaryComesBackAndAVanishedBackupGoes) {
+// A unit chosen by the operator (or, as primary, by the refresh) that leaves
+// the network stays chosen, marked unavailable (see test_creator_choices).
+TEST_F(CreatorWindow, NoneAsPrimaryComesBackAndAVanishedBackupStays) {
     ShowCreator();
     Choose("PrimarySelect", "127.0.0.2");
     Choose("BackupSelect", "127.0.0.3");
@@ -152,12 +158,18 @@ TEST_F(CreatorWindow, NoneAsPrimaryComesBackAndAVanishedBackupGoes) {
     TamselSim::SetOnline(NDIGUID, false);
     Refresh();
     EXPECT_EQ(Combo("PrimarySelect")->currentIndex(), 1);
-    EXPECT_EQ(Combo("BackupSelect")->currentText(), "None");
+    EXPECT_EQ(Combo("BackupSelect")->currentText(), "127.0.0.3 - Zirel (unavailable)");
     EXPECT_FALSE(Items(Combo("BackupSelect")).contains("127.0.0.3 - Zirel"));
 
-    // No unit at all: only "None", and the output pickers offer every mode.
+    // No unit at all: "None" and the chosen units, and once they are no
+    // longer chosen only "None"; the output pickers then offer every mode.
     std::string Error;
     ASSERT_TRUE(SimNetwork::Load({}, Error)) << Error;
+    Refresh();
+    EXPECT_EQ(Items(Combo("PrimarySelect")), QStringList({"None", "127.0.0.1 - Server Miran (unavailable)"}));
+    EXPECT_EQ(Items(Combo("BackupSelect")), QStringList({"None", "127.0.0.3 - Zirel (unavailable)"}));
+    Choose("PrimarySelect", "None");
+    Choose("BackupSelect", "None");
     Refresh();
     EXPECT_EQ(Items(Combo("PrimarySelect")), QStringList{"None"});
     EXPECT_EQ(Items(Combo("BackupSelect")), QStringList{"None"});
@@ -185,18 +197,15 @@ TEST_F(CreatorWindow, RefreshesEveryTwoSecondsOnlyWhileShown) {
     EXPECT_EQ(TamselSim::CallCount("GetLANTamsels"), 1);
 }
 
-// Refilling the primary list reads the adapters through the list's own
-// notification, while the previous unit list is still the one searched: the
-// first refresh after showing finds no primary there, the next one does.
-TEST_F(CreatorWindow, AdaptersAreReadWithThePreviousUnitList) {
+// Every refresh reads the chosen primary's adapters, the first one included.
+TEST_F(CreatorWindow, EveryRefreshReadsThePrimarysAdapters) {
     ShowCreator();
-    EXPECT_EQ(Combo("AdapterBox")->count(), 0);
-    EXPECT_EQ(TamselSim::CallCount("GetIP"), 0);
-    Refresh();
     EXPECT_EQ(Items(Combo("AdapterBox")), QStringList({"Adapter 1", "Adapter 2", "Adapter 3", "Adapter 4"}));
     EXPECT_EQ(Child<QLineEdit>("IPEdit")->text(), "127.0.0.1");
     EXPECT_EQ(TamselSim::CallCount("GetIP"), 4);
     EXPECT_TRUE(Registry->GetSessionByGUID(KonaGUID));
+    Refresh();
+    EXPECT_EQ(TamselSim::CallCount("GetIP"), 8);
 }
 
 TEST_F(CreatorWindow, OutputModesPerModelAndThe1080pFallback) {
@@ -277,8 +286,8 @@ TEST_F(CreatorWindow, AdapterNumbersAndAddresses) {
     EXPECT_NE(Log.find("WARNING: "), std::string::npos) << Log;
     EXPECT_NE(Log.find(" PopulateNetworkWidgets:"), std::string::npos) << Log;
     EXPECT_NE(Log.find(": Unable to get network info for adapter ID 2\n"), std::string::npos) << Log;
-    EXPECT_EQ(Adapters->currentText(), "Adapter 1");
-    EXPECT_EQ(Address->text(), "127.0.0.2");
+    EXPECT_EQ(Adapters->currentText(), "Adapter 2");
+    EXPECT_EQ(Address->text(), "10.20.0.2");
 
     // Back to a primary with four: "Adapter 2" again, with this unit's address.
     Choose("PrimarySelect", "127.0.0.1");
@@ -309,16 +318,22 @@ TEST_F(CreatorWindow, AdapterNumbersAndAddresses) {
     EXPECT_EQ(Address->text(), "10.40.0.2");
 }
 
+// Logged when it appears, not again at each refresh while it lasts.
 TEST_F(CreatorWindow, UnreachablePrimaryIsLoggedAndLeavesThePickers) {
-    ShowCreator();
     const QStringList Before = Items(Combo("SDI1ResPicker"));
-    TamselSim::FailNextCalls("GetUnitID", 1, Tamsel::TAMSEL_STATUS_NETWORKERROR);
-    const std::string Log = CaptureStderr([&] { Refresh(); });
+    TamselSim::FailNextCalls("GetUnitID", 2, Tamsel::TAMSEL_STATUS_NETWORKERROR);
+    std::string Log = CaptureStderr([&] { ShowCreator(); });
     EXPECT_NE(Log.find("ERROR: "), std::string::npos) << Log;
     EXPECT_NE(Log.find(" PopulateNetworkWidgets:"), std::string::npos) << Log;
     EXPECT_NE(Log.find(": Unable to establish a connection to 127.0.0.1\n"), std::string::npos) << Log;
     EXPECT_EQ(Combo("AdapterBox")->count(), 0);
     EXPECT_EQ(Items(Combo("SDI1ResPicker")), Before);
+    Log = CaptureStderr([&] { Refresh(); });
+    EXPECT_EQ(Log, "");
+    EXPECT_EQ(TamselSim::CallCount("GetUnitID"), 2);
+    // Reachable again: its adapters.
+    Refresh();
+    EXPECT_EQ(Combo("AdapterBox")->count(), 4);
 }
 
 TEST_F(CreatorWindow, OpenedFromTheMenuAndTheChooserAndLeadingBackToIt) {

@@ -77,8 +77,8 @@ TEST_F(StatusLine, DemoUnitsShowTheirOutputModes) {
              Case{"127.0.0.1", "Video Mode: " + Green + " 1080p 1080p 1080p 1080p  @ 25fps" + Closing, 0, {}},
              Case{"127.0.0.2", "BMD Video Modes: " + Green + " 1080p@50fps 1080i@50fps " + Closing, 8,
                   Cache({{P1080, Tamsel::TAMSEL_REFRESH_50}, {Tamsel::TAMSEL_RES_1080I, Tamsel::TAMSEL_REFRESH_50}})},
-             // No creation yet: the system creator's initial choices.
-             Case{"127.0.0.3", "NDI Video Mode: " + Green + " 1080p 1080p 1080p 1080p  @ 23.98fps" + Closing, 0, {}},
+             // No creation configured it: its modes are unknown.
+             Case{"127.0.0.3", "NDI Video Mode: " + Green + " unknown" + Closing, 0, {}},
          }) {
         StartDemo(C.IP);
         EXPECT_EQ(Line(), C.Line) << C.IP;
@@ -94,8 +94,7 @@ TEST_F(StatusLine, AKonaOutputWithoutModeGivesTheNextLineTheUnitHas) {
     };
     for (const Case& C :
          {Case{{"kona", "bmd"}, "BMD Video Modes: " + Green + " 720p@50fps " + Closing},
-          Case{{"kona", "ndi"}, "NDI Video Mode: " + Green + " 1080p 1080p 1080p 1080p  @ 23.98fps" + Closing},
-          Case{{"kona"}, ""}}) {
+          Case{{"kona", "ndi"}, "NDI Video Mode: " + Green + " unknown" + Closing}, Case{{"kona"}, ""}}) {
         StartWith(C.Sinks, {{"720p", "50"}});
         TamselSim::SetKonaStateVerbatim(UnitGUID, KonaState({P1080, P1080, Invalid, P1080}, Tamsel::TAMSEL_REFRESH_25));
         Refresh();
@@ -103,83 +102,40 @@ TEST_F(StatusLine, AKonaOutputWithoutModeGivesTheNextLineTheUnitHas) {
     }
 }
 
-TEST_F(StatusLine, NDILineFollowsTheSystemCreator) {
+// The NDI line shows what the last creation for this unit set, whatever the
+// creator's pickers show and whichever unit was created since.
+TEST_F(StatusLine, NDILineShowsTheUnitsOwnLastCreation) {
     StartWith({"ndi"}, {});
     const auto NDILine = [](const QString& Outputs) { return "NDI Video Mode: " + Green + Outputs + Closing; };
-    // Before any creation: what the creator's pickers give now.
-    QComboBox* Rates = Creator->findChild<QComboBox*>("RefreshPicker");
-    ASSERT_TRUE(Rates);
-    ASSERT_GE(Rates->findText("50"), 0);
-    Rates->setCurrentIndex(Rates->findText("50"));
-    Refresh();
-    EXPECT_EQ(Line(), NDILine(" 1080p 1080p 1080p 1080p  @ 50fps"));
-
-    // After a creation, for whichever unit: that creation's state, whatever
-    // the pickers show since.
-    Creator->LastHWState = std::make_unique<Tamsel::KonaHardwareState>(
-        KonaState({Tamsel::TAMSEL_RES_2160P, P1080, P1080, Tamsel::TAMSEL_RES_720P}, Tamsel::TAMSEL_REFRESH_59_94));
-    Rates->setCurrentIndex(Rates->findText("25"));
-    Refresh();
-    EXPECT_EQ(Line(), NDILine(" 2160p 1080p 1080p 720p  @ 59.94fps"));
-
-    // Without a system creator there is no NDI line to give.
-    SystemCreator::Instance = nullptr;
-    Refresh();
-    SystemCreator::Instance = Creator.get();
-    EXPECT_EQ(Line(), "");
-}
-
-// Modes with no rate in common leave the creator's rate picker empty. The
-// NDI line asks the pickers four times a second per view; the fault is
-// logged once each time it appears, not on every run.
-TEST_F(StatusLine, AnEmptyRatePickerIsLoggedOncePerChange) {
-    StartWith({"ndi"}, {});
     const auto Pick = [&](const char* Picker, const char* Text) {
         QComboBox* Box = Creator->findChild<QComboBox*>(Picker);
         ASSERT_TRUE(Box);
         ASSERT_GE(Box->findText(Text), 0) << Picker << " " << Text;
         Box->setCurrentIndex(Box->findText(Text));
     };
-    const auto Faults = [&](int Runs) {
-        const std::string Err = CaptureStderr([&] {
-            for (int Run = 0; Run < Runs; ++Run)
-                View->UpdateStatus();
-        });
-        std::vector<std::string> Lines;
-        for (size_t Start = 0, End; (End = Err.find('\n', Start)) != std::string::npos; Start = End + 1)
-            Lines.push_back(Err.substr(Start, End - Start));
-        return Lines;
-    };
-    const std::string Logged = " CompileHWState:";
-    const std::string Fault = ": Bad refresh rate detected in refresh box";
-    const auto IsTheFault = [&](const std::string& Line) {
-        return Line.rfind("TamselUI: ERROR: ", 0) == 0 && Line.find(Logged) != std::string::npos &&
-               Line.size() > Fault.size() && Line.compare(Line.size() - Fault.size(), Fault.size(), Fault) == 0;
-    };
-
+    // Never configured: unknown, also with pickers that share no rate (not
+    // read, so not logged).
+    Pick("RefreshPicker", "50");
+    Refresh();
+    EXPECT_EQ(Line(), NDILine(" unknown"));
     Pick("SDI1ResPicker", "720p");
     Pick("SDI2ResPicker", "1080PsF");
-    ASSERT_EQ(Creator->findChild<QComboBox*>("RefreshPicker")->count(), 0);
-    std::vector<std::string> Lines = Faults(8);
-    ASSERT_EQ(Lines.size(), 1u) << ::testing::PrintToString(Lines);
-    EXPECT_TRUE(IsTheFault(Lines[0])) << Lines[0];
-    EXPECT_EQ(Line(), "NDI Video Mode: " + Green + " 720p 1080PsF 1080p 1080p  @ unknownfps" + Closing);
-    EXPECT_TRUE(Faults(4).empty());
+    EXPECT_EQ(CaptureStderr([&] { View->UpdateStatus(); }), "");
+    EXPECT_EQ(Line(), NDILine(" unknown"));
+    Creator->LastHWStates["another-unit"] = KonaState({P1080, P1080, P1080, P1080}, Tamsel::TAMSEL_REFRESH_25);
+    Refresh();
+    EXPECT_EQ(Line(), NDILine(" unknown"));
 
-    // Mended, then broken again: logged again, once.
-    Pick("SDI2ResPicker", "1080p");
-    EXPECT_TRUE(Faults(4).empty());
-    Pick("SDI2ResPicker", "1080PsF");
-    Lines = Faults(4);
-    ASSERT_EQ(Lines.size(), 1u) << ::testing::PrintToString(Lines);
-    EXPECT_TRUE(IsTheFault(Lines[0])) << Lines[0];
+    Creator->LastHWStates[UnitGUID] =
+        KonaState({Tamsel::TAMSEL_RES_2160P, P1080, P1080, Tamsel::TAMSEL_RES_720P}, Tamsel::TAMSEL_REFRESH_59_94);
+    Refresh();
+    EXPECT_EQ(Line(), NDILine(" 2160p 1080p 1080p 720p  @ 59.94fps"));
 
-    // A creation still logs it each time: the operator asked for it.
-    for (int Press = 0; Press < 2; ++Press) {
-        Tamsel::KonaHardwareState Base{};
-        const std::string Err = CaptureStderr([&] { Creator->CompileHWState(&Base); });
-        EXPECT_NE(Err.find(Fault + "\n"), std::string::npos) << Err;
-    }
+    // Without a system creator nothing was configured either.
+    SystemCreator::Instance = nullptr;
+    Refresh();
+    SystemCreator::Instance = Creator.get();
+    EXPECT_EQ(Line(), NDILine(" unknown"));
 }
 
 TEST_F(StatusLine, AModeOrRateWithoutTextShowsAsUnknown) {

@@ -1,0 +1,246 @@
+// The operator's choices in the system creator against a changing network:
+// chosen units that drop off it, refreshes that find the same units, output
+// settings the unit refuses, and the NDI modes each unit's view shows.
+#include "systemfixture.h"
+
+#include "mainwindow.h"
+#include "qt_test_helpers.h"
+#include "systemcreator.h"
+#include "tamselview.h"
+
+#include "TamselSim.h"
+
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace SystemTest;
+using namespace Tamsel;
+
+namespace {
+
+const char* const Pickers[] = {"PrimarySelect", "BackupSelect",  "AdapterBox",    "SDI1ResPicker", "SDI2ResPicker",
+                               "SDI3ResPicker", "SDI4ResPicker", "RefreshPicker", "HDRPicker",     "EOTFPicker"};
+
+class CreatorChoices : public SystemWindows {
+protected:
+    void SetUp() override {
+        SystemWindows::SetUp();
+        ShowCreator();
+        Refresh();
+    }
+    // The failure the creator shows, empty when it shows none.
+    QString ShownFailure() {
+        auto* Label = Creator->findChild<QLabel*>("FailureLabel");
+        return Label && Label->isVisible() ? Label->text() : QString();
+    }
+    // Every command a creation sends, all units together.
+    static int UnitCalls() {
+        int Count = 0;
+        for (const char* Command : {"GetUnitID", "Connected", "Reconnect", "GetKonaHardwareState", "GetAssets",
+                                    "DeleteAsset", "GetPresets", "DeletePreset", "SetKonaHardwareMode",
+                                    "GetSupportedSinks", "SetBMDResolution", "DeconfigureSync", "AddMirror"})
+            Count += TamselSim::CallCount(Command);
+        return Count;
+    }
+    QString StatusOf(TamselView* View) {
+        View->UpdateStatus();
+        return View->findChild<QLabel*>("StatusLabel")->text();
+    }
+};
+
+} // namespace
+
+// A chosen unit that drops off the network stays chosen, marked unavailable;
+// Create then asks nothing of any unit and says why, until the unit is back.
+TEST_F(CreatorChoices, ChosenUnitsOffTheNetworkStayChosen) {
+    Choose("PrimarySelect", "127.0.0.2");
+    Choose("BackupSelect", "127.0.0.3");
+    Child<QCheckBox>("AssetDelCheck")->setChecked(true);
+    const size_t KonaAssets = AssetsOf("127.0.0.1").size();
+    ASSERT_GT(KonaAssets, 0u);
+
+    TamselSim::SetOnline(BMDGUID, false);
+    TamselSim::SetOnline(NDIGUID, false);
+    for (int Tick = 0; Tick < 2; ++Tick) {
+        Refresh();
+        EXPECT_EQ(Combo("PrimarySelect")->currentText(), "127.0.0.2 - Server Torva (unavailable)") << Tick;
+        EXPECT_EQ(Combo("BackupSelect")->currentText(), "127.0.0.3 - Zirel (unavailable)") << Tick;
+    }
+    // Each only in the list it is chosen in, and the Torva's outputs 1 and 2
+    // still offer no UHD mode.
+    EXPECT_FALSE(Items(Combo("BackupSelect")).contains("127.0.0.2 - Server Torva (unavailable)"));
+    EXPECT_FALSE(Items(Combo("PrimarySelect")).contains("127.0.0.3 - Zirel (unavailable)"));
+    EXPECT_FALSE(Items(Combo("SDI1ResPicker")).contains("2160p"));
+    EXPECT_TRUE(Items(Combo("SDI3ResPicker")).contains("2160p"));
+
+    struct Step {
+        bool PrimaryBack;
+        std::string Failure;
+    };
+    for (const Step& S : {Step{false, "The primary unit at 127.0.0.2 is not on the network, nothing was configured."},
+                          Step{true, "The backup unit at 127.0.0.3 is not on the network, nothing was configured."}}) {
+        TamselSim::SetOnline(BMDGUID, S.PrimaryBack);
+        Refresh();
+        TamselSim::ResetCallCounts();
+        const std::string Log = Create();
+        EXPECT_EQ(UnitCalls(), 0) << S.Failure;
+        EXPECT_EQ(ShownFailure().toStdString(), S.Failure);
+        EXPECT_NE(Log.find("ERROR: "), std::string::npos) << Log;
+        EXPECT_NE(Log.find(" OnCreateClicked:"), std::string::npos) << Log;
+        EXPECT_NE(Log.find(": " + S.Failure + "\n"), std::string::npos) << Log;
+        EXPECT_TRUE(Creator->isVisible());
+        EXPECT_EQ(Tabs(), 0);
+    }
+    EXPECT_EQ(Combo("PrimarySelect")->currentText(), "127.0.0.2 - Server Torva");
+    EXPECT_EQ(Items(Combo("AdapterBox")), QStringList({"Adapter 1", "Adapter 2"}));
+
+    // Both back: the creation acts on them, and on no other unit.
+    TamselSim::SetOnline(NDIGUID, true);
+    Refresh();
+    EXPECT_EQ(Combo("BackupSelect")->currentText(), "127.0.0.3 - Zirel");
+    Create();
+    EXPECT_EQ(ShownFailure(), "");
+    ASSERT_EQ(Tabs(), 1);
+    EXPECT_EQ(ViewAt(0)->GUID, BMDGUID);
+    EXPECT_EQ(Listed(NDIGUID).CurrentRole, TAMSEL_ROLE_MIRROR);
+    EXPECT_EQ(AssetsOf("127.0.0.1").size(), KonaAssets);
+    EXPECT_EQ(Listed(KonaGUID).CurrentRole, TAMSEL_ROLE_SINGLE);
+}
+
+TEST_F(CreatorChoices, CreateIsNotOfferedWithoutACommonRate) {
+    auto* Button = Child<QPushButton>("CreateButton");
+    EXPECT_TRUE(Button->isEnabled());
+    Pick("SDI1ResPicker", "720p");
+    Pick("SDI2ResPicker", "1080PsF");
+    ASSERT_EQ(Combo("RefreshPicker")->count(), 0);
+    EXPECT_FALSE(Button->isEnabled());
+    EXPECT_EQ(Button->toolTip(), "The output modes chosen have no refresh rate in common");
+    Refresh();
+    EXPECT_FALSE(Button->isEnabled());
+    TamselSim::ResetCallCounts();
+    Create();
+    EXPECT_EQ(UnitCalls(), 0);
+    EXPECT_EQ(Tabs(), 0);
+
+    Pick("SDI2ResPicker", "1080i");
+    EXPECT_TRUE(Button->isEnabled());
+    EXPECT_EQ(Button->toolTip(), "");
+}
+
+// An output setting the unit refuses ends the creation: no tab, the creator
+// stays shown with the failure; the next Create that succeeds clears it.
+TEST_F(CreatorChoices, RefusedOutputsKeepTheCreatorShown) {
+    struct Case {
+        const char* IP;
+        const char* Refused;
+        std::string Failure;
+    };
+    const Case Cases[] = {
+        {"127.0.0.1", "SetKonaHardwareMode", "Unable to set Kona hardware mode for unit at 127.0.0.1"},
+        {"127.0.0.2", "SetBMDResolution",
+         "Unable to set BMD resolution of output index 0 for unit at 127.0.0.2, later outputs were not set"},
+    };
+    for (const Case& C : Cases) {
+        LoadNetwork();
+        Creator->show();
+        Refresh();
+        Choose("PrimarySelect", C.IP);
+        TamselSim::FailNextCalls(C.Refused, 1, TAMSEL_STATUS_FAILED);
+        const std::string Log = Create();
+        EXPECT_NE(Log.find(": " + C.Failure + "\n"), std::string::npos) << Log;
+        EXPECT_EQ(ShownFailure().toStdString(), C.Failure);
+        EXPECT_TRUE(Creator->isVisible()) << C.IP;
+        EXPECT_EQ(Tabs(), 0) << C.IP;
+        EXPECT_EQ(TamselSim::CallCount("DeconfigureSync"), 0) << C.IP;
+
+        Create();
+        EXPECT_EQ(ShownFailure(), "") << C.IP;
+        EXPECT_FALSE(Creator->isVisible()) << C.IP;
+        EXPECT_EQ(Tabs(), 1) << C.IP;
+        Window->OnTabCloseClick(0);
+    }
+}
+
+// A refresh that finds the same units and adapters changes no choice, and a
+// fault that lasts is logged when it appears only.
+TEST_F(CreatorChoices, ARefreshFindingTheSameUnitsChangesNoChoice) {
+    std::string Log = CaptureStderr([&] { Choose("PrimarySelect", "127.0.0.2"); });
+    EXPECT_NE(Log.find(": Unable to get network info for adapter ID 2\n"), std::string::npos) << Log;
+    Choose("BackupSelect", "127.0.0.3");
+    QTest::keyClick(Combo("AdapterBox"), Qt::Key_Down);
+    ASSERT_EQ(Combo("AdapterBox")->currentText(), "Adapter 2");
+    Pick("SDI1ResPicker", "720p");
+    Pick("RefreshPicker", "59.94");
+    Pick("HDRPicker", "BT2020");
+    std::vector<std::unique_ptr<QSignalSpy>> Changes;
+    for (const char* Name : Pickers)
+        Changes.push_back(std::make_unique<QSignalSpy>(Combo(Name), qOverload<int>(&QComboBox::currentIndexChanged)));
+
+    Log = CaptureStderr([&] {
+        for (int Tick = 0; Tick < 3; ++Tick)
+            Refresh();
+    });
+    EXPECT_EQ(Log, "");
+    for (size_t Index = 0; Index < Changes.size(); ++Index)
+        EXPECT_EQ(Changes[Index]->count(), 0) << Pickers[Index];
+    EXPECT_EQ(Child<QLineEdit>("IPEdit")->text(), "10.20.0.2");
+
+    // A third adapter appears: listed, and the choice stays.
+    LoadNetwork([](std::vector<SimNetwork::UnitDef>& Units) { Units[1].MoreIPs = {"10.20.0.2", "10.20.0.3"}; });
+    Refresh();
+    EXPECT_EQ(Items(Combo("AdapterBox")), QStringList({"Adapter 1", "Adapter 2", "Adapter 3"}));
+    EXPECT_EQ(Combo("AdapterBox")->currentText(), "Adapter 2");
+    EXPECT_EQ(Child<QLineEdit>("IPEdit")->text(), "10.20.0.2");
+}
+
+TEST_F(CreatorChoices, OpenListsKeepTheirHighlightOverARefresh) {
+    Choose("PrimarySelect", "127.0.0.1");
+    for (const char* Name : Pickers) {
+        QComboBox* Box = Combo(Name);
+        Box->showPopup();
+        QAbstractItemView* List = Box->view();
+        ASSERT_TRUE(List->isVisible()) << Name;
+        QTest::keyClick(List, Qt::Key_Down);
+        const int Highlighted = List->currentIndex().row();
+        ASSERT_NE(Highlighted, Box->currentIndex()) << Name;
+        Refresh();
+        EXPECT_TRUE(List->isVisible()) << Name;
+        EXPECT_EQ(List->currentIndex().row(), Highlighted) << Name;
+        Box->hidePopup();
+    }
+}
+
+// Each unit's NDI line shows the modes of its own last creation; a unit no
+// creation configured shows them as unknown.
+TEST_F(CreatorChoices, NDIUnitsShowTheirOwnModes) {
+    const QString Green = "<b><font color=\"#00cd00\">";
+    const QString Closing = "</font></b>";
+    const auto CreateFor = [this](const std::string& IP, const char* Mode, const char* Rate) {
+        Creator->show();
+        Choose("PrimarySelect", IP);
+        for (const char* Output : {"SDI1ResPicker", "SDI2ResPicker", "SDI3ResPicker", "SDI4ResPicker"})
+            Pick(Output, Mode);
+        Pick("RefreshPicker", Rate);
+        Create();
+        EXPECT_FALSE(Creator->isVisible()) << IP;
+    };
+    CreateFor("127.0.0.1", "720p", "50");
+    TamselView* NDIView = OpenUnitView("127.0.0.3");
+    ASSERT_TRUE(NDIView);
+    EXPECT_EQ(StatusOf(NDIView), "NDI Video Mode: " + Green + " unknown" + Closing);
+
+    CreateFor("127.0.0.3", "1080p", "25");
+    TamselView* Created = ViewAt(Tabs() - 1);
+    ASSERT_TRUE(Created);
+    ASSERT_EQ(Created->GUID, NDIGUID);
+    const QString Own = "NDI Video Mode: " + Green + " 1080p 1080p 1080p 1080p  @ 25fps" + Closing;
+    EXPECT_EQ(StatusOf(Created), Own);
+    CreateFor("127.0.0.1", "720p", "60");
+    EXPECT_EQ(StatusOf(Created), Own);
+}
