@@ -206,6 +206,28 @@ TEST_F(Panes, RecognitionAsksTheUnitOncePerPane) {
     EXPECT_EQ(TamselSim::CallCount("ReadAssetMetadata"), 0); // read for the first Show, kept
 }
 
+TEST_F(Panes, SizingFollowsOnceTheAssetsMetadataCanBeRead) {
+    // Stored scaled to the top; the unit cannot list its assets while the
+    // pane is made, so the pane has no picture size to recognise it by.
+    const auto Build = [this] {
+        TamselSim::FailNextCalls("GetAssets", 1, Tamsel::TAMSEL_STATUS_NETWORKERROR);
+        return Show({SingleCanvas(0, Clip90, Clip90Size, Tamsel::TAMSEL_ECALIGN_SCALED_TOP)}, true);
+    };
+    ASSERT_TRUE(Build());
+    ASSERT_EQ(SizingBox(0)->currentText(), "Native");
+    // The pane looks again by itself.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return SizingBox(0)->currentText() == "Scale"; }, 5000));
+    EXPECT_FALSE(Button(0, "TopArrow")->isEnabled());
+
+    // An arrow clicked before that moves the edge of the sizing in use.
+    ASSERT_TRUE(Build());
+    ASSERT_EQ(SizingBox(0)->currentText(), "Native");
+    EXPECT_EQ(CaptureStderr([&] { QTest::mouseClick(Button(0, "BottomArrow"), Qt::LeftButton); }), "");
+    EXPECT_EQ(SizingBox(0)->currentText(), "Scale");
+    EXPECT_TRUE(SamePlace(Canvas(0).Assets.front().PinnedCoords,
+                          PlacedAt(Canvas(0), Clip90Size, Tamsel::TAMSEL_ECALIGN_SCALED_BOTTOM)));
+}
+
 TEST_F(Panes, APlayingPresetLocksTheSizingModeButNotTheArrows) {
     struct Case {
         const char* Name;
