@@ -11,16 +11,19 @@
 
 #include "TamselSession.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QChildEvent>
 #include <QComboBox>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QHideEvent>
 #include <QIcon>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopedValueRollback>
+#include <QScreen>
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QSpinBox>
@@ -71,6 +74,15 @@ int32_t Doubled(int32_t Length) {
                                                     std::numeric_limits<int32_t>::max()));
 }
 
+// A drop-down list opens as wide as its longest entry: a preset or tab name
+// hundreds of characters long would take the whole screen. Half of it is
+// the most it takes; longer entries show elided.
+void CapListWidth(QComboBox* Box) {
+    const QScreen* Screen = QGuiApplication::primaryScreen();
+    if (Screen)
+        Box->view()->parentWidget()->setMaximumWidth(Screen->availableGeometry().width() / 2);
+}
+
 // What a spin box shows for a stored value it may not be able to hold.
 int Shown(const QSpinBox* Box, int64_t Value) {
     return static_cast<int>(std::clamp<int64_t>(Value, Box->minimum(), Box->maximum()));
@@ -101,6 +113,8 @@ PresetBuilder::PresetBuilder(const std::string& GUID, MetadataCache& Cache, Tams
     connect(ReturnShortcut, &QShortcut::activated, this, Save);
     connect(EscapeShortcut, &QShortcut::activated, this, Discard);
 
+    CapListWidth(ui.LinkSelect);
+    CapListWidth(ui.TabBox);
     ui.SimulatorGrid->setAlignment(Qt::AlignHCenter);
     ui.PlayerPanelsLayout->setAlignment(Qt::AlignHCenter);
 

@@ -5,6 +5,8 @@
 #include "core/presetcompare.h"
 #include "metadata_cache.h"
 
+#include <QAbstractItemView>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QScreen>
@@ -51,6 +53,7 @@ int SimulatorPaneConfig::CalcROBaseSize() {
 SimulatorPaneWidget::SimulatorPaneWidget(const SimulatorPaneConfig& Config, MetadataCache& Cache, QWidget* Parent)
     : QWidget(Parent), Config(Config), Cache(Cache) {
     ui.setupUi(this);
+    FormMaximumHeight = maximumHeight();
     for (QPushButton* Button : {ui.TopArrow, ui.BottomArrow, ui.LeftArrow, ui.RightArrow, ui.ResetButton})
         connect(Button, &QPushButton::clicked, this, [this, Button] { OnSnapClicked(Button); });
     connect(ui.SizingBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
@@ -64,6 +67,11 @@ SimulatorPaneWidget::SimulatorPaneWidget(const SimulatorPaneConfig& Config, Meta
          std::initializer_list<QWidget*>{ui.TopArrow, ui.BottomArrow, ui.LeftArrow, ui.RightArrow, ui.ResetButton,
                                          ui.SizingBox, ui.UnspanButton, ui.SpanButton, ui.ClearButton})
         Control->setAttribute(Qt::WA_NoMousePropagation);
+    // The list opens as wide as the box, which the style's item margins
+    // leave too narrow for "Native" and "Stretch".
+    ui.SizingBox->view()->ensurePolished();
+    ui.SizingBox->view()->setMinimumWidth(ui.SizingBox->view()->sizeHintForColumn(0) +
+                                          2 * ui.SizingBox->view()->frameWidth());
     RecognitionRetry.setSingleShot(true);
     connect(&RecognitionRetry, &QTimer::timeout, this, [this] {
         RecognitionRetry.setInterval(std::min(RecognitionRetry.interval() * 2, LongestRetryMS));
@@ -97,6 +105,7 @@ void SimulatorPaneWidget::SetConfig(const SimulatorPaneConfig& NewConfig) {
     ui.PaneWidget->setMaximumSize(NewConfig.Width, NewConfig.Height);
     ui.SimLabelsWidget->setMinimumWidth(NewConfig.Width);
     ui.SimLabelsWidget->setMaximumWidth(NewConfig.Width);
+    StackLabelsIfNarrow(NewConfig.Width);
     Config = NewConfig;
     if (Canvas)
         Layout = Canvas->CanvasCfg;
@@ -124,6 +133,22 @@ void SimulatorPaneWidget::SetConfig(const SimulatorPaneConfig& NewConfig) {
         }
         ui.SpanButton->setEnabled(CanSpan);
     }
+}
+
+void SimulatorPaneWidget::StackLabelsIfNarrow(int Width) {
+    auto* Labels = static_cast<QGridLayout*>(ui.SimLabelsWidget->layout());
+    const QMargins Margins = Labels->contentsMargins();
+    const int SideBySide = ui.OutputsLabel->sizeHint().width() + Labels->horizontalSpacing() +
+                           ui.ResLabel->sizeHint().width() + Margins.left() + Margins.right();
+    // A tall, narrow canvas: the resolution goes under the outputs.
+    const bool Stacked = SideBySide > Width;
+    Labels->removeWidget(ui.ResLabel);
+    // The form's height limit has room for one line of labels.
+    setMaximumHeight(FormMaximumHeight + (Stacked ? ui.ResLabel->sizeHint().height() : 0));
+    if (Stacked)
+        Labels->addWidget(ui.ResLabel, 1, 0, 1, 3, Qt::AlignLeft | Qt::AlignVCenter);
+    else
+        Labels->addWidget(ui.ResLabel, 0, 2, Qt::AlignRight | Qt::AlignVCenter);
 }
 
 bool SimulatorPaneWidget::FitsLayoutOf(const SimulatorPaneConfig& Other) const {

@@ -98,11 +98,15 @@ private:
     void OnSizingBoxChanged(int Index);
     void OnClearClicked();
     bool HasAsset() const;
+    // Puts the resolution under the outputs when both do not fit side by
+    // side in a pane that narrow.
+    void StackLabelsIfNarrow(int Width);
 
     Ui::SimulatorPaneWidgetUI ui;
     MetadataCache& Cache;
     std::optional<Tamsel::Size2D> PictureSize;
     QTimer RecognitionRetry;
+    int FormMaximumHeight = 0;
     // The layout of the canvas last configured, kept apart from the canvas,
     // which goes with its preset.
     std::optional<Tamsel::ProjectorCanvasConfig> Layout;

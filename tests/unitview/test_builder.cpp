@@ -12,6 +12,7 @@
 #include "presetbuilder/playerpanelwidget.h"
 #include "simulator.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,6 +24,7 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -911,6 +913,15 @@ TEST_F(Builder, LongTabAndPresetNamesKeepTheWindowsSize) {
     EXPECT_EQ(Combo("TabBox")->currentText().size(), 302);
     EXPECT_EQ(Combo("LinkSelect")->currentText(), QString::fromStdString("2 - " + Long));
     EXPECT_EQ(B()->minimumSizeHint().width(), Usual);
+    // Their lists do not take the whole screen either.
+    for (const char* Name : {"LinkSelect", "TabBox"}) {
+        SCOPED_TRACE(Name);
+        Combo(Name)->showPopup();
+        QWidget* List = Combo(Name)->view()->window();
+        ASSERT_TRUE(List->isVisible());
+        EXPECT_LT(List->width(), QGuiApplication::primaryScreen()->availableGeometry().width());
+        Combo(Name)->hidePopup();
+    }
 }
 
 // --- The operator and the unit at odd moments -----------------------------------
