@@ -76,7 +76,7 @@ int32_t Doubled(int32_t Length) {
 
 // A drop-down list opens as wide as its longest entry: a preset or tab name
 // hundreds of characters long would take the whole screen. Half of it is
-// the most it takes; longer entries show elided.
+// the most it takes; longer entries are cut at its edge.
 void CapListWidth(QComboBox* Box) {
     const QScreen* Screen = QGuiApplication::primaryScreen();
     if (Screen)
