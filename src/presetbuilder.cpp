@@ -13,13 +13,20 @@
 
 #include "TamselSession.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QChildEvent>
 #include <QComboBox>
 #include <QEvent>
+#include <QGuiApplication>
+#include <QHideEvent>
 #include <QIcon>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
+#include <QScreen>
+#include <QShortcut>
+#include <QSignalBlocker>
 #include <QSpinBox>
 
 #include <algorithm>
@@ -68,6 +75,15 @@ int32_t Doubled(int32_t Length) {
                                                     std::numeric_limits<int32_t>::max()));
 }
 
+// A drop-down list opens as wide as its longest entry: a preset or tab name
+// hundreds of characters long would take the whole screen. Half of it is
+// the most it takes; longer entries are cut at its edge.
+void CapListWidth(QComboBox* Box) {
+    const QScreen* Screen = QGuiApplication::primaryScreen();
+    if (Screen)
+        Box->view()->parentWidget()->setMaximumWidth(Screen->availableGeometry().width() / 2);
+}
+
 // What a spin box shows for a stored value it may not be able to hold.
 int Shown(const QSpinBox* Box, int64_t Value) {
     return static_cast<int>(std::clamp<int64_t>(Value, Box->minimum(), Box->maximum()));
@@ -98,6 +114,8 @@ PresetBuilder::PresetBuilder(const std::string& GUID, MetadataCache& Cache, Tams
     connect(ReturnShortcut, &QShortcut::activated, this, Save);
     connect(EscapeShortcut, &QShortcut::activated, this, Discard);
 
+    CapListWidth(ui.LinkSelect);
+    CapListWidth(ui.TabBox);
     ui.SimulatorGrid->setAlignment(Qt::AlignHCenter);
     ui.PlayerPanelsLayout->setAlignment(Qt::AlignHCenter);
 
@@ -140,6 +158,17 @@ bool PresetBuilder::eventFilter(QObject* Watched, QEvent* Event) {
         return true;
     }
     return QWidget::eventFilter(Watched, Event);
+}
+
+void PresetBuilder::OnCanvasesEdited() {
+    CanvasEditPending = false;
+    // The pane the browser was opened for is gone with the old canvases.
+    CloseBrowser();
+    KeepXLRChoice();
+    RedrawPlayerPanels();
+    // Whether the layout is the quad one now, without switching it again.
+    const QSignalBlocker Quiet(ui.QuadCheck);
+    ui.QuadCheck->setChecked(IsQuadLayout(*CurrentPreset));
 }
 
 void PresetBuilder::ConnectFormRules() {
@@ -193,7 +222,26 @@ bool PresetBuilder::MakeQuadCanvas(Tamsel::Preset& P) {
            Simulator::PlaceAsset(Canvas, Tamsel::TAMSEL_ECALIGN_SCALED_CENTERED, Path, Metadata->Resolution);
 }
 
+void PresetBuilder::hideEvent(QHideEvent* Event) {
+    // A minimised window is hidden by the system, and its browser may stay.
+    if (!Event->spontaneous())
+        CloseBrowser();
+    QWidget::hideEvent(Event);
+}
+
+void PresetBuilder::CloseBrowser() {
+    disconnect(Browser.get(), &AssetBrowser::ItemsChosen, this, nullptr);
+    Browser->hide();
+}
+
+void PresetBuilder::ShowPreset(const Tamsel::Preset& InPreset, bool AllowAlterLayout) {
+    const QScopedValueRollback<bool> Keep(KeepingBrowser, true);
+    SetPreset(InPreset, AllowAlterLayout);
+}
+
 void PresetBuilder::SetPreset(const Tamsel::Preset& InPreset, bool AllowAlterLayout) {
+    if (!KeepingBrowser)
+        CloseBrowser();
     // InPreset may live in the working preset, which a box set below replaces.
     auto P = std::make_unique<Tamsel::Preset>(InPreset);
     if (!P->Canvases.empty()) {
@@ -393,36 +441,48 @@ void PresetBuilder::OnPaneClicked(Simulator::SimulatorPaneWidget* Widgy) {
         const std::unique_ptr<Tamsel::Preset> P = CompilePreset();
         if (Place < P->Canvases.size()) {
             P->Canvases[Place].Assets.clear();
-            SetPreset(*P, false);
+            ShowPreset(*P, false);
         }
         return;
     }
-    disconnect(Browser.get(), &AssetBrowser::ItemsChosen, nullptr, nullptr);
+    disconnect(Browser.get(), &AssetBrowser::ItemsChosen, this, nullptr);
     connect(Browser.get(), &AssetBrowser::ItemsChosen, this, [this, Place](const QStringList& SelectedAssets) {
         if (SelectedAssets.isEmpty())
             return;
         const std::string Path = AssetPaths::PathBytes(SelectedAssets.front());
-        if (!PlaceChosenAsset(Path, Place))
+        Tamsel::Size2D Picture{};
+        switch (PlaceChosenAsset(Path, Place, Picture)) {
+        case Placing::Placed:
+            break;
+        case Placing::NoMetadata:
             TLOG_ERROR << "Unable to get asset metadata for asset " << Path;
+            break;
+        case Placing::NoPicture:
+            TLOG_ERROR << "Asset " << Path << " has no picture to place on a canvas (" << Picture.Width << "x"
+                       << Picture.Height << ")";
+            break;
+        }
     });
     PointBrowserAtWatchPath();
     Browser->show();
 }
 
-bool PresetBuilder::PlaceChosenAsset(const std::string& Path, uint32_t CanvasPlace) {
+PresetBuilder::Placing PresetBuilder::PlaceChosenAsset(const std::string& Path, uint32_t CanvasPlace,
+                                                       Tamsel::Size2D& PictureSize) {
     const std::unique_ptr<Tamsel::AssetMetadata> Metadata = Cache.LookupAsset(Path);
     if (!Metadata)
-        return false;
+        return Placing::NoMetadata;
+    PictureSize = Metadata->Resolution;
     const std::unique_ptr<Tamsel::Preset> P = CompilePreset();
     if (CanvasPlace >= P->Canvases.size())
-        return true;
+        return Placing::Placed;
     // A placement the library refuses (no picture size) changes nothing.
     if (!Simulator::PlaceAsset(P->Canvases[CanvasPlace], Tamsel::TAMSEL_ECALIGN_SCALED_CENTERED, Path,
                                Metadata->Resolution))
-        return false;
-    Browser->hide();
-    SetPreset(*P, false);
-    return true;
+        return Placing::NoPicture;
+    CloseBrowser();
+    ShowPreset(*P, false);
+    return Placing::Placed;
 }
 
 void PresetBuilder::PointBrowserAtWatchPath() {

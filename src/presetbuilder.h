@@ -71,6 +71,8 @@ public slots:
     void Update();
     void RedrawFromPreset();
     void OnPaneClicked(Simulator::SimulatorPaneWidget* Widgy);
+    // Loads a preset from outside (or after a layout switch): the browser,
+    // opened for a pane of the preset shown so far, closes.
     void SetPreset(const Tamsel::Preset& InPreset, bool AllowAlterLayout = true);
     void RedrawPlayerPanels();
     void OnXLRChanged(PlayerPanelWidget* Us);
@@ -78,19 +80,29 @@ public slots:
 protected:
     // Swallows double clicks on the simulator's panes (see the constructor).
     bool eventFilter(QObject* Watched, QEvent* Event) override;
+    // The browser goes with the builder: hidden by the program (closed,
+    // saved, toggled), the builder closes its browser too.
+    void hideEvent(QHideEvent* Event) override;
 
 private:
     void ConnectFormRules();
+    // Shows InPreset as the working preset (see SetPreset), the browser left
+    // open for the pane it was opened for.
+    void ShowPreset(const Tamsel::Preset& InPreset, bool AllowAlterLayout);
+    // Hides the browser and drops its choice: it was bound to a pane of the
+    // preset shown when it opened.
+    void CloseBrowser();
     // Turns P's first canvas into the quad canvas (the others go), its first
     // asset placed anew; false when that asset cannot be placed, which then
     // stays as it was.
     bool MakeQuadCanvas(Tamsel::Preset& P);
     // The browser opens at the unit's first watch path when it can be found.
     void PointBrowserAtWatchPath();
+    enum class Placing { Placed, NoMetadata, NoPicture };
     // Puts the chosen asset on the canvas at CanvasPlace in place of its
-    // assets and hides the browser; false, with nothing changed, when the
-    // asset has no metadata or no picture size to place it by.
-    bool PlaceChosenAsset(const std::string& Path, uint32_t CanvasPlace);
+    // assets and hides the browser; with nothing changed when the asset has
+    // no metadata or no picture size to place it by (an audio-only asset).
+    Placing PlaceChosenAsset(const std::string& Path, uint32_t CanvasPlace, Tamsel::Size2D& PictureSize);
     // Tab key of the compiled preset from TabBox's text.
     std::string ChosenTabKey() const;
     // Link of the compiled preset from LinkSelect's text.
@@ -106,4 +118,5 @@ private:
     void OnCanvasesEdited();
     bool ShowingPreset = false;
     bool CanvasEditPending = false;
+    bool KeepingBrowser = false; // set while ShowPreset runs
 };

@@ -4,6 +4,8 @@
 
 #include <QGridLayout>
 
+#include <memory>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -38,30 +40,66 @@ void SimulatorWidget::DeleteOwned() {
 }
 
 bool SimulatorWidget::SetPreset(Tamsel::Preset* Preset, Tamsel::PresetState* State, bool Owning) {
-    RetirePanes();
-    // A preset handed over again is kept, not freed under its new owner.
-    if (OwnsPreset && CurrentPreset != Preset)
-        delete CurrentPreset;
-    if (OwnsPreset && CurrentState != State)
-        delete CurrentState;
+    // What this widget owned is freed last: the panes point into it until
+    // they are given the new canvases or retired. A preset handed over again
+    // is kept, not freed under its new owner.
+    std::unique_ptr<Tamsel::Preset> OldPreset(OwnsPreset && CurrentPreset != Preset ? CurrentPreset : nullptr);
+    std::unique_ptr<Tamsel::PresetState> OldState(OwnsPreset && CurrentState != State ? CurrentState : nullptr);
     OwnsPreset = Owning;
     CurrentPreset = Preset;
     CurrentState = State;
 
-    auto* NewGrid = new QGridLayout;
-    delete Grid;
-    setLayout(NewGrid);
-    Grid = NewGrid;
-
     if (!Preset) {
+        RetirePanes();
+        InstallNewGrid();
         TLOG_DEBUG << "Called with no preset";
         return true;
     }
     std::vector<SimulatorPaneConfig> Configs;
     if (!BuildSimulatorPaneConfigs(ReadOnly, Configs)) {
+        RetirePanes();
+        InstallNewGrid();
         TLOG_WARNING << "Failed to build pane configs";
         return false;
     }
+    if (!ReusePanes(Configs)) {
+        RetirePanes();
+        InstallNewGrid();
+        MakePanes(Configs);
+    }
+    TLOG_DEBUG << "Success";
+    return true;
+}
+
+void SimulatorWidget::InstallNewGrid() {
+    auto* NewGrid = new QGridLayout;
+    delete Grid;
+    setLayout(NewGrid);
+    Grid = NewGrid;
+}
+
+namespace {
+
+QString PaneToolTip(const Tamsel::CanvasInfo& Canvas) {
+    return Canvas.Assets.empty() ? QString("No asset") : PathAsRichText(Canvas.Assets.front().FullPath);
+}
+
+} // namespace
+
+bool SimulatorWidget::ReusePanes(const std::vector<SimulatorPaneConfig>& Configs) {
+    if (Configs.empty() || size_t(Panes.size()) != Configs.size())
+        return false;
+    for (size_t I = 0; I < Configs.size(); ++I)
+        if (!Panes[int(I)]->FitsLayoutOf(Configs[I]))
+            return false;
+    for (size_t I = 0; I < Configs.size(); ++I) {
+        Panes[int(I)]->Reuse(Configs[I]);
+        Panes[int(I)]->setToolTip(PaneToolTip(*Configs[I].Canvas));
+    }
+    return true;
+}
+
+void SimulatorWidget::MakePanes(const std::vector<SimulatorPaneConfig>& Configs) {
     for (const SimulatorPaneConfig& Config : Configs) {
         auto* Pane = new SimulatorPaneWidget(Config, Cache, this);
         if (!ReadOnly)
@@ -69,15 +107,12 @@ bool SimulatorWidget::SetPreset(Tamsel::Preset* Preset, Tamsel::PresetState* Sta
         connect(Pane, &SimulatorPaneWidget::SizingChanged, this, &SimulatorWidget::SizingChanged);
         connect(Pane, &SimulatorPaneWidget::SpanClicked, this, &SimulatorWidget::OnSpanClicked);
         connect(Pane, &SimulatorPaneWidget::UnspanClicked, this, &SimulatorWidget::OnUnspanClicked);
-        const auto& Assets = Config.Canvas->Assets;
-        Pane->setToolTip(Assets.empty() ? QString("No asset") : PathAsRichText(Assets.front().FullPath));
+        Pane->setToolTip(PaneToolTip(*Config.Canvas));
         Grid->addWidget(Pane, 0, static_cast<int>(Config.Canvas->Index), Qt::AlignLeft);
         // A child made after its parent was shown stays hidden until shown.
         Pane->show();
         Panes.append(Pane);
     }
-    TLOG_DEBUG << "Success";
-    return true;
 }
 
 bool SimulatorWidget::BuildSimulatorPaneConfigs(bool ReadOnly, std::vector<SimulatorPaneConfig>& Configs) {

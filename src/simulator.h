@@ -8,9 +8,12 @@
 // The simulator edits the preset it shows in place and reports sizing changes
 // with SizingChanged(); its owner decides what to send to the unit.
 //
-// Panes are rebuilt whole on every SetPreset. A pane whose handler is running
-// may be replaced by that handler (span, split, the builder's pane click), so
-// old panes are cut off their canvases, hidden and freed later, never at once.
+// Panes are rebuilt on SetPreset unless the new preset has the same canvases
+// (size, outputs, layout) as the one shown: the panes are then given the new
+// canvases, since making and styling them is most of a show. A pane whose
+// handler is running may be replaced by that handler (span, split, the
+// builder's pane click), so old panes are cut off their canvases, hidden and
+// freed later, never at once.
 
 #include "core/log.h"
 #include "core/sizingtables.h"
@@ -86,6 +89,11 @@ public slots:
 
 private:
     void RetirePanes();
+    // Gives the panes the configurations when each one fits its pane's
+    // layout (same canvases, other assets or sizing): no pane is made.
+    bool ReusePanes(const std::vector<SimulatorPaneConfig>& Configs);
+    void MakePanes(const std::vector<SimulatorPaneConfig>& Configs);
+    void InstallNewGrid();
     void DeleteOwned();
     // Position of the pane's canvas in CurrentPreset, if it is there.
     std::optional<size_t> CanvasPosition(const SimulatorPaneWidget* Us) const;

@@ -64,9 +64,3 @@ uint32_t PresetBuilder::CheckedPlayers() const {
 void PresetBuilder::KeepXLRChoice() {
     CurrentPreset->SinkOptions[AudioRouting::SinkOptionsKey] = AudioRouting::Write(CheckedPlayers());
 }
-
-void PresetBuilder::OnCanvasesEdited() {
-    CanvasEditPending = false;
-    KeepXLRChoice();
-    RedrawPlayerPanels();
-}

@@ -5,6 +5,8 @@
 #include "core/presetcompare.h"
 #include "metadata_cache.h"
 
+#include <QAbstractItemView>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QScreen>
@@ -20,6 +22,10 @@ namespace {
 
 const char* const EmptyColour = "#9C9087";
 const char* const FilledColour = "#AE602C";
+// A pane whose asset's metadata could not be read asks again after these
+// delays, doubled each time: the read is a round trip to the unit.
+constexpr int FirstRetryMS = 500;
+constexpr int LongestRetryMS = 8000;
 
 QString OutputsText(Tamsel::Player Players) {
     const std::unique_ptr<uint32_t[]> Range(Tamsel::GetPlayerRange(Players));
@@ -47,6 +53,7 @@ int SimulatorPaneConfig::CalcROBaseSize() {
 SimulatorPaneWidget::SimulatorPaneWidget(const SimulatorPaneConfig& Config, MetadataCache& Cache, QWidget* Parent)
     : QWidget(Parent), Config(Config), Cache(Cache) {
     ui.setupUi(this);
+    FormMaximumHeight = maximumHeight();
     for (QPushButton* Button : {ui.TopArrow, ui.BottomArrow, ui.LeftArrow, ui.RightArrow, ui.ResetButton})
         connect(Button, &QPushButton::clicked, this, [this, Button] { OnSnapClicked(Button); });
     connect(ui.SizingBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
@@ -60,6 +67,16 @@ SimulatorPaneWidget::SimulatorPaneWidget(const SimulatorPaneConfig& Config, Meta
          std::initializer_list<QWidget*>{ui.TopArrow, ui.BottomArrow, ui.LeftArrow, ui.RightArrow, ui.ResetButton,
                                          ui.SizingBox, ui.UnspanButton, ui.SpanButton, ui.ClearButton})
         Control->setAttribute(Qt::WA_NoMousePropagation);
+    // The list opens as wide as the box, which the style's item margins
+    // leave too narrow for "Native" and "Stretch".
+    ui.SizingBox->view()->ensurePolished();
+    ui.SizingBox->view()->setMinimumWidth(ui.SizingBox->view()->sizeHintForColumn(0) +
+                                          2 * ui.SizingBox->view()->frameWidth());
+    RecognitionRetry.setSingleShot(true);
+    connect(&RecognitionRetry, &QTimer::timeout, this, [this] {
+        RecognitionRetry.setInterval(std::min(RecognitionRetry.interval() * 2, LongestRetryMS));
+        LoadButtonStatesFromPreset();
+    });
     SetConfig(Config);
 }
 
@@ -79,13 +96,21 @@ void SimulatorPaneWidget::SetConfig(const SimulatorPaneConfig& NewConfig) {
         ui.PaneLabel->setText(PathAsRichText(Canvas->Assets.front().FullPath));
     else
         ui.PaneLabel->setText(NewConfig.ReadOnly ? "<b>No asset</b>" : "<b>Click to add asset</b>");
-    ui.PaneWidget->setStyleSheet(QString("background-color: ") + (Filled ? FilledColour : EmptyColour) +
-                                 ";\nborder: none;border-radius: 0px;");
+    const QString Sheet =
+        QString("background-color: ") + (Filled ? FilledColour : EmptyColour) + ";\nborder: none;border-radius: 0px;";
+    // Setting a sheet styles the widget anew, even the same sheet.
+    if (ui.PaneWidget->styleSheet() != Sheet)
+        ui.PaneWidget->setStyleSheet(Sheet);
     ui.PaneWidget->setMinimumSize(NewConfig.Width, NewConfig.Height);
     ui.PaneWidget->setMaximumSize(NewConfig.Width, NewConfig.Height);
     ui.SimLabelsWidget->setMinimumWidth(NewConfig.Width);
     ui.SimLabelsWidget->setMaximumWidth(NewConfig.Width);
+    StackLabelsIfNarrow(NewConfig.Width);
     Config = NewConfig;
+    if (Canvas)
+        Layout = Canvas->CanvasCfg;
+    else
+        Layout.reset();
     LoadButtonStatesFromPreset();
 
     for (QPushButton* Button : {ui.ClearButton, ui.SpanButton, ui.UnspanButton})
@@ -108,6 +133,41 @@ void SimulatorPaneWidget::SetConfig(const SimulatorPaneConfig& NewConfig) {
         }
         ui.SpanButton->setEnabled(CanSpan);
     }
+}
+
+void SimulatorPaneWidget::StackLabelsIfNarrow(int Width) {
+    auto* Labels = static_cast<QGridLayout*>(ui.SimLabelsWidget->layout());
+    const QMargins Margins = Labels->contentsMargins();
+    const int SideBySide = ui.OutputsLabel->sizeHint().width() + Labels->horizontalSpacing() +
+                           ui.ResLabel->sizeHint().width() + Margins.left() + Margins.right();
+    // A tall, narrow canvas: the resolution goes under the outputs.
+    const bool Stacked = SideBySide > Width;
+    Labels->removeWidget(ui.ResLabel);
+    // The form's height limit has room for one line of labels.
+    setMaximumHeight(FormMaximumHeight + (Stacked ? ui.ResLabel->sizeHint().height() : 0));
+    if (Stacked)
+        Labels->addWidget(ui.ResLabel, 1, 0, 1, 3, Qt::AlignLeft | Qt::AlignVCenter);
+    else
+        Labels->addWidget(ui.ResLabel, 0, 2, Qt::AlignRight | Qt::AlignVCenter);
+}
+
+bool SimulatorPaneWidget::FitsLayoutOf(const SimulatorPaneConfig& Other) const {
+    if (!Layout || !Other.Canvas || Config.Width != Other.Width || Config.Height != Other.Height ||
+        Config.Players != Other.Players || Config.ReadOnly != Other.ReadOnly)
+        return false;
+    const Tamsel::ProjectorCanvasConfig& Mine = *Layout;
+    const Tamsel::ProjectorCanvasConfig& Theirs = Other.Canvas->CanvasCfg;
+    return Mine.Orientation.Orientation == Theirs.Orientation.Orientation &&
+           Mine.Orientation.CustomCoords.X == Theirs.Orientation.CustomCoords.X &&
+           Mine.Orientation.CustomCoords.Y == Theirs.Orientation.CustomCoords.Y &&
+           Mine.Dimensions.Width == Theirs.Dimensions.Width && Mine.Dimensions.Height == Theirs.Dimensions.Height &&
+           Mine.NumOutputs == Theirs.NumOutputs;
+}
+
+void SimulatorPaneWidget::Reuse(const SimulatorPaneConfig& NewConfig) {
+    LoadButtonStates(SimButtonStates{});
+    ui.ResetButton->setEnabled(true);
+    SetConfig(NewConfig);
 }
 
 SimButtonStates SimulatorPaneWidget::GetButtonStates() const {
@@ -133,13 +193,23 @@ void SimulatorPaneWidget::LoadButtonStates(const SimButtonStates& States) {
 
 void SimulatorPaneWidget::LoadButtonStatesFromPreset() {
     PictureSize.reset();
-    if (!HasAsset())
+    if (!HasAsset()) {
+        RecognitionRetry.stop();
         return;
+    }
     const Tamsel::PinnedAsset& Placed = Config.Canvas->Assets.front();
     // The size is the same for every placement tried: one lookup, one round trip.
     const auto Metadata = Cache.LookupAsset(Placed.FullPath);
-    if (!Metadata)
+    if (!Metadata) {
+        if (!RecognitionRetry.isActive()) {
+            if (RecognitionRetry.interval() < FirstRetryMS)
+                RecognitionRetry.setInterval(FirstRetryMS);
+            RecognitionRetry.start();
+        }
         return;
+    }
+    RecognitionRetry.stop();
+    RecognitionRetry.setInterval(FirstRetryMS);
     PictureSize = Metadata->Resolution;
     for (const Tamsel::EasyCanvasAlignment Placement : RecognitionOrder) {
         Tamsel::CanvasInfo Scratch = *Config.Canvas;
@@ -185,6 +255,7 @@ void SimulatorPaneWidget::ApplyDefaultSizing(Tamsel::CanvasInfo* Canvas) {
 }
 
 void SimulatorPaneWidget::Retire() {
+    RecognitionRetry.stop();
     disconnect(this, nullptr, nullptr, nullptr);
     Config.Canvas = nullptr;
     Config.Preset = nullptr;
@@ -193,6 +264,10 @@ void SimulatorPaneWidget::Retire() {
 }
 
 void SimulatorPaneWidget::OnSnapClicked(QPushButton* Button) {
+    // A click moves the edges from the sizing in use: one not recognised yet
+    // (its metadata missing so far) is looked at again first.
+    if (HasAsset() && !PictureSize)
+        LoadButtonStatesFromPreset();
     if (Button == ui.LeftArrow || Button == ui.RightArrow)
         (Button == ui.LeftArrow ? ui.RightArrow : ui.LeftArrow)->setEnabled(true);
     if (Button == ui.TopArrow || Button == ui.BottomArrow)

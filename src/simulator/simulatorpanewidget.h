@@ -15,6 +15,7 @@
 #include "TamselRecords.h"
 
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
 #include <cstdint>
@@ -55,11 +56,20 @@ public:
     SimulatorPaneWidget(const SimulatorPaneConfig& Config, MetadataCache& Cache, QWidget* Parent = nullptr);
 
     void SetConfig(const SimulatorPaneConfig& NewConfig);
+    // Whether the pane, as it stands, shows a canvas of that configuration's
+    // size, outputs and layout: it can then be given the configuration
+    // (Reuse) instead of a new pane being made.
+    bool FitsLayoutOf(const SimulatorPaneConfig& Other) const;
+    // Shows another canvas of the same layout as a pane made for it would:
+    // the controls start from where a new pane's do.
+    void Reuse(const SimulatorPaneConfig& NewConfig);
     // Mode from the sizing box, edges from the disabled arrows.
     SimButtonStates GetButtonStates() const;
     // Shows the states without running the sizing box's handler.
     void LoadButtonStates(const SimButtonStates& States);
-    // Recognises the placement of the canvas's asset and shows it.
+    // Recognises the placement of the canvas's asset and shows it. Without
+    // the asset's metadata (a failed read) it tries again a little later,
+    // less often each time, until the metadata comes.
     void LoadButtonStatesFromPreset();
     // The asset's picture size the last recognition went by; none when the
     // canvas had no asset or its metadata could not be had.
@@ -88,10 +98,18 @@ private:
     void OnSizingBoxChanged(int Index);
     void OnClearClicked();
     bool HasAsset() const;
+    // Puts the resolution under the outputs when both do not fit side by
+    // side in a pane that narrow.
+    void StackLabelsIfNarrow(int Width);
 
     Ui::SimulatorPaneWidgetUI ui;
     MetadataCache& Cache;
     std::optional<Tamsel::Size2D> PictureSize;
+    QTimer RecognitionRetry;
+    int FormMaximumHeight = 0;
+    // The layout of the canvas last configured, kept apart from the canvas,
+    // which goes with its preset.
+    std::optional<Tamsel::ProjectorCanvasConfig> Layout;
 };
 
 } // namespace Simulator

@@ -3,6 +3,7 @@
 #include "tamselview.h"
 
 #include "core/log.h"
+#include "core/presetmerge.h"
 #include "core/timepositions.h"
 #include "playheadwidget.h"
 #include "shell/fittedtext.h"
@@ -40,6 +41,19 @@ int RowPK(const QTreeWidgetItem* Item) {
 
 QString TabText(const std::string& Key) {
     return Key.empty() ? MainTabText : QString::fromStdString(Key);
+}
+
+// Writes an edited preset over the unit's current copy, keeping what the unit
+// view changed there while the builder was open; a preset gone from the unit
+// is refused by the update.
+Tamsel::StatusCode UpdateKeepingUnitChanges(Tamsel::Session& Session, const Tamsel::Preset& Edited) {
+    std::vector<Tamsel::Preset> Presets;
+    const Tamsel::StatusCode Fetched = Session.GetPresets(Presets);
+    if (Fetched != Tamsel::TAMSEL_STATUS_OK)
+        return Fetched;
+    const auto OnUnit =
+        std::find_if(Presets.begin(), Presets.end(), [&Edited](const Tamsel::Preset& P) { return P.PK == Edited.PK; });
+    return Session.UpdatePreset(OnUnit != Presets.end() ? KeepUnitChanges(Edited, *OnUnit) : Edited);
 }
 
 } // namespace
@@ -419,7 +433,8 @@ void TamselView::OnCreatorDone() {
     const std::unique_ptr<Tamsel::Preset> N = CompileBuilderPreset();
     if (!N)
         return;
-    const Tamsel::StatusCode Result = N->PK != 0 ? Handle.Session->UpdatePreset(*N) : Handle.Session->CreatePreset(*N);
+    const Tamsel::StatusCode Result =
+        N->PK != 0 ? UpdateKeepingUnitChanges(*Handle.Session, *N) : Handle.Session->CreatePreset(*N);
     if (Result != 0) {
         // A plain line, not a log line: its exact text is part of the program's output.
         std::cerr << "Failed to create preset with Name " << N->Name << std::endl;

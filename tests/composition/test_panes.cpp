@@ -5,6 +5,8 @@
 
 #include "qt_test_helpers.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QTest>
 #include <QWindow>
 
@@ -204,6 +206,60 @@ TEST_F(Panes, RecognitionAsksTheUnitOncePerPane) {
     ASSERT_TRUE(Show({SingleCanvas(0, Clip90, {1, 1}), SingleCanvas(1)}));
     EXPECT_EQ(TamselSim::CallCount("GetAssets"), 1);
     EXPECT_EQ(TamselSim::CallCount("ReadAssetMetadata"), 0); // read for the first Show, kept
+}
+
+TEST_F(Panes, SizingFollowsOnceTheAssetsMetadataCanBeRead) {
+    // Stored scaled to the top; the unit cannot list its assets while the
+    // pane is made, so the pane has no picture size to recognise it by.
+    const auto Build = [this] {
+        TamselSim::FailNextCalls("GetAssets", 1, Tamsel::TAMSEL_STATUS_NETWORKERROR);
+        return Show({SingleCanvas(0, Clip90, Clip90Size, Tamsel::TAMSEL_ECALIGN_SCALED_TOP)}, true);
+    };
+    ASSERT_TRUE(Build());
+    ASSERT_EQ(SizingBox(0)->currentText(), "Native");
+    // The pane looks again by itself.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return SizingBox(0)->currentText() == "Scale"; }, 5000));
+    EXPECT_FALSE(Button(0, "TopArrow")->isEnabled());
+
+    // An arrow clicked before that moves the edge of the sizing in use.
+    ASSERT_TRUE(Build());
+    ASSERT_EQ(SizingBox(0)->currentText(), "Native");
+    EXPECT_EQ(CaptureStderr([&] { QTest::mouseClick(Button(0, "BottomArrow"), Qt::LeftButton); }), "");
+    EXPECT_EQ(SizingBox(0)->currentText(), "Scale");
+    EXPECT_TRUE(SamePlace(Canvas(0).Assets.front().PinnedCoords,
+                          PlacedAt(Canvas(0), Clip90Size, Tamsel::TAMSEL_ECALIGN_SCALED_BOTTOM)));
+}
+
+TEST_F(Panes, SizingListShowsItsItemsWholeUnderTheDarkStyle) {
+    const DarkStyleSheet Dark;
+    ASSERT_TRUE(Show({SingleCanvas(0, Clip90, Clip90Size)}));
+    QComboBox* Box = SizingBox(0);
+    Box->showPopup();
+    QAbstractItemView* List = Box->view();
+    ASSERT_TRUE(List->isVisible());
+    for (int Row = 0; Row < Box->count(); ++Row)
+        EXPECT_LE(List->sizeHintForIndex(List->model()->index(Row, 0)).width(), List->viewport()->width())
+            << Box->itemText(Row).toStdString();
+    Box->hidePopup();
+}
+
+TEST_F(Panes, LabelsOfANarrowPaneDoNotOverlap) {
+    // A 960 x 2160 canvas makes a pane 71 pixels wide.
+    ASSERT_TRUE(Show({MakeCanvas(0, 960, 2160, 1, Tamsel::Single), SingleCanvas(1)}));
+    Sim->adjustSize(); // the host has no layout to size it
+    QApplication::processEvents();
+    for (int I = 0; I < 2; ++I) {
+        SCOPED_TRACE(I);
+        QLabel* Outputs = Label(I, "OutputsLabel");
+        QLabel* Resolution = Label(I, "ResLabel");
+        EXPECT_FALSE(Outputs->geometry().intersects(Resolution->geometry()));
+        for (QLabel* L : {Outputs, Resolution}) {
+            EXPECT_GE(L->width(), L->sizeHint().width()) << L->text().toStdString();
+            EXPECT_TRUE(L->parentWidget()->rect().contains(L->geometry())) << L->text().toStdString();
+        }
+    }
+    // The wide pane keeps them on one line.
+    EXPECT_EQ(Label(1, "OutputsLabel")->y(), Label(1, "ResLabel")->y());
 }
 
 TEST_F(Panes, APlayingPresetLocksTheSizingModeButNotTheArrows) {

@@ -286,6 +286,46 @@ TEST_F(SimulatorTest, ReplacingPanesFromTheirOwnHandlers) {
     FreeReplacedPanes();
 }
 
+TEST_F(SimulatorTest, PanesAreKeptForTheSameCanvasesWithOtherAssets) {
+    // Clip90 scaled to the top on the first canvas: its top arrow is snapped.
+    ASSERT_TRUE(Show({SingleCanvas(0, Clip90, Clip90Size, Tamsel::TAMSEL_ECALIGN_SCALED_TOP), SingleCanvas(1)}));
+    const QList<Simulator::SimulatorPaneWidget*> Made = Sim->Panes;
+    ASSERT_FALSE(Button(0, "TopArrow")->isEnabled());
+
+    // Other assets on the same canvases: the panes show them as new ones would.
+    Tamsel::Preset Other{};
+    Other.Canvases = {SingleCanvas(0, Clip90, Clip90Size, Tamsel::TAMSEL_ECALIGN_STRETCHED),
+                      SingleCanvas(1, Clip90, Clip90Size, Tamsel::TAMSEL_ECALIGN_CENTERLEFT)};
+    CaptureStdout([&] { ASSERT_TRUE(Sim->SetPreset(&Other, nullptr, false)); });
+    EXPECT_EQ(Sim->Panes, Made);
+    EXPECT_EQ(Sim->Panes[0]->Config.Canvas, &Other.Canvases[0]);
+    EXPECT_EQ(Shown(Label(1, "PaneLabel")->text()).toStdString(), Clip90);
+    EXPECT_EQ(Shown(Sim->Panes[1]->toolTip()).toStdString(), Clip90);
+    EXPECT_EQ(SizingBox(0)->currentText(), "Stretch");
+    EXPECT_TRUE(Button(0, "TopArrow")->isEnabled());
+    EXPECT_EQ(SizingBox(1)->currentText(), "Native");
+    EXPECT_FALSE(Button(1, "LeftArrow")->isEnabled());
+    // They edit the new canvases.
+    QTest::mouseClick(Button(1, "RightArrow"), Qt::LeftButton);
+    EXPECT_TRUE(SamePlace(Other.Canvases[1].Assets[0].PinnedCoords,
+                          PlacedAt(Other.Canvases[1], Clip90Size, Tamsel::TAMSEL_ECALIGN_CENTERRIGHT)));
+    EXPECT_EQ(SizingChanges->count(), 1);
+    // An empty canvas again: the controls start afresh.
+    Other.Canvases[0].Assets.clear();
+    CaptureStdout([&] { ASSERT_TRUE(Sim->SetPreset(&Other, nullptr, false)); });
+    EXPECT_EQ(Label(0, "PaneLabel")->text(), "<b>Click to add asset</b>");
+    EXPECT_EQ(SizingBox(0)->currentText(), "Native");
+
+    // Another size or layout makes the panes anew.
+    Tamsel::Preset Wider{};
+    Wider.Canvases = {MakeCanvas(0, 3840, 1080, 1, Tamsel::Single), SingleCanvas(1)};
+    CaptureStdout([&] { ASSERT_TRUE(Sim->SetPreset(&Wider, nullptr, false)); });
+    ASSERT_EQ(Sim->Panes.size(), 2);
+    EXPECT_NE(Sim->Panes[0], Made[0]);
+    EXPECT_NE(Sim->Panes[1], Made[1]);
+    FreeReplacedPanes();
+}
+
 TEST_F(SimulatorTest, OwnedPresetsAndStatesAreFreedWhenReplacedOrWithTheWidget) {
     bool PresetGone = false, StateGone = false, BorrowedGone = false;
     ASSERT_TRUE(Show({}));

@@ -6,11 +6,13 @@
 
 #include "assetbrowser.h"
 #include "core/audiorouting.h"
+#include "core/presetcompare.h"
 #include "mainwindow.h"
 #include "presetbuilder.h"
 #include "presetbuilder/playerpanelwidget.h"
 #include "simulator.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,13 +24,14 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
 #include <QTimer>
-#include <QSignalSpy>
 
 #include <functional>
 #include <memory>
@@ -617,12 +620,21 @@ TEST_F(BuilderAssets, AssetWithoutMetadataOrPictureChangesNothing) {
     StartNested();
     Edit(1);
     ClickPane(1);
-    for (const std::string& Path : {std::string("/mnt/Assets/missing.mp4"), Tone}) {
+    const struct {
+        std::string Path;
+        std::string Reason;
+    } Cases[] = {
+        {"/mnt/Assets/missing.mp4", "Unable to get asset metadata for asset /mnt/Assets/missing.mp4"},
+        // Its metadata is there: what is missing is a picture.
+        {Tone, "Asset " + Tone + " has no picture to place on a canvas (0x0)"},
+    };
+    for (const auto& [Path, Reason] : Cases) {
         SCOPED_TRACE(Path);
         const std::string Err = Choose({QString::fromStdString(Path)});
         EXPECT_NE(Err.find("ERROR: "), std::string::npos);
         EXPECT_NE(Err.find(" operator()"), std::string::npos) << Err;
-        EXPECT_NE(Err.find("Unable to get asset metadata for asset " + Path), std::string::npos) << Err;
+        EXPECT_NE(Err.find(Reason), std::string::npos) << Err;
+        EXPECT_EQ(Err.find("metadata", Err.find(Reason) + Reason.size()), std::string::npos) << Err;
         EXPECT_TRUE(B()->Browser->isVisible());
         EXPECT_TRUE(Working(1).Assets.empty());
         EXPECT_EQ(Working(0).Assets.size(), 1u);
@@ -901,6 +913,15 @@ TEST_F(Builder, LongTabAndPresetNamesKeepTheWindowsSize) {
     EXPECT_EQ(Combo("TabBox")->currentText().size(), 302);
     EXPECT_EQ(Combo("LinkSelect")->currentText(), QString::fromStdString("2 - " + Long));
     EXPECT_EQ(B()->minimumSizeHint().width(), Usual);
+    // Their lists do not take the whole screen either.
+    for (const char* Name : {"LinkSelect", "TabBox"}) {
+        SCOPED_TRACE(Name);
+        Combo(Name)->showPopup();
+        QWidget* List = Combo(Name)->view()->window();
+        ASSERT_TRUE(List->isVisible());
+        EXPECT_LT(List->width(), QGuiApplication::primaryScreen()->availableGeometry().width());
+        Combo(Name)->hidePopup();
+    }
 }
 
 // --- The operator and the unit at odd moments -----------------------------------
@@ -983,6 +1004,120 @@ TEST_F(Builder, EditedPresetDeletedOrChangedByTheUnitMeanwhile) {
     EXPECT_FALSE(HasPreset(2));
     EXPECT_TRUE(B()->isVisible());
     EXPECT_EQ(Line("NotesBox")->text(), "kept");
+}
+
+TEST_F(Builder, SaveKeepsWhatTheUnitViewChangedMeanwhile) {
+    Start({PresetDef(1, "Show", {{"", 1}}).WithCanvases({CanvasDef{{Clip60}}, CanvasDef{{Clip90}}}),
+           PresetDef(2, "Other", {{"", 2}})});
+    Edit(1);
+    Line("NotesBox")->setText("mine");
+    ClickPane(1); // takes Clip90 off the second canvas
+    // Meanwhile the unit view sets marks, trims, volumes and the video
+    // balance of both assets, and moves the preset within its tab.
+    Change(1, [](Tamsel::Preset& P) {
+        P.Gotos[3] = Tamsel::PresetMark{};
+        P.Gotos[3].ID = 3;
+        P.Gotos[3].TimeMS = 12000;
+        P.Gotos[3].Name = "00:00:12";
+        P.Countdowns[4] = Tamsel::PresetMark{};
+        P.Countdowns[4].ID = 4;
+        P.Countdowns[4].TimeMS = 30000;
+        P.InPosition = 1000;
+        P.OutPosition = 2000;
+        P.Volume.assign(16, 0x1234);
+        for (Tamsel::CanvasInfo& C : P.Canvases)
+            for (Tamsel::PinnedAsset& A : C.Assets)
+                A.Brightness = 0.25f;
+        P.TabDisplayOrder[""].Index = 5;
+    });
+    Save();
+    const Tamsel::Preset Saved = Stored(1);
+    // The builder's work...
+    EXPECT_EQ(Saved.Notes, "mine");
+    ASSERT_GE(Saved.Canvases.size(), 2u);
+    ASSERT_EQ(Saved.Canvases[0].Assets.size(), 1u);
+    EXPECT_TRUE(Saved.Canvases[1].Assets.empty());
+    // ...over what the unit view changed.
+    ASSERT_EQ(Saved.Gotos.count(3), 1u);
+    EXPECT_EQ(Saved.Gotos.at(3).TimeMS, 12000);
+    ASSERT_EQ(Saved.Countdowns.count(4), 1u);
+    EXPECT_EQ(Saved.Countdowns.at(4).TimeMS, 30000);
+    EXPECT_EQ(Saved.InPosition, 1000);
+    EXPECT_EQ(Saved.OutPosition, 2000);
+    EXPECT_EQ(Saved.Volume, std::vector<uint16_t>(16, 0x1234));
+    EXPECT_EQ(Saved.Canvases[0].Assets[0].Brightness, 0.25f);
+    EXPECT_EQ(Saved.TabDisplayOrder.at("").Index, 5u);
+
+    // Moved to another tab in the builder, it is listed there alone.
+    Pump();
+    Edit(1);
+    Combo("TabBox")->addItem("Stage");
+    Combo("TabBox")->setCurrentText("Stage");
+    Save();
+    const Tamsel::Preset Moved = Stored(1);
+    ASSERT_EQ(Moved.TabDisplayOrder.size(), 1u);
+    EXPECT_EQ(Moved.TabDisplayOrder.count("Stage"), 1u);
+    EXPECT_EQ(Moved.Gotos.count(3), 1u);
+}
+
+TEST_F(Builder, TheAssetBrowserGoesWithTheBuilderAndItsPane) {
+    const std::vector<PresetDef> Presets = {
+        PresetDef(1, "Show", {{"", 1}}).WithCanvases({CanvasDef{{Clip60}}, CanvasDef{}, CanvasDef{}}),
+        PresetDef(2, "Other", {{"", 2}}).WithCanvases({CanvasDef{}, CanvasDef{}})};
+    const struct {
+        const char* What;
+        std::function<void()> End;
+    } Cases[] = {
+        {"closed", [&] { CaptureStdout([&] { QTest::mouseClick(Button("CloseButton"), Qt::LeftButton); }); }},
+        {"saved", [&] { Save(); }},
+        {"toggled away",
+         [&] { CaptureStdout([&] { QTest::mouseClick(Child<QPushButton>("AddPresetButton"), Qt::LeftButton); }); }},
+        {"another preset edited", [&] { Edit(2); }},
+        {"its pane spanned",
+         [&] {
+             CaptureStdout([&] {
+                 QTest::mouseClick(Pane(1)->findChild<QPushButton*>("SpanButton"), Qt::LeftButton);
+                 QApplication::processEvents();
+             });
+         }},
+        {"the quad layout switched", [&] { CaptureStdout([&] { Box("QuadCheck")->click(); }); }},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.What);
+        Start(Presets);
+        Edit(1);
+        ClickPane(1);
+        ASSERT_TRUE(B()->Browser->isVisible());
+        C.End();
+        EXPECT_FALSE(B()->Browser->isVisible());
+        if (!B()->isVisible())
+            Edit(2);
+        // A choice in the browser, had it stayed open, lands nowhere.
+        const Tamsel::Preset Before = *B()->CurrentPreset;
+        CaptureStderr(
+            [&] { CaptureStdout([&] { emit B()->Browser->ItemsChosen({QString::fromStdString(Clip90)}); }); });
+        EXPECT_TRUE(SamePreset(*B()->CurrentPreset, Before));
+    }
+}
+
+TEST_F(Builder, QuadBoxShowsWhetherTheLayoutIsQuadAfterASplit) {
+    Start({PresetDef(1, "Quad").WithCanvases({CanvasDef{{Clip60}}})});
+    Edit(1);
+    CaptureStdout([&] { Box("QuadCheck")->click(); });
+    ASSERT_EQ(B()->CurrentPreset->Canvases.size(), 1u);
+    CaptureStdout([&] {
+        QTest::mouseClick(Pane(0)->findChild<QPushButton*>("UnspanButton"), Qt::LeftButton);
+        QApplication::processEvents();
+    });
+    EXPECT_FALSE(Box("QuadCheck")->isChecked());
+    // What the split made stays: the quad switch did not run again.
+    ASSERT_EQ(B()->CurrentPreset->Canvases.size(), 2u);
+    EXPECT_EQ(Working(0).CanvasCfg.NumOutputs + Working(1).CanvasCfg.NumOutputs, 4u);
+    EXPECT_EQ(Working(0).Assets.size(), 1u);
+    // Checked again by the operator, it makes the quad canvas.
+    CaptureStdout([&] { Box("QuadCheck")->click(); });
+    ASSERT_EQ(B()->CurrentPreset->Canvases.size(), 1u);
+    EXPECT_EQ(Working(0).CanvasCfg.Orientation.Orientation, Tamsel::Standard);
 }
 
 TEST_F(Builder, RapidQuadTogglesLeaveAConsistentLayout) {

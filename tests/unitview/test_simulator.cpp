@@ -115,13 +115,15 @@ TEST_F(LayoutSimulator, SelectedPresetIsShownCompletedForTheUnitsOutputs) {
     EXPECT_EQ(TamselSim::CallCount("GetAssets"), 1);
     EXPECT_EQ(TamselSim::CallCount("ReadAssetMetadata"), 0);
 
-    // Any change shows the new preset, whose metadata the cache still has.
+    // Any change shows the new preset, whose metadata the cache still has;
+    // its canvases are those shown, so the panes are given them.
     Tamsel::Preset Renamed = Stored(1);
     Renamed.Name = "Wide, renamed";
     ASSERT_EQ(Unit->UpdatePreset(Renamed), 0);
     TamselSim::ResetCallCounts();
     Pump();
-    EXPECT_NE(Pane(0), First.data());
+    EXPECT_EQ(Pane(0), First.data());
+    EXPECT_EQ(Pane(0)->Config.Canvas, &Sim()->CurrentPreset->Canvases[0]);
     EXPECT_EQ(Sim()->CurrentPreset->Name, "Wide, renamed");
     EXPECT_EQ(Sim()->Panes.size(), 4);
     EXPECT_EQ(TamselSim::CallCount("GetAssets"), 1);

@@ -1,0 +1,18 @@
+#pragma once
+// What a preset builder's save writes over the unit's copy of an edited
+// preset. The builder holds a copy taken when it was opened, while the unit
+// view keeps changing the preset on the unit (gotos and countdowns, trims,
+// volumes, the video balance): the save takes what the builder edits from the
+// builder and everything else from the unit's current copy.
+
+#include "TamselRecords.h"
+
+// Edited: the builder's compiled preset; OnUnit: the unit's current copy of
+// the same preset.
+//
+// From Edited: name, notes, loop, fade out, freeze at end, link, the canvases
+// with their assets and placements, the analog audio routing, and the tab when
+// the builder moved the preset to another one. From OnUnit: everything else,
+// among it the picture settings of every asset that stays on its canvas
+// (same place, same path) and the tab order within unchanged tabs.
+Tamsel::Preset KeepUnitChanges(const Tamsel::Preset& Edited, const Tamsel::Preset& OnUnit);
