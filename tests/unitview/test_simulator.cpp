@@ -13,6 +13,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTextDocument>
+#include <QTimer>
 
 #include <algorithm>
 #include <functional>
@@ -37,6 +38,10 @@ protected:
             Def.Presets = {PresetDef(1, "Wide").WithCanvases({Canvas}), PresetDef(2, "Other", {{"", 2}})};
         }
         StartUnit(Def);
+        // The status line reads the unit's outputs too; its 250 ms timer would
+        // add to the simulator's call counts whenever a pass runs late.
+        for (QTimer* Timer : View->findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly))
+            QObject::disconnect(Timer, &QTimer::timeout, View, &TamselView::UpdateStatus);
         SelectRows({1});
         Pump();
         TamselSim::ResetCallCounts();
