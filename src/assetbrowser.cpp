@@ -117,9 +117,8 @@ void AssetBrowser::ShowInBox(const std::string& Folder) {
 }
 
 std::string AssetBrowser::FolderInBox() const {
-    // Untouched, the box holds the bytes put into it; typed, the typed text.
-    const QString Text = ui.PathChoice->text();
-    return Text == DisplayText::FromUnit(BoxFolder) ? BoxFolder : Text.toStdString();
+    // What the operator left of the folder put into the box keeps its bytes.
+    return AssetPaths::TypedFolder(HostOS, BoxFolder, ui.PathChoice->text());
 }
 
 void AssetBrowser::RefreshAll() {

@@ -1,5 +1,7 @@
 #include "core/assetpaths.h"
 
+#include "core/displaytext.h"
+
 #include <QByteArray>
 
 #include <algorithm>
@@ -110,6 +112,24 @@ std::optional<std::string> FolderOnDrive(const std::string& HostOS, const std::s
 
 bool StaysOnDrive(const std::string& HostOS, const std::string& Subpath) {
     return FolderOnDrive(HostOS, Subpath).has_value();
+}
+
+std::string TypedFolder(const std::string& HostOS, const std::string& Shown, const QString& Text) {
+    const QString ShownText = DisplayText::FromUnit(Shown);
+    // Shown as UTF-8, the text gives back its bytes as it is.
+    if (ShownText.toStdString() == Shown)
+        return Text.toStdString();
+    // Shown as Latin-1: a character of ShownText is a byte of Shown. The
+    // parts kept whole keep their bytes; a part changed is typed anew.
+    const auto EndsPart = [&](const QString& In, int At) {
+        return At == In.size() || (In[At].unicode() < 0x80 && IsSeparator(HostOS, char(In[At].unicode())));
+    };
+    int Kept = 0;
+    while (Kept < ShownText.size() && Kept < Text.size() && ShownText[Kept] == Text[Kept])
+        ++Kept;
+    while (Kept > 0 && !(EndsPart(ShownText, Kept) && EndsPart(Text, Kept)))
+        --Kept;
+    return Shown.substr(0, size_t(Kept)) + Text.mid(Kept).toStdString();
 }
 
 std::string ItemPath(const std::string& HostOS, const std::string& Drive, const std::string& Path,

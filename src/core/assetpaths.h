@@ -41,6 +41,13 @@ bool StaysOnDrive(const std::string& HostOS, const std::string& Subpath);
 // "/show1", "a/./b/" gives "a\b" on "WINDOWS"); none when it leaves the drive.
 std::optional<std::string> FolderOnDrive(const std::string& HostOS, const std::string& Subpath);
 
+// The folder a folder box holds, as the unit's bytes, when Shown (bytes) was
+// put into it and it now reads Text. Shown is displayed as UTF-8 when valid,
+// else as Latin-1: the parts at its start the operator left as they stand
+// keep their bytes, and what was typed is UTF-8 ("/Dossier_\xe9t\xe9" shown,
+// "/Sub" typed after it, gives "/Dossier_\xe9t\xe9/Sub").
+std::string TypedFolder(const std::string& HostOS, const std::string& Shown, const QString& Text);
+
 // Full path on the unit of the entry Name of folder Path on the drive
 // mounted at Drive (Name empty: the folder itself, with a trailing
 // separator), all of them the unit's bytes. Empty when Drive is, or on a

@@ -10,6 +10,8 @@
 
 #include <string>
 
+#include <unistd.h>
+
 namespace StateFile {
 
 namespace {
@@ -38,6 +40,15 @@ QFileDevice::Permissions ModeBits(const QFileInfo& Info) {
     return Info.permissions() & (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
                                  QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
                                  QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther);
+}
+
+// Gives the open file New the owner and group of Old where the user may:
+// root any, another user only a group of its own (the owner then becomes
+// that user). False when not even the group can be kept, so that those
+// sharing the file through its group would lose it.
+bool KeepOwnerAndGroup(const QFileDevice& New, const QFileInfo& Old) {
+    const int Handle = New.handle();
+    return fchown(Handle, Old.ownerId(), Old.groupId()) == 0 || fchown(Handle, uid_t(-1), Old.groupId()) == 0;
 }
 
 // A file the user may not write, or one marked read-only for everyone (which
@@ -105,8 +116,9 @@ bool Save(Tamsel::Session& Session, const QString& Path, std::string* Failure) {
     QSaveFile File(Path);
     if (!File.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return Fail(TLOG_WARNING, Refused + ", unable to open for write.", Failure);
-    // The new file replaces the old one with the old one's permissions.
-    if (Existing.exists() && !File.setPermissions(ModeBits(Existing)))
+    // The new file replaces the old one with the old one's permissions,
+    // owner and group included.
+    if (Existing.exists() && !(File.setPermissions(ModeBits(Existing)) && KeepOwnerAndGroup(File, Existing)))
         return Fail(TLOG_WARNING, Refused + ", unable to keep the file's permissions.", Failure);
     const QByteArray Content = Compose(First, Second);
     if (File.write(Content) != Content.size() || !File.commit())

@@ -857,3 +857,39 @@ TEST_F(Browser, NamesThatAreNotUtf8OpenAndImportAsTheUnitGaveThem) {
     std::filesystem::remove_all(Latin1Folder);
     std::filesystem::remove(Assets + "/Caf\xe9_latin1.mp4");
 }
+
+// A folder typed on after one whose name is not UTF-8 keeps that folder's
+// bytes: what the operator typed is all that is read as UTF-8.
+TEST_F(Browser, AFolderTypedUnderANameThatIsNotUtf8Opens) {
+    const std::string Usb = Folder({});
+    const std::string Latin1Folder = Usb + "/Dossier_\xe9t\xe9";
+    ASSERT_EQ(mkdir(Latin1Folder.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((Latin1Folder + "/Sub").c_str(), 0755), 0);
+    std::ofstream(Latin1Folder + "/Sub/clip.mp4") << "x";
+    UnitDef Def;
+    Def.Drives = {DriveDef{"/mnt/Assets", Folder({})}, DriveDef{"/media/USB1", Usb, true}};
+    Load(Def);
+    auto B = Open();
+    PickDrive(*B, "/media/USB1");
+    Activate(*B);
+    const QString FolderText = QString::fromLatin1("Dossier_\xe9t\xe9");
+    DoubleClick(*B, FolderText);
+    QLineEdit* Path = PathBox(*B);
+    ASSERT_EQ(Path->text(), "/" + FolderText);
+
+    Path->setFocus();
+    Path->end(false);
+    QTest::keyClicks(Path, "/Sub");
+    Logged = CaptureStderr([&] { QTest::keyClick(Path, Qt::Key_Return); });
+    EXPECT_EQ(Logged, "");
+    EXPECT_EQ(Path->text(), "/" + FolderText + "/Sub");
+    ASSERT_EQ(Rows(*B), QStringList({"clip.mp4"}));
+    SelectRows(*B, {"clip.mp4"});
+    const QList<QStringList> Chosen = ClickSelect(*B);
+    ASSERT_EQ(Chosen.size(), 1);
+    ASSERT_EQ(Chosen[0].size(), 1);
+    EXPECT_EQ(AssetPaths::PathBytes(Chosen[0][0]), "/media/USB1/Dossier_\xe9t\xe9/Sub/clip.mp4");
+
+    // Qt cannot name the folder to remove it with its parent.
+    std::filesystem::remove_all(Latin1Folder);
+}

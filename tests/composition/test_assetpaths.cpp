@@ -171,6 +171,31 @@ TEST(AssetPaths, TypedFoldersResolved) {
     EXPECT_EQ(FolderOnDrive("LINUX", "/show1/../.."), std::nullopt);
 }
 
+// What a folder box holds, as the unit's bytes: the parts of the folder put
+// into it that the operator left keep their bytes, the typed ones are UTF-8.
+TEST(AssetPaths, TypedFoldersKeepTheBytesLeftAsTheyWere) {
+    const QString Latin1 = QString::fromLatin1("/Dossier_\xe9t\xe9");
+    const std::tuple<const char*, std::string, QString, std::string> Cases[] = {
+        {"LINUX", "/Dossier_\xe9t\xe9", Latin1, "/Dossier_\xe9t\xe9"},
+        {"LINUX", "/Dossier_\xe9t\xe9", Latin1 + "/Sub", "/Dossier_\xe9t\xe9/Sub"},
+        {"LINUX", "/Dossier_\xe9t\xe9/Old", Latin1 + QString::fromUtf8("/Nouveau_\xc3\xa9"),
+         "/Dossier_\xe9t\xe9/Nouveau_\xc3\xa9"},
+        {"LINUX", "/Dossier_\xe9t\xe9/Old", Latin1, "/Dossier_\xe9t\xe9"},
+        // A part changed is read as typed, as UTF-8.
+        {"LINUX", "/Dossier_\xe9t\xe9", Latin1 + "X", "/Dossier_\xc3\xa9t\xc3\xa9X"},
+        {"LINUX", "/Dossier_\xe9t\xe9", "/Other", "/Other"},
+        {"LINUX", "/Dossier_\xe9t\xe9", "", ""},
+        {"WINDOWS", "\\Caf\xe9", QString::fromLatin1("\\Caf\xe9/x"), "\\Caf\xe9/x"},
+        // Shown as UTF-8, the box's text is the folder's bytes as it is.
+        {"LINUX", "/Caf\xc3\xa9", QString::fromUtf8("/Caf\xc3\xa9/Sub"), "/Caf\xc3\xa9/Sub"},
+        {"LINUX", "", "/typed", "/typed"},
+    };
+    for (const auto& [HostOS, Shown, Text, Folder] : Cases) {
+        SCOPED_TRACE(std::string(HostOS) + " " + Shown + " " + Text.toStdString());
+        EXPECT_EQ(TypedFolder(HostOS, Shown, Text), Folder);
+    }
+}
+
 // Paths handed on as QStrings give back the unit's bytes, valid UTF-8 or not,
 // and read as UTF-8 where they are.
 TEST(AssetPaths, PathTextsKeepTheUnitsBytes) {

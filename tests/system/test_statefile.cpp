@@ -20,6 +20,7 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -323,4 +324,35 @@ TEST_F(StateFileTest, SaveRefusesAReadOnlyFileAndKeepsTheModeOfAReplacedOne) {
         EXPECT_EQ(ModeOf(), Writable);
         EXPECT_EQ(Read(Path), StateFile::Compose(Download().first, Download().second));
     }
+}
+
+// A replaced file keeps its owner and group besides its mode: operators
+// sharing a show folder through a group keep their access to it.
+TEST_F(StateFileTest, SaveKeepsTheOwnerAndGroupOfAReplacedFile) {
+    const QString Path = PathOf("shared.tmst");
+    Write(Path, "the earlier state");
+    const QByteArray Name = Path.toLocal8Bit();
+    const bool Root = geteuid() == 0;
+    // As root any owner will do; otherwise the user's own and one of its groups.
+    const uid_t Owner = Root ? 4321 : geteuid();
+    gid_t Group = Root ? 4322 : getegid();
+    if (!Root) {
+        gid_t Groups[64];
+        const int Count = getgroups(64, Groups);
+        for (int I = 0; I < Count; ++I)
+            if (Groups[I] != getegid())
+                Group = Groups[I];
+        if (Group == getegid())
+            GTEST_SKIP() << "the user belongs to one group only";
+    }
+    ASSERT_EQ(chown(Name.constData(), Owner, Group), 0);
+    ASSERT_EQ(chmod(Name.constData(), 0664), 0);
+
+    ASSERT_TRUE(StateFile::Save(*Unit, Path));
+    struct stat Info {};
+    ASSERT_EQ(stat(Name.constData(), &Info), 0);
+    EXPECT_EQ(Info.st_uid, Owner);
+    EXPECT_EQ(Info.st_gid, Group);
+    EXPECT_EQ(Info.st_mode & 07777, 0664u);
+    EXPECT_EQ(Read(Path), StateFile::Compose(Download().first, Download().second));
 }
