@@ -3,6 +3,8 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QIcon>
+#include <QKeyEvent>
+#include <QPersistentModelIndex>
 
 #include <algorithm>
 
@@ -52,6 +54,15 @@ void FittedTreeWidget::changeEvent(QEvent* Event) {
     if (Event->type() == QEvent::FontChange || Event->type() == QEvent::StyleChange)
         ForgetFitted();
     QTreeWidget::changeEvent(Event);
+}
+
+void FittedTreeWidget::keyPressEvent(QKeyEvent* Event) {
+    const QPersistentModelIndex Before = currentIndex();
+    QTreeWidget::keyPressEvent(Event);
+    // Auto-scroll also brings the current row into view; without it the
+    // keys would move the current row off screen.
+    if (!hasAutoScroll() && currentIndex().isValid() && currentIndex() != Before)
+        scrollTo(currentIndex());
 }
 
 void FittedTreeWidget::dataChanged(const QModelIndex& TopLeft, const QModelIndex& BottomRight,

@@ -7,6 +7,8 @@
 // row) and only the row holding it is measured. The header asks for each
 // column more than once per refill: a column's width is kept until its rows,
 // their data, the columns, the font, the style or the icon size change.
+// A row the keys make current is scrolled into view even with auto-scroll
+// off (which the preset table has, so that a drag does not scroll it).
 
 #include <QFont>
 #include <QHash>
@@ -23,6 +25,7 @@ public:
 
 protected:
     void changeEvent(QEvent* Event) override;
+    void keyPressEvent(QKeyEvent* Event) override;
     void dataChanged(const QModelIndex& TopLeft, const QModelIndex& BottomRight,
                      const QVector<int>& Roles = QVector<int>()) override;
 
