@@ -87,9 +87,7 @@ public:
             (HasMetadata || !MetadataStore::Cacheable(Asset)))
             return;
         const auto Meta = Cache.LookupAsset(Asset);
-        const QStringList Texts = RowTexts(Asset, Meta.get());
-        for (int Column = 0; Column < Texts.size(); ++Column)
-            setText(Column, Texts[Column]); // the tree hears only of a text that changed
+        SetTexts(RowTexts(Asset, Meta.get()));
         Shown = true;
         Status = Asset.Status;
         TotalSize = Asset.TotalSize;
@@ -157,22 +155,37 @@ void WatchChosenFolders(const std::string& GUID, const QStringList& Chosen) {
 void TamselView::AcceptAssets(const std::vector<Tamsel::Asset>& Assets) {
     QTreeWidget* Table = AssetsView;
     const int Scroll = Table->verticalScrollBar()->value();
-    Table->setUpdatesEnabled(false);
 
     // Every ingest step refills the table: a row stays with its asset, so the
-    // operator's rows stay selected, and only what changed costs anything.
-    QHash<QByteArray, AssetRow*> Shown;
-    Shown.reserve(Table->topLevelItemCount());
-    for (int I = 0; I < Table->topLevelItemCount(); ++I)
-        if (auto* Row = dynamic_cast<AssetRow*>(Table->topLevelItem(I)))
-            Shown.insert(Row->FullPath, Row);
+    // operator's rows stay selected, and only what changed costs anything
+    // (painting too: the tree repaints the rows that changed).
+    // The rows are matched to the assets in order, which holds as long as the
+    // unit keeps the order of its list; past the first difference, by path.
+    const int Count = Table->topLevelItemCount();
+    QHash<QByteArray, AssetRow*> Rest;
+    bool InStep = true;
+    int Next = 0;
     QList<PlacedRow*> Rows;
     Rows.reserve(static_cast<int>(Assets.size()));
     for (const Tamsel::Asset& Asset : Assets) {
-        const QByteArray Path = QByteArray::fromStdString(Asset.FullPath);
-        AssetRow* Row = Shown.take(Path); // taken: a path listed twice gets two rows
-        if (!Row)
-            Row = new AssetRow(Path);
+        AssetRow* Row = nullptr;
+        if (InStep && Next < Count) {
+            auto* Candidate = dynamic_cast<AssetRow*>(Table->topLevelItem(Next));
+            const QByteArray Path = QByteArray::fromRawData(Asset.FullPath.data(), int(Asset.FullPath.size()));
+            if (Candidate && Candidate->FullPath == Path) {
+                Row = Candidate;
+                ++Next;
+            } else {
+                InStep = false;
+                for (int I = Next; I < Count; ++I)
+                    if (auto* Other = dynamic_cast<AssetRow*>(Table->topLevelItem(I)))
+                        Rest.insert(Other->FullPath, Other);
+            }
+        }
+        if (!Row && !InStep)
+            Row = Rest.take(QByteArray::fromRawData(Asset.FullPath.data(), int(Asset.FullPath.size())));
+        if (!Row) // also for a path listed twice: the first took the row
+            Row = new AssetRow(QByteArray::fromStdString(Asset.FullPath));
         Row->Show(Asset, Cache);
         Rows << Row;
     }
@@ -185,7 +198,6 @@ void TamselView::AcceptAssets(const std::vector<Tamsel::Asset>& Assets) {
     if (!Alive)
         return;
     Table->verticalScrollBar()->setValue(Scroll);
-    Table->setUpdatesEnabled(true);
 }
 
 void TamselView::UpdateAssetsLabel(const std::vector<Tamsel::Asset>& Assets) {

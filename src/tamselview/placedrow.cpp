@@ -1,7 +1,7 @@
 #include "tamselview/placedrow.h"
 
 #include <QAbstractItemModel>
-#include <QSet>
+#include <QSignalBlocker>
 #include <QTreeWidget>
 
 bool PlacedRow::operator<(const QTreeWidgetItem& Other) const {
@@ -9,30 +9,61 @@ bool PlacedRow::operator<(const QTreeWidgetItem& Other) const {
     return Placed ? Order < Placed->Order : QTreeWidgetItem::operator<(Other);
 }
 
+void PlacedRow::SetTexts(const QStringList& Texts) {
+    QTreeWidget* Table = treeWidget();
+    if (!Table || parent()) {
+        for (int Column = 0; Column < Texts.size(); ++Column)
+            setText(Column, Texts[Column]);
+        return;
+    }
+    QAbstractItemModel* Model = Table->model();
+    int First = -1;
+    int Last = -1;
+    {
+        const QSignalBlocker Quiet(Model);
+        for (int Column = 0; Column < Texts.size(); ++Column) {
+            if (text(Column) == Texts[Column])
+                continue;
+            setText(Column, Texts[Column]);
+            First = First < 0 ? Column : First;
+            Last = Column;
+        }
+    }
+    if (First < 0)
+        return;
+    const int Row = Table->indexOfTopLevelItem(this);
+    emit Model->dataChanged(Model->index(Row, First), Model->index(Row, Last), {Qt::DisplayRole, Qt::EditRole});
+}
+
 void PlacedRow::Place(QTreeWidget* Table, const QList<PlacedRow*>& Rows) {
-    QSet<const QTreeWidgetItem*> Wanted;
-    Wanted.reserve(Rows.size());
+    static unsigned Placings = 0;
+    const unsigned This = ++Placings;
     for (int I = 0; I < Rows.size(); ++I) {
         Rows[I]->Order = I;
-        Wanted.insert(Rows[I]);
+        Rows[I]->Placing = This;
     }
+    auto Wanted = [This](const QTreeWidgetItem* Item) {
+        const auto* Row = dynamic_cast<const PlacedRow*>(Item);
+        return Row && Row->Placing == This;
+    };
 
     // Rows that went, a run of neighbours at a time, from the bottom up;
     // when none stays, one reset does.
     QAbstractItemModel* Model = Table->model();
+    const int Count = Table->topLevelItemCount();
     int Staying = 0;
-    for (int I = 0; I < Table->topLevelItemCount(); ++I)
-        Staying += Wanted.contains(Table->topLevelItem(I));
+    for (int I = 0; I < Count; ++I)
+        Staying += Wanted(Table->topLevelItem(I));
     if (Staying == 0) {
         Table->clear();
-    } else {
-        for (int End = Table->topLevelItemCount(); End > 0;) {
-            if (Wanted.contains(Table->topLevelItem(End - 1))) {
+    } else if (Staying < Count) {
+        for (int End = Count; End > 0;) {
+            if (Wanted(Table->topLevelItem(End - 1))) {
                 --End;
                 continue;
             }
             int Start = End - 1;
-            while (Start > 0 && !Wanted.contains(Table->topLevelItem(Start - 1)))
+            while (Start > 0 && !Wanted(Table->topLevelItem(Start - 1)))
                 --Start;
             Model->removeRows(Start, End - Start);
             End = Start;

@@ -16,8 +16,13 @@ public:
     PlacedRow() : QTreeWidgetItem(UserType) {}
     explicit PlacedRow(const QStringList& Texts) : QTreeWidgetItem(Texts, UserType) {}
 
-    // Rows order by their place in the latest refill (see PlaceRows).
+    // Rows order by their place in the latest refill (see Place).
     bool operator<(const QTreeWidgetItem& Other) const override;
+
+    // Shows Texts, column by column. The tree hears of the texts that
+    // changed at once: each change it hears of costs it the row's height and
+    // the header's widths.
+    void SetTexts(const QStringList& Texts);
 
     // Makes Rows, in this order, the top-level rows of Table. Its rows that
     // are not among them are deleted; new rows (in no tree yet) are inserted
@@ -28,4 +33,6 @@ public:
 
 private:
     int Order = 0;
+    // Which call of Place last wanted the row.
+    unsigned Placing = 0;
 };

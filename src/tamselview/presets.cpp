@@ -61,14 +61,17 @@ public:
             if (Linked != ByPK.end())
                 Link = QString::number(P.Link) + " - " + QString::fromStdString(Linked->second->Name);
         }
-        // The tree hears only of a text that changed.
-        setText(Column(TamselView::PC_ID), QString::number(P.PK));
-        setText(Column(TamselView::PC_NAME), QString::fromStdString(P.Name));
-        setText(Column(TamselView::PC_NOTES), QString::fromStdString(P.Notes));
-        setText(Column(TamselView::PC_TRT),
-                TimePositions::ClockText(TimePositions::TrimmedRunningTime(P.InPosition, P.OutPosition, S.TRT)));
-        setText(Column(TamselView::PC_LOOP), P.Loop == -1 ? QString("∞") : QString::number(P.Loop));
-        setText(Column(TamselView::PC_LINK), Link);
+        QStringList Texts;
+        for (int C = 0; C < TamselView::PC_LINK; ++C)
+            Texts << QString();
+        Texts[Column(TamselView::PC_ID)] = QString::number(P.PK);
+        Texts[Column(TamselView::PC_NAME)] = QString::fromStdString(P.Name);
+        Texts[Column(TamselView::PC_NOTES)] = QString::fromStdString(P.Notes);
+        Texts[Column(TamselView::PC_TRT)] =
+            TimePositions::ClockText(TimePositions::TrimmedRunningTime(P.InPosition, P.OutPosition, S.TRT));
+        Texts[Column(TamselView::PC_LOOP)] = P.Loop == -1 ? QString("∞") : QString::number(P.Loop);
+        Texts[Column(TamselView::PC_LINK)] = Link;
+        SetTexts(Texts);
         const RunState Now = !S.IsPlaying ? Stopped : S.IsPaused ? Paused : Playing;
         if (Now != Shown) {
             setIcon(Column(TamselView::PC_STATUS), QIcon(TamselView::GetIconForPreset(S)));

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
@@ -555,6 +556,8 @@ TEST_F(AssetTable, ARefillKeepsTheOperatorsRowsAcrossAShiftClickThenDelete) {
         EXPECT_EQ(Bar->value(), Scroll);
     }
     EXPECT_EQ(AssetRow(Clip(40))->text(1), "Ingesting");
+    // The only row of its state: its column widened for it.
+    EXPECT_GE(Table->header()->sectionSize(1), QFontMetrics(Table->font()).horizontalAdvance("Ingesting"));
     EXPECT_EQ(Table->topLevelItem(Table->topLevelItemCount() - 1)->text(0), Clip(61));
     EXPECT_EQ(Table->topLevelItemCount(), 60);
 
