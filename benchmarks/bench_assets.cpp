@@ -4,8 +4,9 @@
 //     unchanged and once with one file fewer each time (its row removed);
 //     goal: under 20 ms;
 //   - the asset table's refill (AcceptAssets) of 2,000 assets whose metadata
-//     the cache holds, with what the event loop does next (layout, paint);
-//     goal: under 16 ms;
+//     the cache holds, with what the event loop does next (layout, paint),
+//     with one row changed (goal: median under 2 ms) and, beside it, with
+//     nothing changed;
 //   - connecting to a unit of 500 assets: its view opened in the main window
 //     as the chooser opens it, the first metadata scan included; goal: under
 //     1 s.
@@ -149,7 +150,7 @@ bool MeasurePoll(Times& Unchanged, Times& Changed) {
     return true;
 }
 
-bool MeasureRefill(Times& Refill) {
+bool MeasureRefill(Times& Unchanged, Times& OneChanged) {
     QTemporaryDir Drive;
     if (!Drive.isValid() || !FillFolder(Drive.path(), "asset", TableAssets))
         return false;
@@ -164,11 +165,19 @@ bool MeasureRefill(Times& Refill) {
             return false;
     }
     QApplication::processEvents();
+    auto Refill = [&] {
+        View->AcceptAssets(Assets);
+        QApplication::processEvents(); // layout and paint, as the event loop would next
+    };
     for (int Run = 0; Run < Refills; ++Run) {
-        Time(Refill, [&] {
-            View->AcceptAssets(Assets);
-            QApplication::processEvents(); // layout and paint, as the event loop would next
-        });
+        Time(Unchanged, Refill);
+        // One asset leaves the ready state and the next run brings it back,
+        // as an asset being processed does: one row changes at each refill,
+        // a row further down every other run.
+        Tamsel::Asset& Changed = Assets[(Run / 2 * 97 + 1) % TableAssets];
+        Changed.Status = Changed.Status == Tamsel::TAMSEL_ASSETSTATE_READY ? Tamsel::TAMSEL_ASSETSTATE_PROCESSING
+                                                                           : Tamsel::TAMSEL_ASSETSTATE_READY;
+        Time(OneChanged, Refill);
         if (TamselSim::CallCount("ReadAssetMetadata") != 0) {
             std::cerr << "bench_assets: the refill read metadata the cache should hold" << std::endl;
             return false;
@@ -199,9 +208,10 @@ bool MeasureConnect(Times& Connect) {
 } // namespace
 
 int main(int Argc, char** Argv) {
-    Times Unchanged, Changed, Refill, Connect;
+    Times Unchanged, Changed, RefillUnchanged, RefillOneChanged, Connect;
     const bool Measured = BenchView::MeasureAsTheProgram(Argc, Argv, [&] {
-        return MeasurePoll(Unchanged, Changed) && MeasureRefill(Refill) && MeasureConnect(Connect);
+        return MeasurePoll(Unchanged, Changed) && MeasureRefill(RefillUnchanged, RefillOneChanged) &&
+               MeasureConnect(Connect);
     });
     if (!Measured) {
         std::cerr << "bench_assets: a measurement failed" << std::endl;
@@ -210,7 +220,9 @@ int main(int Argc, char** Argv) {
     Print("browser poll, 5000 files and 500 folders, 50 selected, filter set, folder unchanged", Unchanged,
           "(goal: under 20 ms)");
     Print("browser poll, the same with one file fewer (its row removed)", Changed, "(goal: under 20 ms)");
-    Print("asset table refill, 2000 assets with cached metadata, then layout and paint", Refill, "(goal: under 16 ms)");
+    Print("asset table refill, 2000 assets with cached metadata, one row changed, then layout and paint",
+          RefillOneChanged, "(goal: median under 2 ms)");
+    Print("asset table refill, the same with nothing changed", RefillUnchanged, "(reference)");
     Print("connect to a unit of 500 assets, first metadata scan included", Connect, "(goal: under 1000 ms)");
     return 0;
 }

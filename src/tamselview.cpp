@@ -305,6 +305,11 @@ void TamselView::ClearViewUpdateFlag(Tamsel::StateEventType Type) {
         ViewUpdateFlags &= ~ViewUpdate::FlagFor(Type);
 }
 
+void TamselView::KeepViewUpdateFlags(int Flags) {
+    std::lock_guard<std::mutex> Lock(ViewUpdateMutex);
+    ViewUpdateFlags |= Flags;
+}
+
 int TamselView::PopViewUpdateFlags() {
     std::lock_guard<std::mutex> Lock(ViewUpdateMutex);
     return std::exchange(ViewUpdateFlags, 0);
@@ -324,8 +329,7 @@ void TamselView::ProcessViewUpdateFlags() {
         const int TableFlags = Flags & (ViewUpdate::FlagFor(Tamsel::TAMSEL_STATE_PRESETS) |
                                         ViewUpdate::FlagFor(Tamsel::TAMSEL_STATE_PRESETSTATES));
         Flags &= ~TableFlags;
-        std::lock_guard<std::mutex> Lock(ViewUpdateMutex);
-        ViewUpdateFlags |= TableFlags;
+        KeepViewUpdateFlags(TableFlags);
     }
     if (Flags == 0)
         return;
@@ -336,31 +340,37 @@ void TamselView::ProcessViewUpdateFlags() {
     // Redraws process pending events, in which the tab may be closed.
     const QPointer<TamselView> Alive(this);
 
+    // A fetch that fails ends the pass; what it took and what was left of the
+    // pass wait for the next one, which fetches again (the unit reports a
+    // change once, and would not report it again).
+    int Left = Flags;
     for (const auto Type : ViewUpdate::ReportedTypes) {
         if (!(Flags & ViewUpdate::FlagFor(Type)))
             continue;
+        bool Fetched = true;
         switch (Type) {
         case Tamsel::TAMSEL_STATE_PRESETS: {
             std::vector<Tamsel::Preset> Presets;
-            if (Session->GetPresets(Presets) != Tamsel::TAMSEL_STATUS_OK)
-                return;
-            AcceptPresets(Presets);
+            Fetched = Session->GetPresets(Presets) == Tamsel::TAMSEL_STATUS_OK;
+            if (Fetched)
+                AcceptPresets(Presets);
             break;
         }
         case Tamsel::TAMSEL_STATE_PRESETSTATES:
-            AcceptPresetStates();
+            Fetched = AcceptPresetStates();
             break;
         case Tamsel::TAMSEL_STATE_ASSETS: {
             std::vector<Tamsel::Asset> Assets;
-            if (Session->GetAssets(Assets) != Tamsel::TAMSEL_STATUS_OK)
-                return;
-            AcceptAssets(Assets);
+            Fetched = Session->GetAssets(Assets) == Tamsel::TAMSEL_STATUS_OK;
+            if (Fetched)
+                AcceptAssets(Assets);
             break;
         }
         case Tamsel::TAMSEL_STATE_TIMECODE: {
             std::vector<Tamsel::PresetState> States;
-            if (Session->GetPresetStates(States) != Tamsel::TAMSEL_STATUS_OK)
-                return;
+            Fetched = Session->GetPresetStates(States) == Tamsel::TAMSEL_STATUS_OK;
+            if (!Fetched)
+                break;
             std::unordered_map<int, Tamsel::TimeCode> TimeCodes;
             for (const auto& State : States) {
                 if (!State.IsPlaying)
@@ -369,7 +379,7 @@ void TamselView::ProcessViewUpdateFlags() {
                 if (Session->GetTimeCode(State.PK, Code) != Tamsel::TAMSEL_STATUS_OK)
                     TimeCodes.erase(State.PK);
             }
-            AcceptTimeCodes(TimeCodes);
+            Fetched = AcceptTimeCodes(TimeCodes);
             break;
         }
         default: // hardware state: nothing to refetch
@@ -377,17 +387,23 @@ void TamselView::ProcessViewUpdateFlags() {
         }
         if (!Alive)
             return;
+        if (!Fetched) {
+            KeepViewUpdateFlags(Left);
+            return;
+        }
+        Left &= ~ViewUpdate::FlagFor(Type);
     }
 }
 
-void TamselView::AcceptPresetStates() {
+bool TamselView::AcceptPresetStates() {
     auto Handle = HandleFor(GUID);
     if (!Handle || !Handle->Session)
-        return;
+        return false;
     std::vector<Tamsel::Preset> Presets;
     if (Handle->Session->GetPresets(Presets) != Tamsel::TAMSEL_STATUS_OK)
-        return;
+        return false;
     AcceptPresets(Presets);
+    return true;
 }
 
 std::unordered_map<int, Tamsel::PresetState> TamselView::GetPresetStates(Tamsel::Session* Session) {
@@ -400,13 +416,13 @@ std::unordered_map<int, Tamsel::PresetState> TamselView::GetPresetStates(Tamsel:
     return ByPK;
 }
 
-void TamselView::AcceptTimeCodes(const std::unordered_map<int, Tamsel::TimeCode>& TimeCodes) {
+bool TamselView::AcceptTimeCodes(const std::unordered_map<int, Tamsel::TimeCode>& TimeCodes) {
     auto Handle = HandleFor(GUID);
     if (!Handle)
-        return;
+        return false;
     std::vector<Tamsel::Preset> Presets;
     if (Handle->Session->GetPresets(Presets) != Tamsel::TAMSEL_STATUS_OK)
-        return;
+        return false;
     std::unordered_map<int, const Tamsel::Preset*> PresetsByPK;
     for (const auto& Preset : Presets)
         PresetsByPK.emplace(Preset.PK, &Preset);
@@ -430,6 +446,7 @@ void TamselView::AcceptTimeCodes(const std::unordered_map<int, Tamsel::TimeCode>
         ShowLevel(RChannelVol, Code.VUData, 1);
     }
     PBFrame->SetTimeCodes(TimeCodes, Presets, States);
+    return true;
 }
 
 void TamselView::CheckConnection() {

@@ -38,6 +38,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class AssetBrowser;
@@ -95,12 +96,16 @@ public:
     // Clears the type's bit, or every bit for TAMSEL_STATE_INVALID.
     void ClearViewUpdateFlag(Tamsel::StateEventType Type);
     int PopViewUpdateFlags();
+    // Sets these bits again: a pass leaves them for the next one.
+    void KeepViewUpdateFlags(int Flags);
 
-    // Refetches the presets and rebuilds the preset table.
-    void AcceptPresetStates();
+    // Refetches the presets and rebuilds the preset table; false when the
+    // presets could not be fetched (nothing changed then).
+    bool AcceptPresetStates();
     // States of Session (whose handle the caller holds) by PK; empty on failure.
     std::unordered_map<int, Tamsel::PresetState> GetPresetStates(Tamsel::Session* Session);
-    void AcceptTimeCodes(const std::unordered_map<int, Tamsel::TimeCode>& TimeCodes);
+    // False when the presets could not be fetched (nothing changed then).
+    bool AcceptTimeCodes(const std::unordered_map<int, Tamsel::TimeCode>& TimeCodes);
 
     // Preset table and tabs.
     void AcceptPresets(const std::vector<Tamsel::Preset>& Presets);
@@ -222,8 +227,12 @@ private:
     std::string CurrentTabKey() const;
     // Appends a tab for the tab text ("Main" or a key) and returns its index.
     int AddPresetTab(const QString& Text);
-    void AddPresetRow(const Tamsel::Preset& P, const Tamsel::PresetState& S,
-                      const std::unordered_map<int, const Tamsel::Preset*>& ByPK);
+    // After the rows are placed: the rows of the presets the unit reports
+    // selected, in table order, each with whether it is new.
+    void FollowTheUnitsSelection(const std::vector<std::pair<QTreeWidgetItem*, bool>>& Rows,
+                                 const std::set<int32_t>& SelectedOnTheUnit);
+    // The presets the unit reported selected at the last rebuild.
+    std::set<int32_t> UnitSelectionShown;
     void ShowSelectedPreset(const Tamsel::Preset& P, const Tamsel::PresetState& S);
     // The unit has no selected preset any more (deleted, or the unit
     // restarted): nothing of the last one stays on the panels.

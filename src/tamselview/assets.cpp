@@ -9,8 +9,10 @@
 #include "core/assetpaths.h"
 #include "core/displaytext.h"
 #include "core/log.h"
+#include "core/metadatastore.h"
 #include "core/timepositions.h"
 #include "shell/loadingdialog.h"
+#include "tamselview/placedrow.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -22,28 +24,6 @@
 #include <iostream>
 
 namespace {
-
-// Each row keeps its asset's full path as the unit spells it, byte for byte.
-constexpr int FullPathRole = Qt::UserRole;
-
-// An asset's row. A long name is cut short in its cell; the tip shows the
-// whole path, made only when asked for (a refill builds thousands of rows).
-class AssetRow : public QTreeWidgetItem {
-public:
-    AssetRow(const QStringList& Texts, const std::string& FullPath)
-        : QTreeWidgetItem(Texts, UserType), FullPath(QByteArray::fromStdString(FullPath)) {}
-
-    QVariant data(int Column, int Role) const override {
-        if (Column == 0 && Role == FullPathRole)
-            return FullPath;
-        if (Column == 0 && Role == Qt::ToolTipRole)
-            return DisplayText::AsToolTip(DisplayText::FromUnit(FullPath.toStdString()));
-        return QTreeWidgetItem::data(Column, Role);
-    }
-
-private:
-    const QByteArray FullPath;
-};
 
 // Texts of the states a unit reports; others (INVALID, or a newer unit's
 // own) show no text.
@@ -78,6 +58,50 @@ QStringList RowTexts(const Tamsel::Asset& Asset, const Tamsel::AssetMetadata* Me
                  << QString("%1x%2@%3").arg(Meta->Resolution.Width).arg(Meta->Resolution.Height).arg(Meta->FPS) << Codec
                  << QString::number(Meta->ASampleRate) << QString::number(Meta->AChannels);
 }
+
+// Each row keeps its asset's full path as the unit spells it, byte for byte.
+constexpr int FullPathRole = Qt::UserRole;
+
+// An asset's row. A long name is cut short in its cell; the tip shows the
+// whole path, made only when asked for (a refill builds thousands of rows).
+// The row remembers what of its asset its texts show, so that a refill redoes
+// only the rows whose asset changed.
+class AssetRow : public PlacedRow {
+public:
+    explicit AssetRow(const QByteArray& FullPath) : FullPath(FullPath) {}
+
+    QVariant data(int Column, int Role) const override {
+        if (Column == 0 && Role == FullPathRole)
+            return FullPath;
+        if (Column == 0 && Role == Qt::ToolTipRole)
+            return DisplayText::AsToolTip(DisplayText::FromUnit(FullPath.toStdString()));
+        return QTreeWidgetItem::data(Column, Role);
+    }
+
+    const QByteArray FullPath;
+
+    // Shows Asset, reading its metadata from Cache unless the row shows that
+    // asset already. Metadata that could not be read are asked for again.
+    void Show(const Tamsel::Asset& Asset, MetadataCache& Cache) {
+        if (Shown && Asset.Status == Status && Asset.TotalSize == TotalSize && Asset.Checksum == Checksum &&
+            (HasMetadata || !MetadataStore::Cacheable(Asset)))
+            return;
+        const auto Meta = Cache.LookupAsset(Asset);
+        SetTexts(RowTexts(Asset, Meta.get()));
+        Shown = true;
+        Status = Asset.Status;
+        TotalSize = Asset.TotalSize;
+        Checksum = Asset.Checksum;
+        HasMetadata = Meta != nullptr;
+    }
+
+private:
+    bool Shown = false;
+    Tamsel::AssetState Status = Tamsel::TAMSEL_ASSETSTATE_INVALID;
+    int64_t TotalSize = 0;
+    std::string Checksum;
+    bool HasMetadata = false;
+};
 
 // Watch paths compare without their trailing separators.
 std::string WithoutTrailing(std::string Path, char Separator) {
@@ -131,26 +155,41 @@ void WatchChosenFolders(const std::string& GUID, const QStringList& Chosen) {
 void TamselView::AcceptAssets(const std::vector<Tamsel::Asset>& Assets) {
     QTreeWidget* Table = AssetsView;
     const int Scroll = Table->verticalScrollBar()->value();
-    // Every ingest step refills the table: the operator's selection stays.
-    QList<QByteArray> Selected;
-    for (const QTreeWidgetItem* Row : Table->selectedItems())
-        Selected << Row->data(0, FullPathRole).toByteArray();
-    Table->setUpdatesEnabled(false);
-    Table->clear();
 
-    QList<QTreeWidgetItem*> Rows;
-    QHash<QByteArray, QTreeWidgetItem*> ByPath;
+    // Every ingest step refills the table: a row stays with its asset, so the
+    // operator's rows stay selected, and only what changed costs anything
+    // (painting too: the tree repaints the rows that changed).
+    // The rows are matched to the assets in order, which holds as long as the
+    // unit keeps the order of its list; past the first difference, by path.
+    const int Count = Table->topLevelItemCount();
+    QHash<QByteArray, AssetRow*> Rest;
+    bool InStep = true;
+    int Next = 0;
+    QList<PlacedRow*> Rows;
     Rows.reserve(static_cast<int>(Assets.size()));
     for (const Tamsel::Asset& Asset : Assets) {
-        const auto Meta = Cache.LookupAsset(Asset);
-        auto* Row = new AssetRow(RowTexts(Asset, Meta.get()), Asset.FullPath);
-        ByPath.insert(QByteArray::fromStdString(Asset.FullPath), Row);
+        AssetRow* Row = nullptr;
+        if (InStep && Next < Count) {
+            auto* Candidate = dynamic_cast<AssetRow*>(Table->topLevelItem(Next));
+            const QByteArray Path = QByteArray::fromRawData(Asset.FullPath.data(), int(Asset.FullPath.size()));
+            if (Candidate && Candidate->FullPath == Path) {
+                Row = Candidate;
+                ++Next;
+            } else {
+                InStep = false;
+                for (int I = Next; I < Count; ++I)
+                    if (auto* Other = dynamic_cast<AssetRow*>(Table->topLevelItem(I)))
+                        Rest.insert(Other->FullPath, Other);
+            }
+        }
+        if (!Row && !InStep)
+            Row = Rest.take(QByteArray::fromRawData(Asset.FullPath.data(), int(Asset.FullPath.size())));
+        if (!Row) // also for a path listed twice: the first took the row
+            Row = new AssetRow(QByteArray::fromStdString(Asset.FullPath));
+        Row->Show(Asset, Cache);
         Rows << Row;
     }
-    Table->addTopLevelItems(Rows);
-    for (const QByteArray& Path : Selected)
-        if (QTreeWidgetItem* Row = ByPath.value(Path))
-            Row->setSelected(true);
+    PlacedRow::Place(Table, Rows);
 
     Browser->UpdateIngestProgress(Assets);
     UpdateAssetsLabel(Assets);
@@ -159,7 +198,6 @@ void TamselView::AcceptAssets(const std::vector<Tamsel::Asset>& Assets) {
     if (!Alive)
         return;
     Table->verticalScrollBar()->setValue(Scroll);
-    Table->setUpdatesEnabled(true);
 }
 
 void TamselView::UpdateAssetsLabel(const std::vector<Tamsel::Asset>& Assets) {

@@ -3,6 +3,8 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QIcon>
+#include <QKeyEvent>
+#include <QPersistentModelIndex>
 
 #include <algorithm>
 
@@ -22,6 +24,13 @@ int WidestLine(const QFontMetrics& Metrics, const QString& Text) {
     for (const QStringRef& Line : Lines.splitRef('\n'))
         Widest = std::max(Widest, Metrics.horizontalAdvance(Line.toString()));
     return Widest;
+}
+
+// Read as it is: most rows have none, and making a QIcon of each would cost
+// a measure of a large table more than its texts.
+bool HasIcon(const QTreeWidgetItem& Item, int Column) {
+    const QVariant Icon = Item.data(Column, Qt::DecorationRole);
+    return Icon.isValid() && !Icon.isNull();
 }
 
 } // namespace
@@ -54,10 +63,51 @@ void FittedTreeWidget::changeEvent(QEvent* Event) {
     QTreeWidget::changeEvent(Event);
 }
 
+void FittedTreeWidget::keyPressEvent(QKeyEvent* Event) {
+    const QPersistentModelIndex Before = currentIndex();
+    QTreeWidget::keyPressEvent(Event);
+    // Auto-scroll also brings the current row into view; without it the
+    // keys would move the current row off screen.
+    if (!hasAutoScroll() && currentIndex().isValid() && currentIndex() != Before)
+        scrollTo(currentIndex());
+}
+
 void FittedTreeWidget::dataChanged(const QModelIndex& TopLeft, const QModelIndex& BottomRight,
                                    const QVector<int>& Roles) {
-    ForgetFitted();
+    // A refill changes a few cells of thousands: only a text of the rows at
+    // the top level is taken in as it is; anything else is measured anew.
+    const bool TextsOnly = !Roles.isEmpty() && !TopLeft.parent().isValid() &&
+                           std::all_of(Roles.begin(), Roles.end(),
+                                       [](int Role) { return Role == Qt::DisplayRole || Role == Qt::EditRole; });
+    for (int Column = TopLeft.column(); Column <= BottomRight.column(); ++Column) {
+        const auto Found = Fitted.find(Column);
+        if (Found != Fitted.end() && !(TextsOnly && Refit(*Found, Column, TopLeft.row(), BottomRight.row())))
+            Fitted.erase(Found);
+    }
+    // For more than one cell the base class repaints every row on screen; for
+    // the cells of one row (a refill tells of them at once) those cells do.
+    if (TopLeft != BottomRight && TopLeft.row() == BottomRight.row() && TopLeft.parent() == BottomRight.parent()) {
+        QTreeWidget::dataChanged(TopLeft, TopLeft, Roles);
+        for (int Column = TopLeft.column() + 1; Column <= BottomRight.column(); ++Column)
+            update(TopLeft.siblingAtColumn(Column));
+        return;
+    }
     QTreeWidget::dataChanged(TopLeft, BottomRight, Roles);
+}
+
+bool FittedTreeWidget::Refit(Fit& Column, int Index, int First, int Last) const {
+    for (int Row = First; Row <= Last; ++Row) {
+        const QTreeWidgetItem* Item = topLevelItem(Row);
+        if (!Item || Row == Column.WidestRow || Row == Column.IconRow || HasIcon(*Item, Index))
+            return false;
+        const int Width = TextWidth(Item->text(Index));
+        if (Width > Column.TextWidth) {
+            Column.TextWidth = Width;
+            Column.WidestRow = Row;
+            Column.Width = std::max(Column.Width, sizeHintForIndex(indexFromItem(Item, Index)).width());
+        }
+    }
+    return true;
 }
 
 int FittedTreeWidget::TextWidth(const QString& Text) const {
@@ -75,13 +125,13 @@ int FittedTreeWidget::sizeHintForColumn(int Column) const {
     auto Found = Fitted.constFind(Column);
     if (Found == Fitted.constEnd())
         Found = Fitted.insert(Column, MeasureColumn(Column));
-    if (*Found <= 0)
-        return *Found;
+    if (Found->Width <= 0)
+        return Found->Width;
     // The rows are top-level: only a decorated root indents them.
-    return *Found + (Column == 0 && rootIsDecorated() ? indentation() : 0);
+    return Found->Width + (Column == 0 && rootIsDecorated() ? indentation() : 0);
 }
 
-int FittedTreeWidget::MeasureColumn(int Column) const {
+FittedTreeWidget::Fit FittedTreeWidget::MeasureColumn(int Column) const {
     int Widest = -1;
     int WidestWidth = -1;
     int WithIcon = -1;
@@ -92,12 +142,13 @@ int FittedTreeWidget::MeasureColumn(int Column) const {
             WidestWidth = Width;
             Widest = Row;
         }
-        if (WithIcon < 0 && !Item->icon(Column).isNull())
+        if (WithIcon < 0 && HasIcon(*Item, Column))
             WithIcon = Row;
     }
-    int Hint = 0;
+    Fit Measured{0, WidestWidth, Widest, WithIcon};
     for (const int Row : {Widest, WithIcon})
         if (Row >= 0)
-            Hint = std::max(Hint, sizeHintForIndex(indexFromItem(topLevelItem(Row), Column)).width());
-    return Hint;
+            Measured.Width =
+                std::max(Measured.Width, sizeHintForIndex(indexFromItem(topLevelItem(Row), Column)).width());
+    return Measured;
 }

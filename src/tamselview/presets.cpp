@@ -8,6 +8,7 @@
 #include "playheadwidget.h"
 #include "shell/fittedtext.h"
 #include "tamselview/inputform.h"
+#include "tamselview/placedrow.h"
 #include "tamselview/playbackframe.h"
 
 #include <QCoreApplication>
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <utility>
 
 namespace {
 
@@ -55,6 +57,46 @@ Tamsel::StatusCode UpdateKeepingUnitChanges(Tamsel::Session& Session, const Tams
         std::find_if(Presets.begin(), Presets.end(), [&Edited](const Tamsel::Preset& P) { return P.PK == Edited.PK; });
     return Session.UpdatePreset(OnUnit != Presets.end() ? KeepUnitChanges(Edited, *OnUnit) : Edited);
 }
+
+// A preset's row; a rebuild changes only what changed of it.
+class PresetRow : public PlacedRow {
+public:
+    PresetRow() {
+        setFlags(RowFlags);
+        setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicator);
+    }
+
+    // P with its state S; ByPK finds the linked preset.
+    void Show(const Tamsel::Preset& P, const Tamsel::PresetState& S,
+              const std::unordered_map<int, const Tamsel::Preset*>& ByPK) {
+        QString Link;
+        if (P.Link >= 1) {
+            const auto Linked = ByPK.find(P.Link);
+            if (Linked != ByPK.end())
+                Link = QString::number(P.Link) + " - " + QString::fromStdString(Linked->second->Name);
+        }
+        QStringList Texts;
+        for (int C = 0; C < TamselView::PC_LINK; ++C)
+            Texts << QString();
+        Texts[Column(TamselView::PC_ID)] = QString::number(P.PK);
+        Texts[Column(TamselView::PC_NAME)] = QString::fromStdString(P.Name);
+        Texts[Column(TamselView::PC_NOTES)] = QString::fromStdString(P.Notes);
+        Texts[Column(TamselView::PC_TRT)] =
+            TimePositions::ClockText(TimePositions::TrimmedRunningTime(P.InPosition, P.OutPosition, S.TRT));
+        Texts[Column(TamselView::PC_LOOP)] = P.Loop == -1 ? QString("∞") : QString::number(P.Loop);
+        Texts[Column(TamselView::PC_LINK)] = Link;
+        SetTexts(Texts);
+        const RunState Now = !S.IsPlaying ? Stopped : S.IsPaused ? Paused : Playing;
+        if (Now != Shown) {
+            setIcon(Column(TamselView::PC_STATUS), QIcon(TamselView::GetIconForPreset(S)));
+            Shown = Now;
+        }
+    }
+
+private:
+    enum RunState { Stopped, Playing, Paused };
+    RunState Shown = Stopped; // a new row has no icon
+};
 
 } // namespace
 
@@ -101,7 +143,6 @@ void TamselView::AcceptPresets(const std::vector<Tamsel::Preset>& Fetched) {
     const int ScrollPosition = ScrollBar->value();
     PresetsView->setUpdatesEnabled(false);
     ScrollBar->setUpdatesEnabled(false);
-    PresetsView->clear();
 
     std::set<QString> TabTexts;
     for (const Tamsel::Preset& P : Presets)
@@ -117,14 +158,40 @@ void TamselView::AcceptPresets(const std::vector<Tamsel::Preset>& Fetched) {
     for (const Tamsel::Preset& P : Presets)
         ByPK.emplace(P.PK, &P);
 
-    bool AnySelected = false;
+    // A row stays with its preset, so that what the operator is doing in the
+    // table (current row, anchor, selection) outlives the rebuild.
+    std::unordered_map<int, PresetRow*> Shown;
+    for (int I = 0; I < PresetsView->topLevelItemCount(); ++I)
+        if (auto* Row = dynamic_cast<PresetRow*>(PresetsView->topLevelItem(I)))
+            Shown.emplace(RowPK(Row), Row);
+    QList<PlacedRow*> Rows;
+    std::vector<std::pair<QTreeWidgetItem*, bool>> RowsSelectedOnTheUnit; // with whether the row is new
+    std::set<int32_t> SelectedOnTheUnit;
     for (const Tamsel::Preset& P : Presets) {
         const auto Found = States.find(P.PK);
         const Tamsel::PresetState S = Found != States.end() ? Found->second : Tamsel::PresetState{};
-        if (P.TabDisplayOrder.count(Key))
-            AddPresetRow(P, S, ByPK);
-        if (S.IsSelected) {
-            ShowSelectedPreset(P, S);
+        if (S.IsSelected)
+            SelectedOnTheUnit.insert(P.PK);
+        if (!P.TabDisplayOrder.count(Key))
+            continue;
+        const auto Kept = Shown.find(P.PK);
+        const bool IsNew = Kept == Shown.end();
+        PresetRow* Row = IsNew ? new PresetRow : Kept->second;
+        if (!IsNew)
+            Shown.erase(Kept); // a PK listed twice gets two rows
+        Row->Show(P, S, ByPK);
+        Rows << Row;
+        if (S.IsSelected)
+            RowsSelectedOnTheUnit.emplace_back(Row, IsNew);
+    }
+    PlacedRow::Place(PresetsView, Rows);
+    FollowTheUnitsSelection(RowsSelectedOnTheUnit, SelectedOnTheUnit);
+
+    bool AnySelected = false;
+    for (const Tamsel::Preset& P : Presets) {
+        const auto Found = States.find(P.PK);
+        if (Found != States.end() && Found->second.IsSelected) {
+            ShowSelectedPreset(P, Found->second);
             AnySelected = true;
         }
     }
@@ -144,27 +211,16 @@ void TamselView::AcceptPresets(const std::vector<Tamsel::Preset>& Fetched) {
     QCoreApplication::processEvents();
 }
 
-void TamselView::AddPresetRow(const Tamsel::Preset& P, const Tamsel::PresetState& S,
-                              const std::unordered_map<int, const Tamsel::Preset*>& ByPK) {
-    auto* Item = new QTreeWidgetItem;
-    Item->setFlags(RowFlags);
-    Item->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicator);
-    Item->setText(Column(PC_ID), QString::number(P.PK));
-    Item->setText(Column(PC_NAME), QString::fromStdString(P.Name));
-    Item->setText(Column(PC_NOTES), QString::fromStdString(P.Notes));
-    Item->setText(Column(PC_TRT),
-                  TimePositions::ClockText(TimePositions::TrimmedRunningTime(P.InPosition, P.OutPosition, S.TRT)));
-    Item->setText(Column(PC_LOOP), P.Loop == -1 ? QString("∞") : QString::number(P.Loop));
-    if (P.Link >= 1) {
-        const auto Linked = ByPK.find(P.Link);
-        if (Linked != ByPK.end())
-            Item->setText(Column(PC_LINK),
-                          QString::number(P.Link) + " - " + QString::fromStdString(Linked->second->Name));
-    }
-    Item->setIcon(Column(PC_STATUS), QIcon(GetIconForPreset(S)));
-    PresetsView->addTopLevelItem(Item);
-    if (S.IsSelected)
-        PresetsView->setCurrentItem(Item);
+void TamselView::FollowTheUnitsSelection(const std::vector<std::pair<QTreeWidgetItem*, bool>>& Rows,
+                                         const std::set<int32_t>& SelectedOnTheUnit) {
+    // The operator's rows stay as they are while the unit's selection does. A
+    // preset the unit newly selected (from another client, say), or whose row
+    // is new, becomes the current row, selected alone, unless the operator
+    // has it selected already.
+    const std::set<int32_t> Before = std::exchange(UnitSelectionShown, SelectedOnTheUnit);
+    for (const auto& [Row, IsNew] : Rows)
+        if ((IsNew || !Before.count(RowPK(Row))) && !Row->isSelected())
+            PresetsView->setCurrentItem(Row);
 }
 
 void TamselView::ShowNoSelectedPreset() {

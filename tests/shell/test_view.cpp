@@ -336,30 +336,55 @@ TEST_F(ViewTest, PresetsThenPresetStatesRebuildTwiceInThatOrder) {
     EXPECT_EQ(PassCost({Tamsel::TAMSEL_STATE_PRESETSTATES, Tamsel::TAMSEL_STATE_PRESETS}).Presets, 1);
 }
 
-TEST_F(ViewTest, FailedFetchEndsThePassAndDropsItsBits) {
+TEST_F(ViewTest, FailedFetchEndsThePassAndTheNextPassFetchesAgain) {
     struct Case {
         const char* FailingCommand;
         std::initializer_list<Tamsel::StateEventType> Types;
         int Presets, States, Assets;
+        // What is left for the next pass: the failed report and those after it.
+        std::initializer_list<Tamsel::StateEventType> Left;
     };
     const Case Cases[] = {
         {"GetPresets",
          {Tamsel::TAMSEL_STATE_PRESETS, Tamsel::TAMSEL_STATE_ASSETS, Tamsel::TAMSEL_STATE_TIMECODE},
          1,
          0,
-         0},
-        {"GetAssets", {Tamsel::TAMSEL_STATE_ASSETS, Tamsel::TAMSEL_STATE_TIMECODE}, 0, 0, 1},
-        {"GetPresetStates", {Tamsel::TAMSEL_STATE_TIMECODE}, 0, 1, 0},
+         0,
+         {Tamsel::TAMSEL_STATE_PRESETS, Tamsel::TAMSEL_STATE_ASSETS, Tamsel::TAMSEL_STATE_TIMECODE}},
+        {"GetPresets", // the preset states' own fetch of the presets
+         {Tamsel::TAMSEL_STATE_PRESETSTATES, Tamsel::TAMSEL_STATE_ASSETS},
+         1,
+         0,
+         0,
+         {Tamsel::TAMSEL_STATE_PRESETSTATES, Tamsel::TAMSEL_STATE_ASSETS}},
+        {"GetAssets",
+         {Tamsel::TAMSEL_STATE_ASSETS, Tamsel::TAMSEL_STATE_TIMECODE},
+         0,
+         0,
+         1,
+         {Tamsel::TAMSEL_STATE_ASSETS, Tamsel::TAMSEL_STATE_TIMECODE}},
+        {"GetPresetStates", {Tamsel::TAMSEL_STATE_TIMECODE}, 0, 1, 0, {Tamsel::TAMSEL_STATE_TIMECODE}},
     };
     for (const auto& C : Cases) {
+        SCOPED_TRACE(C.FailingCommand);
         TamselSim::FailNextCalls(C.FailingCommand, 1, Tamsel::TAMSEL_STATUS_NETWORKERROR);
         const FetchCounts Cost = PassCost(C.Types);
-        EXPECT_EQ(Cost.Presets, C.Presets) << C.FailingCommand;
-        EXPECT_EQ(Cost.States, C.States) << C.FailingCommand;
-        EXPECT_EQ(Cost.Assets, C.Assets) << C.FailingCommand;
-        EXPECT_EQ(View->ViewUpdateFlags, 0) << C.FailingCommand;
-        // The dropped reports do not come back until the unit reports again.
-        EXPECT_TRUE(PassCost({}).None()) << C.FailingCommand;
+        EXPECT_EQ(Cost.Presets, C.Presets);
+        EXPECT_EQ(Cost.States, C.States);
+        EXPECT_EQ(Cost.Assets, C.Assets);
+        int Left = 0;
+        for (auto Type : C.Left)
+            Left |= 1 << (Type - 1);
+        EXPECT_EQ(View->ViewUpdateFlags, Left);
+        // The next pass, with no new report, fetches what failed and what
+        // was left, once.
+        const FetchCounts Again = PassCost({});
+        for (auto Type : C.Left) {
+            const int Fetched[] = {0, Again.Presets, Again.Presets, Again.Assets, 0, Again.States};
+            EXPECT_GE(Fetched[Type], 1) << Type;
+        }
+        EXPECT_EQ(View->ViewUpdateFlags, 0);
+        EXPECT_TRUE(PassCost({}).None());
     }
 }
 

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <memory>
 #include <thread>
+#include <vector>
 
 class ViewLifetime : public ShellTest {
 protected:
@@ -80,17 +81,21 @@ TEST_F(ViewLifetime, ClosingTheTabWhileAPresetTabClickRedraws) {
     TamselView* View = OpenView();
     ASSERT_TRUE(View);
     QTabBar* Bar = View->PresetsTabBar;
-    ASSERT_GT(Bar->count(), 0);
+    ASSERT_GT(Bar->count(), 1);
 
-    // When the click rebuilds the table, the events it lets run close the tab.
+    // When the click rebuilds the table for the other tab (its rows go), the
+    // events the rebuild lets run close the tab.
     auto* Model = View->PresetsView->model();
-    auto Closing = std::make_shared<QMetaObject::Connection>();
-    *Closing = QObject::connect(Model, &QAbstractItemModel::modelReset, Window.get(), [&, Closing] {
-        QObject::disconnect(*Closing);
+    auto Closing = std::make_shared<std::vector<QMetaObject::Connection>>();
+    auto Close = [&, Closing] {
+        for (const auto& C : *Closing)
+            QObject::disconnect(C);
         QTimer::singleShot(0, Window.get(), [&] { Window->OnTabCloseClick(Tabs()->indexOf(View)); });
-    });
+    };
+    Closing->push_back(QObject::connect(Model, &QAbstractItemModel::modelReset, Window.get(), Close));
+    Closing->push_back(QObject::connect(Model, &QAbstractItemModel::rowsRemoved, Window.get(), Close));
     const QPointer<TamselView> Watch(View);
-    QTest::mousePress(Bar, Qt::LeftButton, {}, Bar->tabRect(0).center());
+    QTest::mousePress(Bar, Qt::LeftButton, {}, Bar->tabRect(1).center());
     // The tab bar is still running its press handler when the signal returns:
     // the view, and with it the bar, must outlive that.
     ASSERT_FALSE(Watch.isNull());

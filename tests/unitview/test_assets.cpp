@@ -12,12 +12,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTabWidget>
@@ -26,6 +28,7 @@
 #include <QTextDocument>
 #include <QTimer>
 
+#include <algorithm>
 #include <map>
 
 using namespace UnitViewTest;
@@ -500,4 +503,116 @@ TEST_F(AssetTable, ClosingTheTabWhileARefillLetsEventsRun) {
     View->AcceptAssets(List);
     EXPECT_TRUE(Watch.isNull());
     EXPECT_EQ(Tabs->count(), 0);
+}
+
+// The operator picks rows of the widened table while the unit reports its
+// assets (each ingest step does): a report in between changes nothing of
+// what the operator is doing, and a Shift-click then Delete takes the range.
+TEST_F(AssetTable, ARefillKeepsTheOperatorsRowsAcrossAShiftClickThenDelete) {
+    SimNetwork::UnitDef Def;
+    Def.Drives = {DriveDef{"/mnt/Assets", Folder({})}};
+    StartUnit(Def);
+    auto Clip = [](int N) { return QString("clip_%1.mov").arg(N, 4, 10, QChar('0')); };
+    for (int N = 1; N <= 60; ++N)
+        Put("/mnt/Assets/" + Clip(N).toStdString(), 1048576 * N, Tamsel::TAMSEL_ASSETSTATE_READY);
+    Pump();
+    Window->resize(1600, 1000);
+    Activate();
+    QTest::mouseClick(Child<QPushButton>("ToggleAssetsViewButton"), Qt::LeftButton);
+    QTreeWidget* Table = Assets();
+    Table->scrollToItem(AssetRow(Clip(28)), QAbstractItemView::PositionAtTop);
+    QScrollBar* Bar = Table->verticalScrollBar();
+    const int Scroll = Bar->value();
+    ASSERT_GT(Scroll, 0);
+    auto ClickRow = [&](const QString& Name, Qt::KeyboardModifiers Keys) {
+        // On the name: the row is wider than the table.
+        const QPoint At(20, Table->visualItemRect(AssetRow(Name)).center().y());
+        ASSERT_TRUE(Table->viewport()->rect().contains(At)) << Name.toStdString();
+        QTest::mouseClick(Table->viewport(), Qt::LeftButton, Keys, At);
+    };
+    ClickRow(Clip(32), Qt::NoModifier);
+
+    struct Case {
+        const char* What;
+        std::function<void()> Report;
+    };
+    const Case Cases[] = {
+        {"an asset report that changes nothing",
+         [] { TamselSim::FireStateEvent(UnitGUID, Tamsel::TAMSEL_STATE_ASSETS); }},
+        {"one row changed, one gone, one come",
+         [&] {
+             Put("/mnt/Assets/" + Clip(40).toStdString(), 5, Tamsel::TAMSEL_ASSETSTATE_INGESTING);
+             ASSERT_EQ(Unit->DeleteAsset("/mnt/Assets/" + Clip(55).toStdString()), Tamsel::TAMSEL_STATUS_OK);
+             Put("/mnt/Assets/" + Clip(61).toStdString(), 5, Tamsel::TAMSEL_ASSETSTATE_INGESTING);
+         }},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.What);
+        C.Report();
+        Pump();
+        EXPECT_EQ(Table->currentItem() ? Table->currentItem()->text(0) : QString(), Clip(32));
+        EXPECT_EQ(Table->selectedItems().size(), 1);
+        EXPECT_EQ(Table->selectedItems().value(0) ? Table->selectedItems()[0]->text(0) : QString(), Clip(32));
+        EXPECT_EQ(Bar->value(), Scroll);
+    }
+    EXPECT_EQ(AssetRow(Clip(40))->text(1), "Ingesting");
+    // The only row of its state: its column widened for it.
+    EXPECT_GE(Table->header()->sectionSize(1), QFontMetrics(Table->font()).horizontalAdvance("Ingesting"));
+    EXPECT_EQ(Table->topLevelItem(Table->topLevelItemCount() - 1)->text(0), Clip(61));
+    EXPECT_EQ(Table->topLevelItemCount(), 60);
+
+    ClickRow(Clip(35), Qt::ShiftModifier);
+    Click("AssetDeleteButton");
+    EXPECT_EQ(Printed, "Marking asset \"/mnt/Assets/clip_0032.mov\" for deletion\n"
+                       "Marking asset \"/mnt/Assets/clip_0033.mov\" for deletion\n"
+                       "Marking asset \"/mnt/Assets/clip_0034.mov\" for deletion\n"
+                       "Marking asset \"/mnt/Assets/clip_0035.mov\" for deletion\n");
+    EXPECT_EQ(UnitAssets().size(), 56u);
+}
+
+// A unit that lists the same assets in another order: the rows follow it and
+// the operator's rows stay selected.
+TEST_F(AssetTable, RowsFollowTheUnitsOrderAndKeepTheSelection) {
+    StartDemo("127.0.0.1");
+    std::vector<Tamsel::Asset> List = UnitAssets();
+    ASSERT_EQ(List.size(), 4u);
+    Assets()->setCurrentItem(AssetRow("Opening.mp4"));
+    AssetRow("Square.mov")->setSelected(true);
+    std::reverse(List.begin(), List.end());
+    CaptureStdout([&] { View->AcceptAssets(List); });
+    QStringList Names;
+    for (const QStringList& Row : Cells())
+        Names << Row[0];
+    EXPECT_EQ(Names, QStringList({"Square.mov", "Silent.mp4", "Opening.mp4", "Loop.mov"}));
+    EXPECT_EQ(Assets()->currentItem(), AssetRow("Opening.mp4"));
+    QStringList Selected;
+    for (const QTreeWidgetItem* Row : Assets()->selectedItems())
+        Selected << Row->text(0);
+    Selected.sort();
+    EXPECT_EQ(Selected, QStringList({"Opening.mp4", "Square.mov"}));
+    EXPECT_EQ(AssetRow("Loop.mov")->text(5), "1920x1080@50");
+}
+
+// The unit deletes an asset and renames a preset, and the pass that hears of
+// both fails to fetch the presets: the next pass fetches both again.
+TEST_F(AssetTable, APassWhoseFetchFailedIsDoneAgainByTheNext) {
+    SimNetwork::UnitDef Def;
+    Def.Drives = {DriveDef{"/mnt/Assets", Folder({})}};
+    Def.Presets = {PresetDef(1, "Walk-in", {{"", 1}})};
+    StartUnit(Def);
+    Put("/mnt/Assets/a.mov", 10);
+    Put("/mnt/Assets/b.mov", 10);
+    Pump();
+    ASSERT_EQ(Cells().size(), 2u);
+    ASSERT_EQ(Unit->DeleteAsset("/mnt/Assets/a.mov"), Tamsel::TAMSEL_STATUS_OK);
+    Tamsel::Preset Renamed = Stored(1);
+    Renamed.Name = "House open";
+    ASSERT_EQ(Unit->UpdatePreset(Renamed), Tamsel::TAMSEL_STATUS_OK);
+    TamselSim::FailNextCalls("GetPresets", 1, Tamsel::TAMSEL_STATUS_NETWORKERROR);
+    Pump();
+    EXPECT_EQ(Row(1)->text(2), "Walk-in"); // nothing of that pass was shown
+    Pump();                                // no new report
+    ASSERT_EQ(Cells().size(), 1u);
+    EXPECT_EQ(Cells()[0][0], "b.mov");
+    EXPECT_EQ(Row(1)->text(2), "House open");
 }

@@ -3,6 +3,7 @@
 // column must be the one a tree built anew with the same rows gives.
 
 #include "tamselview/fittedtreewidget.h"
+#include "tamselview/placedrow.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -85,6 +86,20 @@ TEST(FittedTree, ColumnsFollowEveryChangeOfTheRows) {
              T.topLevelItem(1)->setText(Columns, QString(30, 'X'));
          }},
         {"sorted", [](FittedTreeWidget& T) { T.sortItems(1, Qt::DescendingOrder); }},
+        {"texts of a row change at once",
+         [](FittedTreeWidget& T) {
+             auto* Row = new PlacedRow({"a", "b", "c"});
+             T.addTopLevelItem(Row);
+             QApplication::processEvents();
+             Row->SetTexts({QString(70, 'W'), "b", QString(50, 'W')});
+         }},
+        {"the widest row's texts change at once",
+         [](FittedTreeWidget& T) {
+             auto* Row = new PlacedRow({QString(60, 'M'), "b", "c"});
+             T.insertTopLevelItem(0, Row);
+             QApplication::processEvents();
+             Row->SetTexts({"m", "1234", "c"});
+         }},
     };
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.What);

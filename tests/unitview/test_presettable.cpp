@@ -31,6 +31,8 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
+
 using namespace UnitViewTest;
 
 namespace {
@@ -632,4 +634,106 @@ TEST_F(PresetTable, PanelsAreClearedWhenTheSelectedPresetIsGone) {
     Pump();
     EXPECT_EQ(Child<QLabel>("GotosPresetLabel")->text(), "<b>Preset:</b> B");
     EXPECT_EQ(Head->TRT, Clip60MS);
+}
+
+// The operator picks rows while the unit reports what it does (every
+// selection and every take does): the rebuilds in between change nothing of
+// what the operator is doing, and a Shift-click then Delete takes the range.
+TEST_F(PresetTable, ARebuildKeepsTheOperatorsRowsAcrossAShiftClickThenDelete) {
+    std::vector<PresetDef> Many;
+    for (int PK = 1; PK <= 60; ++PK)
+        Many.push_back(PresetDef(PK, "Preset " + std::to_string(PK), {{"", PK}}));
+    Start(Many);
+    Window->resize(1600, 1000);
+    Activate();
+    Table()->scrollToItem(Row(30), QAbstractItemView::PositionAtTop);
+    QScrollBar* Bar = Table()->verticalScrollBar();
+    const int Scroll = Bar->value();
+    ASSERT_GT(Scroll, 0);
+    auto ClickRow = [&](int PK, Qt::KeyboardModifiers Keys) {
+        const QPoint At(40, Table()->visualItemRect(Row(PK)).center().y());
+        ASSERT_TRUE(Table()->viewport()->rect().contains(At)) << PK;
+        CaptureStdout([&] { QTest::mouseClick(Table()->viewport(), Qt::LeftButton, Keys, At); });
+    };
+    auto Selected = [&] {
+        std::vector<int> PKs;
+        for (const QTreeWidgetItem* Item : Table()->selectedItems())
+            PKs.push_back(Item->text(1).toInt());
+        std::sort(PKs.begin(), PKs.end());
+        return PKs;
+    };
+    auto ExpectKept = [&](int Current, const std::vector<int>& Rows) {
+        EXPECT_EQ(Table()->currentItem() ? Table()->currentItem()->text(1).toInt() : 0, Current);
+        EXPECT_EQ(Selected(), Rows);
+        EXPECT_EQ(Bar->value(), Scroll);
+    };
+
+    ClickRow(32, Qt::NoModifier);
+    ASSERT_TRUE(State(32).IsSelected);
+    Pump(); // the unit reports the selection
+    ExpectKept(32, {32});
+    Unit->Take(2); // and a take elsewhere, with a change of its row
+    Pump();
+    ExpectKept(32, {32});
+
+    ClickRow(35, Qt::ShiftModifier);
+    EXPECT_TRUE(State(32).IsSelected); // the unit keeps the first of them
+    Unit->End(2);
+    Pump();
+    ExpectKept(35, {32, 33, 34, 35});
+
+    TamselSim::ResetCallCounts();
+    QTest::mouseClick(Child<QPushButton>("DeletePresetsButton"), Qt::LeftButton);
+    EXPECT_EQ(TamselSim::CallCount("DeletePreset"), 4);
+    for (int PK = 31; PK <= 36; ++PK)
+        EXPECT_EQ(HasPreset(PK), PK < 32 || PK > 35) << PK;
+}
+
+// The keyboard moves the current row past the rows on screen: the table
+// follows it, and the rebuild that the unit's new selection brings keeps the
+// table where it is. A preset the unit selects on its own is still shown
+// selected, and the table does not scroll to it.
+TEST_F(PresetTable, KeysBringTheCurrentRowIntoViewAndARebuildKeepsIt) {
+    std::vector<PresetDef> Many;
+    for (int PK = 1; PK <= 60; ++PK)
+        Many.push_back(PresetDef(PK, "Preset " + std::to_string(PK), {{"", PK}}));
+    Start(Many);
+    Window->resize(1600, 1000);
+    Activate();
+    QScrollBar* Bar = Table()->verticalScrollBar();
+    auto OnScreen = [&](int PK) {
+        return Table()->viewport()->rect().contains(Table()->visualItemRect(Row(PK)).center());
+    };
+    CaptureStdout([&] {
+        QTest::mouseClick(Table()->viewport(), Qt::LeftButton, {},
+                          QPoint(40, Table()->visualItemRect(Row(2)).center().y()));
+    });
+    Pump();
+    struct Case {
+        Qt::Key Key;
+        int Presses;
+        int Current;
+    };
+    for (const Case& C : {Case{Qt::Key_Down, 10, 12}, Case{Qt::Key_End, 1, 60}, Case{Qt::Key_Home, 1, 1}}) {
+        SCOPED_TRACE(C.Key);
+        for (int I = 0; I < C.Presses; ++I) {
+            CaptureStdout([&] { QTest::keyClick(Table(), C.Key); });
+            Pump();
+        }
+        ASSERT_EQ(Table()->currentItem(), Row(C.Current));
+        ASSERT_TRUE(State(C.Current).IsSelected);
+        EXPECT_TRUE(OnScreen(C.Current));
+        const int Scroll = Bar->value();
+        Unit->Take(C.Current);
+        Pump();
+        EXPECT_EQ(Table()->currentItem(), Row(C.Current));
+        EXPECT_EQ(Bar->value(), Scroll);
+    }
+    const int Scroll = Bar->value();
+    Unit->SelectPreset(40);
+    Pump();
+    EXPECT_EQ(Table()->currentItem(), Row(40));
+    EXPECT_EQ(Table()->selectedItems(), QList<QTreeWidgetItem*>({Row(40)}));
+    EXPECT_FALSE(OnScreen(40));
+    EXPECT_EQ(Bar->value(), Scroll);
 }
