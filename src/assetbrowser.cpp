@@ -113,13 +113,13 @@ QList<QListWidgetItem*> AssetBrowser::ChosenRows() const {
 
 void AssetBrowser::ShowInBox(const std::string& Folder) {
     BoxFolder = Folder;
-    ui.PathChoice->setText(DisplayText::FromUnit(Folder));
+    ui.PathChoice->setText(AssetPaths::FolderText(HostOS, Folder));
 }
 
 std::string AssetBrowser::FolderInBox() const {
-    // Untouched, the box holds the bytes put into it; typed, the typed text.
-    const QString Text = ui.PathChoice->text();
-    return Text == DisplayText::FromUnit(BoxFolder) ? BoxFolder : Text.toStdString();
+    // Untouched, the box holds the bytes put into it; typed, the parts still
+    // as shown keep theirs.
+    return AssetPaths::TypedFolder(HostOS, ui.PathChoice->text(), BoxFolder);
 }
 
 void AssetBrowser::RefreshAll() {

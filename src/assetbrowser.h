@@ -18,7 +18,9 @@
 // of each name (shown as UTF-8 when valid, else as Latin-1), never from what
 // the folder box holds: a folder typed there is listed on Return, Up or a
 // double click, and when that listing fails or the folder would leave the
-// drive (WARNING) the box goes back to the folder shown. The poll lists the
+// drive (WARNING) the box goes back to the folder shown. The box shows each
+// name of its folder as the list does, and the names still shown as they were
+// when a folder is typed keep the unit's bytes. The poll lists the
 // folder shown and leaves the box alone; a listing that keeps failing is
 // logged once. Select and the import take the selected rows the filter shows.
 

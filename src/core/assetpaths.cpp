@@ -1,6 +1,9 @@
 #include "core/assetpaths.h"
 
+#include "core/displaytext.h"
+
 #include <QByteArray>
+#include <QStringList>
 
 #include <algorithm>
 
@@ -139,6 +142,46 @@ std::string ItemPath(const std::string& HostOS, const std::string& Drive, const 
             ++I;
     }
     return Result;
+}
+
+namespace {
+
+// The parts of Folder between the separators of the host, empty ones kept
+// (a leading separator gives an empty first part).
+std::vector<std::string> Parts(const std::string& Folder, char Sep) {
+    std::vector<std::string> Result(1);
+    for (const char C : Folder) {
+        if (C == Sep)
+            Result.emplace_back();
+        else
+            Result.back() += C;
+    }
+    return Result;
+}
+
+} // namespace
+
+QString FolderText(const std::string& HostOS, const std::string& Folder) {
+    QStringList Shown;
+    for (const std::string& Part : Parts(Folder, Separator(HostOS).toLatin1()))
+        Shown << DisplayText::FromUnit(Part);
+    return Shown.join(Separator(HostOS));
+}
+
+std::string TypedFolder(const std::string& HostOS, const QString& Typed, const std::string& Shown) {
+    const char Sep = Separator(HostOS).toLatin1();
+    const std::vector<std::string> ShownParts = Parts(Shown, Sep);
+    const QStringList TypedParts = Typed.split(Separator(HostOS));
+    std::string Folder;
+    bool AsShown = true;
+    for (int Index = 0; Index < TypedParts.size(); ++Index) {
+        if (Index > 0)
+            Folder += Sep;
+        AsShown = AsShown && size_t(Index) < ShownParts.size() &&
+                  TypedParts[Index] == DisplayText::FromUnit(ShownParts[size_t(Index)]);
+        Folder += AsShown ? ShownParts[size_t(Index)] : TypedParts[Index].toStdString();
+    }
+    return Folder;
 }
 
 QString PathText(const std::string& Bytes) {

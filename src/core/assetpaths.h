@@ -48,6 +48,16 @@ std::optional<std::string> FolderOnDrive(const std::string& HostOS, const std::s
 std::string ItemPath(const std::string& HostOS, const std::string& Drive, const std::string& Path,
                      const std::string& Name);
 
+// A folder of the unit's (its bytes) as the folder box shows it: each part
+// between separators shown as a name is (UTF-8 when valid, else Latin-1), so
+// that one part in Latin-1 does not change how the others read.
+QString FolderText(const std::string& HostOS, const std::string& Folder);
+// The folder an operator typed over the box that showed Shown (bytes, as
+// FolderText showed them): the leading parts still reading as they were shown
+// keep the unit's bytes, the rest is taken as typed (UTF-8). So a folder typed
+// below or above one named in Latin-1 keeps that name's bytes.
+std::string TypedFolder(const std::string& HostOS, const QString& Typed, const std::string& Shown);
+
 // A path of the unit's as a QString that gives back the same bytes with
 // PathBytes, whatever they are: UTF-8 where valid, each other byte as the
 // lone surrogate U+DC80 to U+DCFF. For paths handed on, not for showing

@@ -857,3 +857,50 @@ TEST_F(Browser, NamesThatAreNotUtf8OpenAndImportAsTheUnitGaveThem) {
     std::filesystem::remove_all(Latin1Folder);
     std::filesystem::remove(Assets + "/Caf\xe9_latin1.mp4");
 }
+
+// A folder typed below or above one named in Latin-1, the rest of the box as
+// shown, is listed by the unit's bytes of that name; the box shows each name
+// of the folder as the list does.
+TEST_F(Browser, FoldersTypedAroundALatin1NameKeepItsBytes) {
+    const std::string Usb = Folder({"Caf\xc3\xa9/"});
+    const std::string Latin1Folder = Usb + "/Caf\xc3\xa9/Dossier_\xe9t\xe9";
+    ASSERT_EQ(mkdir(Latin1Folder.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((Latin1Folder + "/Sub").c_str(), 0755), 0);
+    {
+        std::ofstream File(Latin1Folder + "/Sub/clip.mp4");
+        File << "xx";
+    }
+    UnitDef Def;
+    Def.Drives = {DriveDef{"/mnt/Assets", Folder({})}, DriveDef{"/media/USB1", Usb, true}};
+    Load(Def);
+    auto B = Open();
+    PickDrive(*B, "/media/USB1");
+    Activate(*B);
+    DoubleClick(*B, QString::fromUtf8("Café"));
+    DoubleClick(*B, QString::fromLatin1("Dossier_\xe9t\xe9"));
+    QLineEdit* Path = PathBox(*B);
+    EXPECT_EQ(Path->text(), QString::fromUtf8("/Café/Dossier_été"));
+    ASSERT_EQ(Rows(*B), QStringList({"Sub"}));
+
+    Path->setFocus();
+    Path->end(false);
+    QTest::keyClicks(Path, "/Sub");
+    Logged = CaptureStderr([&] { QTest::keyClick(Path, Qt::Key_Return); });
+    EXPECT_EQ(Logged, "");
+    EXPECT_EQ(Rows(*B), QStringList({"clip.mp4"}));
+    SelectRows(*B, {"clip.mp4"});
+    const QList<QStringList> Chosen = ClickSelect(*B);
+    ASSERT_EQ(Chosen.size(), 1);
+    EXPECT_EQ(AssetPaths::PathBytes(Chosen[0].value(0)), "/media/USB1/Caf\xc3\xa9/Dossier_\xe9t\xe9/Sub/clip.mp4");
+
+    Path->setFocus();
+    Path->end(false);
+    for (int Key = 0; Key < 4; ++Key)
+        QTest::keyClick(Path, Qt::Key_Backspace);
+    Logged = CaptureStderr([&] { QTest::keyClick(Path, Qt::Key_Return); });
+    EXPECT_EQ(Logged, "");
+    EXPECT_EQ(Rows(*B), QStringList({"Sub"}));
+
+    // Qt cannot name these files to remove them with their folders.
+    std::filesystem::remove_all(Latin1Folder);
+}

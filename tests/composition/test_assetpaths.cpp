@@ -203,6 +203,36 @@ TEST(AssetPaths, PathTextsKeepTheUnitsBytes) {
     EXPECT_TRUE(PathText("/media/USB1/Dossier_\xe9t\xe9").startsWith("/media/USB1/Dossier_"));
 }
 
+// The folder box shows each part of a folder as a name is shown, and a
+// folder typed over it keeps the unit's bytes of the parts still as shown.
+TEST(AssetPaths, FolderBoxTextsKeepTheUnitsBytes) {
+    const std::string Mixed = "/Caf\xc3\xa9/Dossier_\xe9t\xe9";
+    const QString MixedText = QString::fromUtf8("/Café/Dossier_été");
+    EXPECT_EQ(FolderText("LINUX", Mixed), MixedText);
+    EXPECT_EQ(FolderText("WINDOWS", "\\Dossier_\xe9t\xe9\\a/b"), QString::fromUtf8("\\Dossier_été\\a/b"));
+    EXPECT_EQ(FolderText("LINUX", ""), "");
+
+    struct Case {
+        const char* Host;
+        QString Typed;
+        std::string Shown, Folder;
+    };
+    const Case Cases[] = {
+        {"LINUX", MixedText, Mixed, Mixed},
+        {"LINUX", MixedText + "/Sub", Mixed, Mixed + "/Sub"},         // below it
+        {"LINUX", QString::fromUtf8("/Café"), Mixed, "/Caf\xc3\xa9"}, // above it
+        {"LINUX", QString::fromUtf8("/Café/Dossier_ét"), Mixed, "/Caf\xc3\xa9/Dossier_\xc3\xa9t"},
+        {"LINUX", QString::fromUtf8("/Dossier_été"), Mixed, "/Dossier_\xc3\xa9t\xc3\xa9"}, // typed anew
+        {"LINUX", "", Mixed, ""},
+        {"LINUX", "/Incomin", "/Incoming", "/Incomin"},
+        {"WINDOWS", QString::fromUtf8("\\Dossier_été\\x"), "\\Dossier_\xe9t\xe9", "\\Dossier_\xe9t\xe9\\x"},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Typed.toStdString());
+        EXPECT_EQ(TypedFolder(C.Host, C.Typed, C.Shown), C.Folder);
+    }
+}
+
 TEST(AssetPaths, NameAndFolderOfAnAssetPath) {
     struct Case {
         const char* Path;
