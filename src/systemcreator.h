@@ -79,8 +79,9 @@ private:
     // False when nothing is chosen.
     bool ShowUnits(QComboBox* List, const QStringList& Texts, const QStringList& ToolTips,
                    const std::optional<Tamsel::LANTamsel>& Chosen);
-    // Why a creation may not start with the units chosen; empty when it may.
-    std::string UnavailableChoice() const;
+    // Why a creation may not start with the units chosen: one marked
+    // unavailable, or missing from OnNetwork (found just now); empty when it may.
+    std::string UnavailableChoice(const std::vector<Tamsel::LANTamsel>& OnNetwork) const;
     // Shows the failure that ended a creation under the housekeeping boxes;
     // an empty text hides it.
     void ShowFailure(const std::string& Text);

@@ -88,12 +88,14 @@ bool SystemCreator::GetSelectedTamsel(Tamsel::LANTamsel& Out) {
     return false;
 }
 
-std::string SystemCreator::UnavailableChoice() const {
+std::string SystemCreator::UnavailableChoice(const std::vector<Tamsel::LANTamsel>& OnNetwork) const {
     for (const auto& [List, Role] : {std::pair{UI.PrimarySelect, "primary"}, std::pair{UI.BackupSelect, "backup"}}) {
         const QString Text = List->currentText();
-        if (IsUnavailableItem(Text))
-            return std::string("The ") + Role + " unit at " + ExtractIP(Text.toStdString()) +
-                   " is not on the network, nothing was configured.";
+        const std::string IP = ExtractIP(Text.toStdString());
+        const bool Found = std::any_of(OnNetwork.begin(), OnNetwork.end(),
+                                       [&IP](const Tamsel::LANTamsel& Unit) { return Unit.IP == IP; });
+        if (!IP.empty() && (IsUnavailableItem(Text) || !Found))
+            return std::string("The ") + Role + " unit at " + IP + " is not on the network, nothing was configured.";
     }
     return {};
 }

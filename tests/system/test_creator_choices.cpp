@@ -244,3 +244,33 @@ TEST_F(CreatorChoices, NDIUnitsShowTheirOwnModes) {
     CreateFor("127.0.0.1", "720p", "60");
     EXPECT_EQ(StatusOf(Created), Own);
 }
+
+// A chosen unit that left the network since the last refresh is found gone
+// when Create is pressed: nothing is asked of any unit, and the operator is
+// told which.
+TEST_F(CreatorChoices, UnitsGoneSinceTheLastRefreshStopTheCreation) {
+    const size_t KonaAssets = AssetsOf("127.0.0.1").size();
+    Child<QCheckBox>("AssetDelCheck")->setChecked(true);
+    struct Case {
+        const std::string* GUID;
+        std::string Failure;
+    };
+    for (const Case& C :
+         {Case{&NDIGUID, "The backup unit at 127.0.0.3 is not on the network, nothing was configured."},
+          Case{&KonaGUID, "The primary unit at 127.0.0.1 is not on the network, nothing was configured."}}) {
+        Choose("PrimarySelect", "127.0.0.1");
+        Choose("BackupSelect", "127.0.0.3");
+        TamselSim::SetOnline(*C.GUID, false);
+        TamselSim::ResetCallCounts();
+        const std::string Log = Create();
+        EXPECT_NE(Log.find(": " + C.Failure + "\n"), std::string::npos) << Log;
+        EXPECT_EQ(ShownFailure().toStdString(), C.Failure);
+        EXPECT_EQ(UnitCalls(), 0) << C.Failure;
+        EXPECT_TRUE(Creator->isVisible());
+        EXPECT_EQ(Tabs(), 0);
+        TamselSim::SetOnline(*C.GUID, true);
+        Refresh();
+    }
+    EXPECT_EQ(AssetsOf("127.0.0.1").size(), KonaAssets);
+    EXPECT_EQ(Listed(NDIGUID).CurrentRole, TAMSEL_ROLE_SINGLE);
+}
