@@ -137,16 +137,24 @@ void AssetBrowser::RefreshDrives() {
 
     std::vector<Tamsel::Drive> Drives;
     Tamsel::UnitType Type = Tamsel::TAMSEL_UTYPE_INVALID;
-    QList<QByteArray> Admitted;
-    if (Handle->Session->GetDisks(Drives) != Tamsel::TAMSEL_STATUS_OK) {
-        TLOG_ERROR << "Unable to fetch drives!";
-    } else if (Handle->Session->GetUnitType(Type) != Tamsel::TAMSEL_STATUS_OK) {
-        TLOG_ERROR << "Unable to determine unit type!";
-    } else {
-        for (const Tamsel::Drive& D : Drives)
-            if (AssetPaths::AdmitsDrive(Type, HostOS, InternalOnly, D.Mountpoint))
-                Admitted << AsBytes(D.Mountpoint);
+    std::string Failure;
+    if (Handle->Session->GetDisks(Drives) != Tamsel::TAMSEL_STATUS_OK)
+        Failure = "Unable to fetch drives!";
+    else if (Handle->Session->GetUnitType(Type) != Tamsel::TAMSEL_STATUS_OK)
+        Failure = "Unable to determine unit type!";
+    // A unit that does not answer (off the network for a moment) keeps the
+    // drive chosen and the list shown; the poll would repeat the failure.
+    if (!Failure.empty()) {
+        if (Failure != FailedDrives)
+            TLOG_ERROR << Failure;
+        FailedDrives = Failure;
+        return;
     }
+    FailedDrives.clear();
+    QList<QByteArray> Admitted;
+    for (const Tamsel::Drive& D : Drives)
+        if (AssetPaths::AdmitsDrive(Type, HostOS, InternalOnly, D.Mountpoint))
+            Admitted << AsBytes(D.Mountpoint);
 
     // Refilled only when the drives changed, so an open drop-down stays.
     QList<QByteArray> Current;

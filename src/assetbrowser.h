@@ -21,8 +21,9 @@
 // drive (WARNING) the box goes back to the folder shown. The box shows each
 // name of its folder as the list does, and the names still shown as they were
 // when a folder is typed keep the unit's bytes. The poll lists the
-// folder shown and leaves the box alone; a listing that keeps failing is
-// logged once. Select and the import take the selected rows the filter shows.
+// folder shown and leaves the box alone; a listing or a drive query that
+// keeps failing is logged once, and a unit that does not answer keeps the
+// drives and the list shown until it does. Select and the import take the selected rows the filter shows.
 
 #include "ui_assetbrowser.h"
 
@@ -124,4 +125,5 @@ private:
     std::string ShownFolder;
     std::string BoxFolder;     // the folder last put into the box, as bytes
     std::string FailedListing; // drive and folder of the failure last logged
+    std::string FailedDrives;  // the drive query's failure last logged
 };

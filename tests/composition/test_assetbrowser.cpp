@@ -519,8 +519,8 @@ TEST_F(Browser, NoDriveMeansNoPathAndNothingSent) {
     auto Folders = Open(false, true);
     EXPECT_TRUE(ClickSelect(*Folders).isEmpty());
 
-    // Drives that cannot be fetched leave the drive box empty too: the rows
-    // listed before cannot be chosen.
+    // Drives that cannot be fetched for a moment are no drive gone: the
+    // drive chosen and its rows stay.
     LoadLinux({"clip.mov"});
     auto B = Open();
     PickDrive(*B, "/media/USB1");
@@ -528,12 +528,11 @@ TEST_F(Browser, NoDriveMeansNoPathAndNothingSent) {
     TamselSim::FailNextCalls("GetDisks", 1, Tamsel::TAMSEL_STATUS_FAILED);
     Logged = CaptureStderr([&] { B->RefreshAll(); });
     EXPECT_TRUE(ContainsMatch(Logged, "ERROR: .*RefreshDrives:.*Unable to fetch drives!"));
-    EXPECT_TRUE(DriveTexts(*B).isEmpty());
-    EXPECT_TRUE(Rows(*B).isEmpty());
-    EXPECT_TRUE(ClickSelect(*B).isEmpty());
-    // Back on the next poll, at the first drive.
-    B->RefreshAll();
     EXPECT_EQ(DriveTexts(*B), QStringList({"/mnt/Assets", "/media/USB1"}));
+    EXPECT_EQ(Rows(*B), QStringList({"clip.mov"}));
+    EXPECT_EQ(ClickSelect(*B), QList<QStringList>({{"/media/USB1/clip.mov"}}));
+    B->RefreshAll();
+    EXPECT_EQ(Drives(*B)->currentText(), "/media/USB1");
 }
 
 TEST_F(Browser, AFailedListingOrUnitTypeKeepsOrEmptiesWhatIsShown) {
@@ -550,12 +549,50 @@ TEST_F(Browser, AFailedListingOrUnitTypeKeepsOrEmptiesWhatIsShown) {
     B->RefreshAll();
     EXPECT_EQ(Rows(*B), QStringList({"Show", "a.mov", "b.mov"}));
 
-    // A unit of unknown type lists no drive.
+    // A unit that cannot say its type keeps the drives and the list shown.
     TamselSim::FailNextCalls("GetUnitType", 1, Tamsel::TAMSEL_STATUS_FAILED);
     Logged = CaptureStderr([&] { B->RefreshAll(); });
     EXPECT_TRUE(ContainsMatch(Logged, "ERROR: .*RefreshDrives:.*Unable to determine unit type!"));
-    EXPECT_TRUE(DriveTexts(*B).isEmpty());
-    EXPECT_TRUE(Rows(*B).isEmpty());
+    EXPECT_EQ(Drives(*B)->currentText(), "/media/USB1");
+    EXPECT_EQ(Rows(*B), QStringList({"Show", "a.mov", "b.mov"}));
+}
+
+// A unit off the network for a moment (a reboot) leaves the drive, the
+// folder and the selection as they were, each failure logged once; back on
+// the network the same folder of the same drive is listed, not the folder of
+// that name on another drive.
+TEST_F(Browser, AUnitOffTheNetworkForAMomentKeepsWhatIsShown) {
+    LoadLinux({"Incoming/Trailer.mp4", "Other.mp4"}, {"Incoming/Elsewhere.mp4"});
+    auto B = Open();
+    PickDrive(*B, "/media/USB1");
+    B->show();
+    DoubleClick(*B, "Incoming");
+    SelectRows(*B, {"Trailer.mp4"});
+
+    TamselSim::SetOnline(UnitGUID, false);
+    Logged = CaptureStderr([&] {
+        for (int Poll = 0; Poll < 3; ++Poll)
+            B->RefreshAll();
+    });
+    EXPECT_TRUE(ContainsMatch(Logged, "^TamselUI: ERROR: .*Unable to fetch drives!\n"
+                                      "TamselUI: WARNING: .*Unable to list the folder \"/Incoming\" of drive "
+                                      "/media/USB1, got code [0-9]+; still showing \"/Incoming\"\n$"))
+        << Logged;
+    const auto Kept = [&](const char* When) {
+        EXPECT_EQ(DriveTexts(*B), QStringList({"/mnt/Assets", "/media/USB1"})) << When;
+        EXPECT_EQ(Drives(*B)->currentText(), "/media/USB1") << When;
+        EXPECT_EQ(PathBox(*B)->text(), "/Incoming") << When;
+        EXPECT_EQ(Rows(*B), QStringList({"Trailer.mp4"})) << When;
+        EXPECT_TRUE(Row(*B, "Trailer.mp4")->isSelected()) << When;
+    };
+    Kept("offline");
+
+    TamselSim::SetOnline(UnitGUID, true);
+    ASSERT_TRUE(Registered()->Reconnect(""));
+    Logged = CaptureStderr([&] { B->RefreshAll(); });
+    EXPECT_EQ(Logged, "");
+    Kept("back");
+    EXPECT_EQ(ClickSelect(*B), QList<QStringList>({{"/media/USB1/Incoming/Trailer.mp4"}}));
 }
 
 TEST_F(Browser, TypedFoldersLeavingTheDriveAreRefusedBeforeAnyCall) {
