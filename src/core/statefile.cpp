@@ -10,6 +10,8 @@
 
 #include <string>
 
+#include <unistd.h>
+
 namespace StateFile {
 
 namespace {
@@ -109,9 +111,15 @@ bool Save(Tamsel::Session& Session, const QString& Path, std::string* Failure) {
     QSaveFile File(Path);
     if (!File.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return Fail(TLOG_WARNING, Refused + ", unable to open for write.", Failure);
-    // The new file replaces the old one with the old one's permissions.
-    if (Existing.exists() && !File.setPermissions(ModeBits(Existing)))
-        return Fail(TLOG_WARNING, Refused + ", unable to keep the file's permissions.", Failure);
+    // The new file replaces the old one with the old one's permissions, and
+    // its owner and group where the user may give them (root may; anyone
+    // may keep his own, or a group he is in).
+    if (Existing.exists()) {
+        if (!File.setPermissions(ModeBits(Existing)))
+            return Fail(TLOG_WARNING, Refused + ", unable to keep the file's permissions.", Failure);
+        if (fchown(File.handle(), Existing.ownerId(), Existing.groupId()) != 0)
+            (void)fchown(File.handle(), uid_t(-1), Existing.groupId());
+    }
     const QByteArray Content = Compose(First, Second);
     if (File.write(Content) != Content.size() || !File.commit())
         return Fail(TLOG_WARNING, Refused + ", unable to write it whole.", Failure);

@@ -28,7 +28,8 @@ bool Split(const QByteArray& Content, std::string& First, std::string& Second);
 
 // Downloads the unit's state and writes it to Path. An existing file is
 // replaced only once the whole state is written, so it survives any failure,
-// and keeps its permissions; a read-only one, and a path naming anything but
+// and keeps its permissions (and owner and group where the user may give
+// them); a read-only one, and a path naming anything but
 // a regular file (a FIFO, a device, a folder), are refused. On failure, Failure
 // (when given) receives the text logged.
 bool Save(Tamsel::Session& Session, const QString& Path, std::string* Failure = nullptr);

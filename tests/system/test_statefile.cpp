@@ -22,6 +22,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace {
 
@@ -325,6 +326,21 @@ TEST_F(StateFileTest, SaveRefusesAReadOnlyFileAndKeepsTheModeOfAReplacedOne) {
         EXPECT_EQ(ModeOf(), Writable);
         EXPECT_EQ(Read(Path), StateFile::Compose(Download().first, Download().second));
     }
+}
+
+// A replaced file keeps its owner and group where the user may give them
+// (root may): an operator's file saved over by root stays the operator's.
+TEST_F(StateFileTest, AReplacedFileKeepsItsOwner) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "giving a file to another user takes root";
+    const QString Path = PathOf("unit.tmst");
+    Write(Path, "the earlier state");
+    ASSERT_EQ(chown(QFile::encodeName(Path).constData(), 12345, 23456), 0);
+    ASSERT_TRUE(StateFile::Save(*Unit, Path));
+    const QFileInfo Saved(Path);
+    EXPECT_EQ(Saved.ownerId(), 12345u);
+    EXPECT_EQ(Saved.groupId(), 23456u);
+    EXPECT_EQ(Read(Path), StateFile::Compose(Download().first, Download().second));
 }
 
 // A path that names no regular file (a FIFO, a device, a folder, directly or
