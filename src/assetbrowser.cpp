@@ -124,9 +124,24 @@ std::string AssetBrowser::FolderInBox() const {
 
 void AssetBrowser::RefreshAll() {
     RefreshDrives();
+    auto Handle = HandleFor(GUID);
+    if (!Handle || !Handle->Session)
+        return;
+    // The drive shown gone (ejected), the drive box holds another: that one
+    // is listed from its top, as when the operator picks a drive, and not at
+    // a folder of the same name.
+    const std::string Gone = ShownDrive;
+    if (!Gone.empty() && CurrentDrive() != Gone) {
+        const bool Untouched = FolderInBox() == BoxFolder;
+        if (!ListFolder(*Handle->Session, ""))
+            return;
+        TLOG_WARNING << "The drive " << Gone << " is no longer listed; showing the top folder of " << ShownDrive;
+        if (Untouched)
+            ShowInBox(ShownFolder);
+        return;
+    }
     // The folder shown, not the box: the operator may be typing in it.
-    if (auto Handle = HandleFor(GUID); Handle && Handle->Session)
-        ListFolder(*Handle->Session, ShownFolder);
+    ListFolder(*Handle->Session, ShownFolder);
 }
 
 void AssetBrowser::RefreshDrives() {

@@ -23,7 +23,8 @@
 // when a folder is typed keep the unit's bytes. The poll lists the
 // folder shown and leaves the box alone; a listing or a drive query that
 // keeps failing is logged once, and a unit that does not answer keeps the
-// drives and the list shown until it does. Select and the import take the selected rows the filter shows.
+// drives and the list shown until it does. A drive shown that is ejected
+// gives way to the top folder of the drive the drive box then holds. Select and the import take the selected rows the filter shows.
 
 #include "ui_assetbrowser.h"
 

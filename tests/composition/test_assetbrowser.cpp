@@ -941,3 +941,35 @@ TEST_F(Browser, FoldersTypedAroundALatin1NameKeepItsBytes) {
     // Qt cannot name these files to remove them with their folders.
     std::filesystem::remove_all(Latin1Folder);
 }
+
+// A drive ejected while shown gives way to the drive the box then holds,
+// listed from its top folder, never at a folder of the same name there; a
+// folder being typed stays in the box.
+TEST_F(Browser, AnEjectedDriveGivesWayToTheTopOfTheNext) {
+    for (const bool Typing : {false, true}) {
+        SCOPED_TRACE(Typing);
+        LoadLinux({"Incoming/Trailer.mp4", "Other.mp4"}, {"Incoming/Elsewhere.mp4", "top.mov"});
+        auto B = Open();
+        PickDrive(*B, "/media/USB1");
+        Activate(*B);
+        DoubleClick(*B, "Incoming");
+        SelectRows(*B, {"Trailer.mp4"});
+        if (Typing) {
+            PathBox(*B)->setFocus();
+            PathBox(*B)->selectAll();
+            QTest::keyClicks(PathBox(*B), "/Inc");
+        }
+        ASSERT_EQ(Unit->EjectDisk("/media/USB1"), Tamsel::TAMSEL_STATUS_OK);
+        Logged = CaptureStderr([&] { B->RefreshAll(); });
+        EXPECT_TRUE(ContainsMatch(Logged, "WARNING: .*The drive /media/USB1 is no longer listed; showing the top "
+                                          "folder of /mnt/Assets\n"))
+            << Logged;
+        EXPECT_EQ(Drives(*B)->currentText(), "/mnt/Assets");
+        EXPECT_EQ(Rows(*B), QStringList({"Incoming", "top.mov"}));
+        EXPECT_EQ(PathBox(*B)->text(), Typing ? "/Inc" : "");
+        List(*B)->selectAll();
+        EXPECT_EQ(ClickSelect(*B), QList<QStringList>({{"/mnt/Assets/top.mov"}}));
+        Logged = CaptureStderr([&] { B->RefreshAll(); });
+        EXPECT_EQ(Logged, "");
+    }
+}
