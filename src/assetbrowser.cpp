@@ -135,7 +135,8 @@ void AssetBrowser::RefreshAll() {
         const bool Untouched = FolderInBox() == BoxFolder;
         if (!ListFolder(*Handle->Session, ""))
             return;
-        TLOG_WARNING << "The drive " << Gone << " is no longer listed; showing the top folder of " << ShownDrive;
+        TLOG_WARNING << "The drive " << Gone << " is no longer listed; "
+                     << (ShownDrive.empty() ? "no drive is left" : "showing the top folder of " + ShownDrive);
         if (Untouched)
             ShowInBox(ShownFolder);
         return;

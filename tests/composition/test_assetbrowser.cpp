@@ -972,4 +972,18 @@ TEST_F(Browser, AnEjectedDriveGivesWayToTheTopOfTheNext) {
         Logged = CaptureStderr([&] { B->RefreshAll(); });
         EXPECT_EQ(Logged, "");
     }
+    // The last drive ejected: nothing is listed, or chosen.
+    UnitDef Def;
+    Def.Drives = {DriveDef{"/", Folder({})}, DriveDef{"/media/USB1", Folder({"Show/"}), true}};
+    Def.WatchPaths = {"/"};
+    Load(Def);
+    auto B = Open(false, true);
+    ASSERT_EQ(Rows(*B), QStringList({"Show"}));
+    ASSERT_EQ(Unit->EjectDisk("/media/USB1"), Tamsel::TAMSEL_STATUS_OK);
+    Logged = CaptureStderr([&] { B->RefreshAll(); });
+    EXPECT_TRUE(ContainsMatch(Logged, "WARNING: .*The drive /media/USB1 is no longer listed; no drive is left\n"))
+        << Logged;
+    EXPECT_TRUE(DriveTexts(*B).isEmpty());
+    EXPECT_TRUE(Rows(*B).isEmpty());
+    EXPECT_TRUE(ClickSelect(*B).isEmpty());
 }
