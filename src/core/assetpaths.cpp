@@ -171,7 +171,11 @@ QString FolderText(const std::string& HostOS, const std::string& Folder) {
 std::string TypedFolder(const std::string& HostOS, const QString& Typed, const std::string& Shown) {
     const char Sep = Separator(HostOS).toLatin1();
     const std::vector<std::string> ShownParts = Parts(Shown, Sep);
-    const QStringList TypedParts = Typed.split(Separator(HostOS));
+    // On Windows a typed slash separates parts as a backslash does.
+    QString Normalised = Typed;
+    if (IsWindows(HostOS))
+        Normalised.replace('/', Separator(HostOS));
+    const QStringList TypedParts = Normalised.split(Separator(HostOS));
     std::string Folder;
     bool AsShown = true;
     for (int Index = 0; Index < TypedParts.size(); ++Index) {

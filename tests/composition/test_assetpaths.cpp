@@ -226,6 +226,7 @@ TEST(AssetPaths, FolderBoxTextsKeepTheUnitsBytes) {
         {"LINUX", "", Mixed, ""},
         {"LINUX", "/Incomin", "/Incoming", "/Incomin"},
         {"WINDOWS", QString::fromUtf8("\\Dossier_été\\x"), "\\Dossier_\xe9t\xe9", "\\Dossier_\xe9t\xe9\\x"},
+        {"WINDOWS", QString::fromUtf8("\\Dossier_été/x"), "\\Dossier_\xe9t\xe9", "\\Dossier_\xe9t\xe9\\x"},
     };
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.Typed.toStdString());
