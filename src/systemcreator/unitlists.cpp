@@ -130,10 +130,14 @@ void SystemCreator::PopulateNetworkWidgets() {
     QStringList Addresses;
     for (int Index = 0; Index < 4; ++Index) {
         Tamsel::NetworkInfo Info{};
-        if (Handle->Session->GetIP(Index, Info) != Tamsel::TAMSEL_STATUS_OK) {
+        if (const auto Status = Handle->Session->GetIP(Index, Info); Status != Tamsel::TAMSEL_STATUS_OK) {
             const std::string Text = "Unable to get network info for adapter ID " + std::to_string(Index);
             if (IsNewFault(Text))
                 TLOG_WARNING << Text;
+            // Every unit has a first adapter: a unit that does not answer
+            // keeps the adapters listed and the one chosen.
+            if (Index == 0 || Status == Tamsel::TAMSEL_STATUS_NETWORKERROR)
+                return;
             break;
         }
         Items << Prefix + QString::number(Index + 1);

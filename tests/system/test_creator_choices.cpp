@@ -199,6 +199,28 @@ TEST_F(CreatorChoices, ARefreshFindingTheSameUnitsChangesNoChoice) {
     EXPECT_EQ(Child<QLineEdit>("IPEdit")->text(), "10.20.0.2");
 }
 
+// A primary that does not answer for its adapters at one refresh keeps the
+// adapters listed and the one chosen.
+TEST_F(CreatorChoices, AdaptersNotReadForAMomentKeepTheChoice) {
+    Choose("PrimarySelect", "127.0.0.1");
+    QTest::keyClick(Combo("AdapterBox"), Qt::Key_Down);
+    QTest::keyClick(Combo("AdapterBox"), Qt::Key_Down);
+    ASSERT_EQ(Combo("AdapterBox")->currentText(), "Adapter 3");
+    const QString Address = Child<QLineEdit>("IPEdit")->text();
+    for (const StatusCode Status : {TAMSEL_STATUS_FAILED, TAMSEL_STATUS_NETWORKERROR}) {
+        SCOPED_TRACE(Status);
+        TamselSim::FailNextCalls("GetIP", 1, Status);
+        const std::string Log = CaptureStderr([&] { Refresh(); });
+        EXPECT_NE(Log.find("WARNING: "), std::string::npos) << Log;
+        EXPECT_NE(Log.find(": Unable to get network info for adapter ID 0\n"), std::string::npos) << Log;
+        EXPECT_EQ(Items(Combo("AdapterBox")), QStringList({"Adapter 1", "Adapter 2", "Adapter 3", "Adapter 4"}));
+        EXPECT_EQ(Combo("AdapterBox")->currentText(), "Adapter 3");
+        EXPECT_EQ(Child<QLineEdit>("IPEdit")->text(), Address);
+        Refresh();
+        EXPECT_EQ(Combo("AdapterBox")->currentText(), "Adapter 3");
+    }
+}
+
 TEST_F(CreatorChoices, OpenListsKeepTheirHighlightOverARefresh) {
     Choose("PrimarySelect", "127.0.0.1");
     for (const char* Name : Pickers) {
