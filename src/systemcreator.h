@@ -31,7 +31,8 @@ public:
     // Refills the two unit lists from the units on the network; nothing while
     // the window is hidden or a creation runs. A chosen unit missing from the
     // network stays chosen, marked unavailable, until it is back; a refresh
-    // that finds the same units and adapters changes no list.
+    // that finds the same units and adapters changes no list, nor one whose
+    // primary does not answer for its adapters.
     void RefreshLANTamsels();
     // The listed unit chosen as primary; false when there is none or it is
     // unavailable.
