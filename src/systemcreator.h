@@ -66,6 +66,8 @@ private:
     // The adapter fault PopulateNetworkWidgets logged last (unit and text),
     // so that one lasting fault is logged once.
     std::string AdapterFault;
+    // The address of the unit whose adapters AdapterBox lists.
+    std::string AdaptersListed;
 
     // SDI1ResPicker to SDI4ResPicker, output 1 first.
     std::array<QComboBox*, 4> ResPickers() const;

@@ -135,8 +135,9 @@ void SystemCreator::PopulateNetworkWidgets() {
             if (IsNewFault(Text))
                 TLOG_WARNING << Text;
             // Every unit has a first adapter: a unit that does not answer
-            // keeps the adapters listed and the one chosen.
-            if (Index == 0 || Status == Tamsel::TAMSEL_STATUS_NETWORKERROR)
+            // keeps the adapters listed and the one chosen, when they are
+            // its own.
+            if ((Index == 0 || Status == Tamsel::TAMSEL_STATUS_NETWORKERROR) && Primary.IP == AdaptersListed)
                 return;
             break;
         }
@@ -149,6 +150,7 @@ void SystemCreator::PopulateNetworkWidgets() {
     const QString Chosen = UI.AdapterBox->currentText();
     if (ReplaceItems(UI.AdapterBox, Items))
         UI.AdapterBox->setCurrentIndex(std::max(0, UI.AdapterBox->findText(Chosen)));
+    AdaptersListed = Primary.IP;
     // The address of the adapter the list ends on, never one of the previous
     // primary's.
     const int Current = UI.AdapterBox->currentIndex();

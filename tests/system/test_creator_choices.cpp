@@ -219,6 +219,11 @@ TEST_F(CreatorChoices, AdaptersNotReadForAMomentKeepTheChoice) {
         Refresh();
         EXPECT_EQ(Combo("AdapterBox")->currentText(), "Adapter 3");
     }
+    // Another primary that does not answer shows none of the first one's.
+    TamselSim::FailNextCalls("GetIP", 1, TAMSEL_STATUS_NETWORKERROR);
+    CaptureStderr([&] { Choose("PrimarySelect", "127.0.0.2"); });
+    EXPECT_EQ(Combo("AdapterBox")->count(), 0);
+    EXPECT_EQ(Child<QLineEdit>("IPEdit")->text(), "");
 }
 
 TEST_F(CreatorChoices, OpenListsKeepTheirHighlightOverARefresh) {
