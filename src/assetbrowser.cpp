@@ -113,19 +113,36 @@ QList<QListWidgetItem*> AssetBrowser::ChosenRows() const {
 
 void AssetBrowser::ShowInBox(const std::string& Folder) {
     BoxFolder = Folder;
-    ui.PathChoice->setText(DisplayText::FromUnit(Folder));
+    ui.PathChoice->setText(AssetPaths::FolderText(HostOS, Folder));
 }
 
 std::string AssetBrowser::FolderInBox() const {
-    // What the operator left of the folder put into the box keeps its bytes.
-    return AssetPaths::TypedFolder(HostOS, BoxFolder, ui.PathChoice->text());
+    // Untouched, the box holds the bytes put into it; typed, the parts still
+    // as shown keep theirs.
+    return AssetPaths::TypedFolder(HostOS, ui.PathChoice->text(), BoxFolder);
 }
 
 void AssetBrowser::RefreshAll() {
     RefreshDrives();
+    auto Handle = HandleFor(GUID);
+    if (!Handle || !Handle->Session)
+        return;
+    // The drive shown gone (ejected), the drive box holds another: that one
+    // is listed from its top, as when the operator picks a drive, and not at
+    // a folder of the same name.
+    const std::string Gone = ShownDrive;
+    if (!Gone.empty() && CurrentDrive() != Gone) {
+        const bool Untouched = FolderInBox() == BoxFolder;
+        if (!ListFolder(*Handle->Session, ""))
+            return;
+        TLOG_WARNING << "The drive " << Gone << " is no longer listed; "
+                     << (ShownDrive.empty() ? "no drive is left" : "showing the top folder of " + ShownDrive);
+        if (Untouched)
+            ShowInBox(ShownFolder);
+        return;
+    }
     // The folder shown, not the box: the operator may be typing in it.
-    if (auto Handle = HandleFor(GUID); Handle && Handle->Session)
-        ListFolder(*Handle->Session, ShownFolder);
+    ListFolder(*Handle->Session, ShownFolder);
 }
 
 void AssetBrowser::RefreshDrives() {
@@ -136,16 +153,24 @@ void AssetBrowser::RefreshDrives() {
 
     std::vector<Tamsel::Drive> Drives;
     Tamsel::UnitType Type = Tamsel::TAMSEL_UTYPE_INVALID;
-    QList<QByteArray> Admitted;
-    if (Handle->Session->GetDisks(Drives) != Tamsel::TAMSEL_STATUS_OK) {
-        TLOG_ERROR << "Unable to fetch drives!";
-    } else if (Handle->Session->GetUnitType(Type) != Tamsel::TAMSEL_STATUS_OK) {
-        TLOG_ERROR << "Unable to determine unit type!";
-    } else {
-        for (const Tamsel::Drive& D : Drives)
-            if (AssetPaths::AdmitsDrive(Type, HostOS, InternalOnly, D.Mountpoint))
-                Admitted << AsBytes(D.Mountpoint);
+    std::string Failure;
+    if (Handle->Session->GetDisks(Drives) != Tamsel::TAMSEL_STATUS_OK)
+        Failure = "Unable to fetch drives!";
+    else if (Handle->Session->GetUnitType(Type) != Tamsel::TAMSEL_STATUS_OK)
+        Failure = "Unable to determine unit type!";
+    // A unit that does not answer (off the network for a moment) keeps the
+    // drive chosen and the list shown; the poll would repeat the failure.
+    if (!Failure.empty()) {
+        if (Failure != FailedDrives)
+            TLOG_ERROR << Failure;
+        FailedDrives = Failure;
+        return;
     }
+    FailedDrives.clear();
+    QList<QByteArray> Admitted;
+    for (const Tamsel::Drive& D : Drives)
+        if (AssetPaths::AdmitsDrive(Type, HostOS, InternalOnly, D.Mountpoint))
+            Admitted << AsBytes(D.Mountpoint);
 
     // Refilled only when the drives changed, so an open drop-down stays.
     QList<QByteArray> Current;

@@ -18,9 +18,14 @@
 // of each name (shown as UTF-8 when valid, else as Latin-1), never from what
 // the folder box holds: a folder typed there is listed on Return, Up or a
 // double click, and when that listing fails or the folder would leave the
-// drive (WARNING) the box goes back to the folder shown. The poll lists the
-// folder shown and leaves the box alone; a listing that keeps failing is
-// logged once. Select and the import take the selected rows the filter shows.
+// drive (WARNING) the box goes back to the folder shown. The box shows each
+// name of its folder as the list does, and the names still shown as they were
+// when a folder is typed keep the unit's bytes. The poll lists the folder
+// shown and leaves the box alone; a listing or a drive query that keeps
+// failing is logged once, and a unit that does not answer keeps the drives and
+// the list shown until it does. A drive shown that is ejected gives way to the
+// top folder of the drive the drive box then holds. Select and the import take
+// the selected rows the filter shows.
 
 #include "ui_assetbrowser.h"
 
@@ -122,4 +127,5 @@ private:
     std::string ShownFolder;
     std::string BoxFolder;     // the folder last put into the box, as bytes
     std::string FailedListing; // drive and folder of the failure last logged
+    std::string FailedDrives;  // the drive query's failure last logged
 };

@@ -31,7 +31,8 @@ public:
     // Refills the two unit lists from the units on the network; nothing while
     // the window is hidden or a creation runs. A chosen unit missing from the
     // network stays chosen, marked unavailable, until it is back; a refresh
-    // that finds the same units and adapters changes no list.
+    // that finds the same units and adapters changes no list, nor one whose
+    // primary does not answer for its adapters.
     void RefreshLANTamsels();
     // The listed unit chosen as primary; false when there is none or it is
     // unavailable.
@@ -65,6 +66,8 @@ private:
     // The adapter fault PopulateNetworkWidgets logged last (unit and text),
     // so that one lasting fault is logged once.
     std::string AdapterFault;
+    // The address of the unit whose adapters AdapterBox lists.
+    std::string AdaptersListed;
 
     // SDI1ResPicker to SDI4ResPicker, output 1 first.
     std::array<QComboBox*, 4> ResPickers() const;
@@ -79,8 +82,9 @@ private:
     // False when nothing is chosen.
     bool ShowUnits(QComboBox* List, const QStringList& Texts, const QStringList& ToolTips,
                    const std::optional<Tamsel::LANTamsel>& Chosen);
-    // Why a creation may not start with the units chosen; empty when it may.
-    std::string UnavailableChoice() const;
+    // Why a creation may not start with the units chosen: one marked
+    // unavailable, or missing from OnNetwork (found just now); empty when it may.
+    std::string UnavailableChoice(const std::vector<Tamsel::LANTamsel>& OnNetwork) const;
     // Shows the failure that ended a creation under the housekeeping boxes;
     // an empty text hides it.
     void ShowFailure(const std::string& Text);

@@ -3,6 +3,7 @@
 #include "core/displaytext.h"
 
 #include <QByteArray>
+#include <QStringList>
 
 #include <algorithm>
 
@@ -114,24 +115,6 @@ bool StaysOnDrive(const std::string& HostOS, const std::string& Subpath) {
     return FolderOnDrive(HostOS, Subpath).has_value();
 }
 
-std::string TypedFolder(const std::string& HostOS, const std::string& Shown, const QString& Text) {
-    const QString ShownText = DisplayText::FromUnit(Shown);
-    // Shown as UTF-8, the text gives back its bytes as it is.
-    if (ShownText.toStdString() == Shown)
-        return Text.toStdString();
-    // Shown as Latin-1: a character of ShownText is a byte of Shown. The
-    // parts kept whole keep their bytes; a part changed is typed anew.
-    const auto EndsPart = [&](const QString& In, int At) {
-        return At == In.size() || (In[At].unicode() < 0x80 && IsSeparator(HostOS, char(In[At].unicode())));
-    };
-    int Kept = 0;
-    while (Kept < ShownText.size() && Kept < Text.size() && ShownText[Kept] == Text[Kept])
-        ++Kept;
-    while (Kept > 0 && !(EndsPart(ShownText, Kept) && EndsPart(Text, Kept)))
-        --Kept;
-    return Shown.substr(0, size_t(Kept)) + Text.mid(Kept).toStdString();
-}
-
 std::string ItemPath(const std::string& HostOS, const std::string& Drive, const std::string& Path,
                      const std::string& Name) {
     if (Drive.empty())
@@ -159,6 +142,50 @@ std::string ItemPath(const std::string& HostOS, const std::string& Drive, const 
             ++I;
     }
     return Result;
+}
+
+namespace {
+
+// The parts of Folder between the separators of the host, empty ones kept
+// (a leading separator gives an empty first part).
+std::vector<std::string> Parts(const std::string& Folder, char Sep) {
+    std::vector<std::string> Result(1);
+    for (const char C : Folder) {
+        if (C == Sep)
+            Result.emplace_back();
+        else
+            Result.back() += C;
+    }
+    return Result;
+}
+
+} // namespace
+
+QString FolderText(const std::string& HostOS, const std::string& Folder) {
+    QStringList Shown;
+    for (const std::string& Part : Parts(Folder, Separator(HostOS).toLatin1()))
+        Shown << DisplayText::FromUnit(Part);
+    return Shown.join(Separator(HostOS));
+}
+
+std::string TypedFolder(const std::string& HostOS, const QString& Typed, const std::string& Shown) {
+    const char Sep = Separator(HostOS).toLatin1();
+    const std::vector<std::string> ShownParts = Parts(Shown, Sep);
+    // On Windows a typed slash separates parts as a backslash does.
+    QString Normalised = Typed;
+    if (IsWindows(HostOS))
+        Normalised.replace('/', Separator(HostOS));
+    const QStringList TypedParts = Normalised.split(Separator(HostOS));
+    std::string Folder;
+    bool AsShown = true;
+    for (int Index = 0; Index < TypedParts.size(); ++Index) {
+        if (Index > 0)
+            Folder += Sep;
+        AsShown = AsShown && size_t(Index) < ShownParts.size() &&
+                  TypedParts[Index] == DisplayText::FromUnit(ShownParts[size_t(Index)]);
+        Folder += AsShown ? ShownParts[size_t(Index)] : TypedParts[Index].toStdString();
+    }
+    return Folder;
 }
 
 QString PathText(const std::string& Bytes) {

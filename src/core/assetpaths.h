@@ -41,19 +41,22 @@ bool StaysOnDrive(const std::string& HostOS, const std::string& Subpath);
 // "/show1", "a/./b/" gives "a\b" on "WINDOWS"); none when it leaves the drive.
 std::optional<std::string> FolderOnDrive(const std::string& HostOS, const std::string& Subpath);
 
-// The folder a folder box holds, as the unit's bytes, when Shown (bytes) was
-// put into it and it now reads Text. Shown is displayed as UTF-8 when valid,
-// else as Latin-1: the parts at its start the operator left as they stand
-// keep their bytes, and what was typed is UTF-8 ("/Dossier_\xe9t\xe9" shown,
-// "/Sub" typed after it, gives "/Dossier_\xe9t\xe9/Sub").
-std::string TypedFolder(const std::string& HostOS, const std::string& Shown, const QString& Text);
-
 // Full path on the unit of the entry Name of folder Path on the drive
 // mounted at Drive (Name empty: the folder itself, with a trailing
 // separator), all of them the unit's bytes. Empty when Drive is, or on a
 // "WINDOWS" host holds no more than separators: no drive, no path.
 std::string ItemPath(const std::string& HostOS, const std::string& Drive, const std::string& Path,
                      const std::string& Name);
+
+// A folder of the unit's (its bytes) as the folder box shows it: each part
+// between separators shown as a name is (UTF-8 when valid, else Latin-1), so
+// that one part in Latin-1 does not change how the others read.
+QString FolderText(const std::string& HostOS, const std::string& Folder);
+// The folder an operator typed over the box that showed Shown (bytes, as
+// FolderText showed them): the leading parts still reading as they were shown
+// keep the unit's bytes, the rest is taken as typed (UTF-8). So a folder typed
+// below or above one named in Latin-1 keeps that name's bytes.
+std::string TypedFolder(const std::string& HostOS, const QString& Typed, const std::string& Shown);
 
 // A path of the unit's as a QString that gives back the same bytes with
 // PathBytes, whatever they are: UTF-8 where valid, each other byte as the

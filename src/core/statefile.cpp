@@ -95,6 +95,10 @@ bool Save(Tamsel::Session& Session, const QString& Path, std::string* Failure) {
     // Replacing the file would not need its own write permission, only the
     // folder's: a read-only file is left alone.
     const QFileInfo Existing(Path);
+    // A FIFO, a device or a folder would be replaced by a file (a link is
+    // followed to what it names).
+    if (Existing.exists() && !Existing.isFile())
+        return Fail(TLOG_WARNING, Refused + ", it is not a regular file.", Failure);
     if (Existing.exists() && IsReadOnly(Existing))
         return Fail(TLOG_WARNING, Refused + ", the file is read-only.", Failure);
     std::string First, Second;

@@ -29,7 +29,8 @@ bool Split(const QByteArray& Content, std::string& First, std::string& Second);
 // Downloads the unit's state and writes it to Path. An existing file is
 // replaced only once the whole state is written, so it survives any failure,
 // and keeps its permissions, owner and group (refused when not even the group
-// can be kept); a read-only one is refused. On failure, Failure
+// can be kept); a read-only one, and a path naming anything but a regular file
+// (a FIFO, a device, a folder), are refused. On failure, Failure
 // (when given) receives the text logged.
 bool Save(Tamsel::Session& Session, const QString& Path, std::string* Failure = nullptr);
 // Reads the state file at Path (a regular file up to MaximumSize) and sends

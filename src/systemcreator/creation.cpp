@@ -103,8 +103,9 @@ void SystemCreator::OnCreateClicked() {
     const std::string Backup = ExtractIP(UI.BackupSelect->currentText().toStdString());
     if (Primary.empty())
         return;
-    // A chosen unit off the network: nothing is asked of any unit.
-    if (Failure = UnavailableChoice(); !Failure.empty()) {
+    // A chosen unit off the network, as listed or gone since the last
+    // refresh: nothing is asked of any unit.
+    if (Failure = UnavailableChoice(Tamsel::GetLANTamsels()); !Failure.empty()) {
         TLOG_ERROR << Failure;
         return ShowFailure(Failure);
     }
@@ -194,8 +195,12 @@ void SystemCreator::OnCreateClicked() {
         TLOG_DEBUG << "Configuring unit at IP " << Backup << " as a mirror for " << Primary;
         // A leading "!" asks the unit to pull the backup's data instead.
         const std::string Mirror = (UI.PullDataRadio->isChecked() ? "!" : "") + Backup;
-        if (Session.AddMirror(Mirror) != Tamsel::TAMSEL_STATUS_OK)
-            TLOG_WARNING << "Unable to add the unit at " << Backup << " as a mirror for " << Primary;
+        // The primary's view opens all the same; the creator stays shown
+        // with the failure, or the primary would look mirrored.
+        if (Session.AddMirror(Mirror) != Tamsel::TAMSEL_STATUS_OK) {
+            Failure = "Unable to add the unit at " + Backup + " as a mirror for " + Primary;
+            TLOG_WARNING << Failure;
+        }
     }
 
     const Tamsel::SinkType Sink = UI.NDICheck->isChecked()
@@ -206,5 +211,7 @@ void SystemCreator::OnCreateClicked() {
         TLOG_ERROR << Failure;
         return ShowFailure(Failure);
     }
+    if (!Failure.empty())
+        return ShowFailure(Failure);
     hide();
 }

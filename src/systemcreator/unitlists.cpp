@@ -88,12 +88,14 @@ bool SystemCreator::GetSelectedTamsel(Tamsel::LANTamsel& Out) {
     return false;
 }
 
-std::string SystemCreator::UnavailableChoice() const {
+std::string SystemCreator::UnavailableChoice(const std::vector<Tamsel::LANTamsel>& OnNetwork) const {
     for (const auto& [List, Role] : {std::pair{UI.PrimarySelect, "primary"}, std::pair{UI.BackupSelect, "backup"}}) {
         const QString Text = List->currentText();
-        if (IsUnavailableItem(Text))
-            return std::string("The ") + Role + " unit at " + ExtractIP(Text.toStdString()) +
-                   " is not on the network, nothing was configured.";
+        const std::string IP = ExtractIP(Text.toStdString());
+        const bool Found = std::any_of(OnNetwork.begin(), OnNetwork.end(),
+                                       [&IP](const Tamsel::LANTamsel& Unit) { return Unit.IP == IP; });
+        if (!IP.empty() && (IsUnavailableItem(Text) || !Found))
+            return std::string("The ") + Role + " unit at " + IP + " is not on the network, nothing was configured.";
     }
     return {};
 }
@@ -128,10 +130,15 @@ void SystemCreator::PopulateNetworkWidgets() {
     QStringList Addresses;
     for (int Index = 0; Index < 4; ++Index) {
         Tamsel::NetworkInfo Info{};
-        if (Handle->Session->GetIP(Index, Info) != Tamsel::TAMSEL_STATUS_OK) {
+        if (const auto Status = Handle->Session->GetIP(Index, Info); Status != Tamsel::TAMSEL_STATUS_OK) {
             const std::string Text = "Unable to get network info for adapter ID " + std::to_string(Index);
             if (IsNewFault(Text))
                 TLOG_WARNING << Text;
+            // Every unit has a first adapter: a unit that does not answer
+            // keeps the adapters listed and the one chosen, when they are
+            // its own.
+            if ((Index == 0 || Status == Tamsel::TAMSEL_STATUS_NETWORKERROR) && Primary.IP == AdaptersListed)
+                return;
             break;
         }
         Items << Prefix + QString::number(Index + 1);
@@ -143,6 +150,7 @@ void SystemCreator::PopulateNetworkWidgets() {
     const QString Chosen = UI.AdapterBox->currentText();
     if (ReplaceItems(UI.AdapterBox, Items))
         UI.AdapterBox->setCurrentIndex(std::max(0, UI.AdapterBox->findText(Chosen)));
+    AdaptersListed = Primary.IP;
     // The address of the adapter the list ends on, never one of the previous
     // primary's.
     const int Current = UI.AdapterBox->currentIndex();

@@ -519,8 +519,8 @@ TEST_F(Browser, NoDriveMeansNoPathAndNothingSent) {
     auto Folders = Open(false, true);
     EXPECT_TRUE(ClickSelect(*Folders).isEmpty());
 
-    // Drives that cannot be fetched leave the drive box empty too: the rows
-    // listed before cannot be chosen.
+    // Drives that cannot be fetched for a moment are no drive gone: the
+    // drive chosen and its rows stay.
     LoadLinux({"clip.mov"});
     auto B = Open();
     PickDrive(*B, "/media/USB1");
@@ -528,12 +528,11 @@ TEST_F(Browser, NoDriveMeansNoPathAndNothingSent) {
     TamselSim::FailNextCalls("GetDisks", 1, Tamsel::TAMSEL_STATUS_FAILED);
     Logged = CaptureStderr([&] { B->RefreshAll(); });
     EXPECT_TRUE(ContainsMatch(Logged, "ERROR: .*RefreshDrives:.*Unable to fetch drives!"));
-    EXPECT_TRUE(DriveTexts(*B).isEmpty());
-    EXPECT_TRUE(Rows(*B).isEmpty());
-    EXPECT_TRUE(ClickSelect(*B).isEmpty());
-    // Back on the next poll, at the first drive.
-    B->RefreshAll();
     EXPECT_EQ(DriveTexts(*B), QStringList({"/mnt/Assets", "/media/USB1"}));
+    EXPECT_EQ(Rows(*B), QStringList({"clip.mov"}));
+    EXPECT_EQ(ClickSelect(*B), QList<QStringList>({{"/media/USB1/clip.mov"}}));
+    B->RefreshAll();
+    EXPECT_EQ(Drives(*B)->currentText(), "/media/USB1");
 }
 
 TEST_F(Browser, AFailedListingOrUnitTypeKeepsOrEmptiesWhatIsShown) {
@@ -550,12 +549,50 @@ TEST_F(Browser, AFailedListingOrUnitTypeKeepsOrEmptiesWhatIsShown) {
     B->RefreshAll();
     EXPECT_EQ(Rows(*B), QStringList({"Show", "a.mov", "b.mov"}));
 
-    // A unit of unknown type lists no drive.
+    // A unit that cannot say its type keeps the drives and the list shown.
     TamselSim::FailNextCalls("GetUnitType", 1, Tamsel::TAMSEL_STATUS_FAILED);
     Logged = CaptureStderr([&] { B->RefreshAll(); });
     EXPECT_TRUE(ContainsMatch(Logged, "ERROR: .*RefreshDrives:.*Unable to determine unit type!"));
-    EXPECT_TRUE(DriveTexts(*B).isEmpty());
-    EXPECT_TRUE(Rows(*B).isEmpty());
+    EXPECT_EQ(Drives(*B)->currentText(), "/media/USB1");
+    EXPECT_EQ(Rows(*B), QStringList({"Show", "a.mov", "b.mov"}));
+}
+
+// A unit off the network for a moment (a reboot) leaves the drive, the
+// folder and the selection as they were, each failure logged once; back on
+// the network the same folder of the same drive is listed, not the folder of
+// that name on another drive.
+TEST_F(Browser, AUnitOffTheNetworkForAMomentKeepsWhatIsShown) {
+    LoadLinux({"Incoming/Trailer.mp4", "Other.mp4"}, {"Incoming/Elsewhere.mp4"});
+    auto B = Open();
+    PickDrive(*B, "/media/USB1");
+    B->show();
+    DoubleClick(*B, "Incoming");
+    SelectRows(*B, {"Trailer.mp4"});
+
+    TamselSim::SetOnline(UnitGUID, false);
+    Logged = CaptureStderr([&] {
+        for (int Poll = 0; Poll < 3; ++Poll)
+            B->RefreshAll();
+    });
+    EXPECT_TRUE(ContainsMatch(Logged, "^TamselUI: ERROR: .*Unable to fetch drives!\n"
+                                      "TamselUI: WARNING: .*Unable to list the folder \"/Incoming\" of drive "
+                                      "/media/USB1, got code [0-9]+; still showing \"/Incoming\"\n$"))
+        << Logged;
+    const auto Kept = [&](const char* When) {
+        EXPECT_EQ(DriveTexts(*B), QStringList({"/mnt/Assets", "/media/USB1"})) << When;
+        EXPECT_EQ(Drives(*B)->currentText(), "/media/USB1") << When;
+        EXPECT_EQ(PathBox(*B)->text(), "/Incoming") << When;
+        EXPECT_EQ(Rows(*B), QStringList({"Trailer.mp4"})) << When;
+        EXPECT_TRUE(Row(*B, "Trailer.mp4")->isSelected()) << When;
+    };
+    Kept("offline");
+
+    TamselSim::SetOnline(UnitGUID, true);
+    ASSERT_TRUE(Registered()->Reconnect(""));
+    Logged = CaptureStderr([&] { B->RefreshAll(); });
+    EXPECT_EQ(Logged, "");
+    Kept("back");
+    EXPECT_EQ(ClickSelect(*B), QList<QStringList>({{"/media/USB1/Incoming/Trailer.mp4"}}));
 }
 
 TEST_F(Browser, TypedFoldersLeavingTheDriveAreRefusedBeforeAnyCall) {
@@ -858,38 +895,95 @@ TEST_F(Browser, NamesThatAreNotUtf8OpenAndImportAsTheUnitGaveThem) {
     std::filesystem::remove(Assets + "/Caf\xe9_latin1.mp4");
 }
 
-// A folder typed on after one whose name is not UTF-8 keeps that folder's
-// bytes: what the operator typed is all that is read as UTF-8.
-TEST_F(Browser, AFolderTypedUnderANameThatIsNotUtf8Opens) {
-    const std::string Usb = Folder({});
-    const std::string Latin1Folder = Usb + "/Dossier_\xe9t\xe9";
+// A folder typed below or above one named in Latin-1, the rest of the box as
+// shown, is listed by the unit's bytes of that name; the box shows each name
+// of the folder as the list does.
+TEST_F(Browser, FoldersTypedAroundALatin1NameKeepItsBytes) {
+    const std::string Usb = Folder({"Caf\xc3\xa9/"});
+    const std::string Latin1Folder = Usb + "/Caf\xc3\xa9/Dossier_\xe9t\xe9";
     ASSERT_EQ(mkdir(Latin1Folder.c_str(), 0755), 0);
     ASSERT_EQ(mkdir((Latin1Folder + "/Sub").c_str(), 0755), 0);
-    std::ofstream(Latin1Folder + "/Sub/clip.mp4") << "x";
+    {
+        std::ofstream File(Latin1Folder + "/Sub/clip.mp4");
+        File << "xx";
+    }
     UnitDef Def;
     Def.Drives = {DriveDef{"/mnt/Assets", Folder({})}, DriveDef{"/media/USB1", Usb, true}};
     Load(Def);
     auto B = Open();
     PickDrive(*B, "/media/USB1");
     Activate(*B);
-    const QString FolderText = QString::fromLatin1("Dossier_\xe9t\xe9");
-    DoubleClick(*B, FolderText);
+    DoubleClick(*B, QString::fromUtf8("Café"));
+    DoubleClick(*B, QString::fromLatin1("Dossier_\xe9t\xe9"));
     QLineEdit* Path = PathBox(*B);
-    ASSERT_EQ(Path->text(), "/" + FolderText);
+    EXPECT_EQ(Path->text(), QString::fromUtf8("/Café/Dossier_été"));
+    ASSERT_EQ(Rows(*B), QStringList({"Sub"}));
 
     Path->setFocus();
     Path->end(false);
     QTest::keyClicks(Path, "/Sub");
     Logged = CaptureStderr([&] { QTest::keyClick(Path, Qt::Key_Return); });
     EXPECT_EQ(Logged, "");
-    EXPECT_EQ(Path->text(), "/" + FolderText + "/Sub");
-    ASSERT_EQ(Rows(*B), QStringList({"clip.mp4"}));
+    EXPECT_EQ(Rows(*B), QStringList({"clip.mp4"}));
     SelectRows(*B, {"clip.mp4"});
     const QList<QStringList> Chosen = ClickSelect(*B);
     ASSERT_EQ(Chosen.size(), 1);
-    ASSERT_EQ(Chosen[0].size(), 1);
-    EXPECT_EQ(AssetPaths::PathBytes(Chosen[0][0]), "/media/USB1/Dossier_\xe9t\xe9/Sub/clip.mp4");
+    EXPECT_EQ(AssetPaths::PathBytes(Chosen[0].value(0)), "/media/USB1/Caf\xc3\xa9/Dossier_\xe9t\xe9/Sub/clip.mp4");
 
-    // Qt cannot name the folder to remove it with its parent.
+    Path->setFocus();
+    Path->end(false);
+    for (int Key = 0; Key < 4; ++Key)
+        QTest::keyClick(Path, Qt::Key_Backspace);
+    Logged = CaptureStderr([&] { QTest::keyClick(Path, Qt::Key_Return); });
+    EXPECT_EQ(Logged, "");
+    EXPECT_EQ(Rows(*B), QStringList({"Sub"}));
+
+    // Qt cannot name these files to remove them with their folders.
     std::filesystem::remove_all(Latin1Folder);
+}
+
+// A drive ejected while shown gives way to the drive the box then holds,
+// listed from its top folder, never at a folder of the same name there; a
+// folder being typed stays in the box.
+TEST_F(Browser, AnEjectedDriveGivesWayToTheTopOfTheNext) {
+    for (const bool Typing : {false, true}) {
+        SCOPED_TRACE(Typing);
+        LoadLinux({"Incoming/Trailer.mp4", "Other.mp4"}, {"Incoming/Elsewhere.mp4", "top.mov"});
+        auto B = Open();
+        PickDrive(*B, "/media/USB1");
+        Activate(*B);
+        DoubleClick(*B, "Incoming");
+        SelectRows(*B, {"Trailer.mp4"});
+        if (Typing) {
+            PathBox(*B)->setFocus();
+            PathBox(*B)->selectAll();
+            QTest::keyClicks(PathBox(*B), "/Inc");
+        }
+        ASSERT_EQ(Unit->EjectDisk("/media/USB1"), Tamsel::TAMSEL_STATUS_OK);
+        Logged = CaptureStderr([&] { B->RefreshAll(); });
+        EXPECT_TRUE(ContainsMatch(Logged, "WARNING: .*The drive /media/USB1 is no longer listed; showing the top "
+                                          "folder of /mnt/Assets\n"))
+            << Logged;
+        EXPECT_EQ(Drives(*B)->currentText(), "/mnt/Assets");
+        EXPECT_EQ(Rows(*B), QStringList({"Incoming", "top.mov"}));
+        EXPECT_EQ(PathBox(*B)->text(), Typing ? "/Inc" : "");
+        List(*B)->selectAll();
+        EXPECT_EQ(ClickSelect(*B), QList<QStringList>({{"/mnt/Assets/top.mov"}}));
+        Logged = CaptureStderr([&] { B->RefreshAll(); });
+        EXPECT_EQ(Logged, "");
+    }
+    // The last drive ejected: nothing is listed, or chosen.
+    UnitDef Def;
+    Def.Drives = {DriveDef{"/", Folder({})}, DriveDef{"/media/USB1", Folder({"Show/"}), true}};
+    Def.WatchPaths = {"/"};
+    Load(Def);
+    auto B = Open(false, true);
+    ASSERT_EQ(Rows(*B), QStringList({"Show"}));
+    ASSERT_EQ(Unit->EjectDisk("/media/USB1"), Tamsel::TAMSEL_STATUS_OK);
+    Logged = CaptureStderr([&] { B->RefreshAll(); });
+    EXPECT_TRUE(ContainsMatch(Logged, "WARNING: .*The drive /media/USB1 is no longer listed; no drive is left\n"))
+        << Logged;
+    EXPECT_TRUE(DriveTexts(*B).isEmpty());
+    EXPECT_TRUE(Rows(*B).isEmpty());
+    EXPECT_TRUE(ClickSelect(*B).isEmpty());
 }

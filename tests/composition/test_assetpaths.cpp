@@ -185,14 +185,14 @@ TEST(AssetPaths, TypedFoldersKeepTheBytesLeftAsTheyWere) {
         {"LINUX", "/Dossier_\xe9t\xe9", Latin1 + "X", "/Dossier_\xc3\xa9t\xc3\xa9X"},
         {"LINUX", "/Dossier_\xe9t\xe9", "/Other", "/Other"},
         {"LINUX", "/Dossier_\xe9t\xe9", "", ""},
-        {"WINDOWS", "\\Caf\xe9", QString::fromLatin1("\\Caf\xe9/x"), "\\Caf\xe9/x"},
+        {"WINDOWS", "\\Caf\xe9", QString::fromLatin1("\\Caf\xe9/x"), "\\Caf\xe9\\x"},
         // Shown as UTF-8, the box's text is the folder's bytes as it is.
         {"LINUX", "/Caf\xc3\xa9", QString::fromUtf8("/Caf\xc3\xa9/Sub"), "/Caf\xc3\xa9/Sub"},
         {"LINUX", "", "/typed", "/typed"},
     };
     for (const auto& [HostOS, Shown, Text, Folder] : Cases) {
         SCOPED_TRACE(std::string(HostOS) + " " + Shown + " " + Text.toStdString());
-        EXPECT_EQ(TypedFolder(HostOS, Shown, Text), Folder);
+        EXPECT_EQ(TypedFolder(HostOS, Text, Shown), Folder);
     }
 }
 
@@ -226,6 +226,37 @@ TEST(AssetPaths, PathTextsKeepTheUnitsBytes) {
     }
     // Latin-1 letters around the stray bytes stay readable.
     EXPECT_TRUE(PathText("/media/USB1/Dossier_\xe9t\xe9").startsWith("/media/USB1/Dossier_"));
+}
+
+// The folder box shows each part of a folder as a name is shown, and a
+// folder typed over it keeps the unit's bytes of the parts still as shown.
+TEST(AssetPaths, FolderBoxTextsKeepTheUnitsBytes) {
+    const std::string Mixed = "/Caf\xc3\xa9/Dossier_\xe9t\xe9";
+    const QString MixedText = QString::fromUtf8("/Café/Dossier_été");
+    EXPECT_EQ(FolderText("LINUX", Mixed), MixedText);
+    EXPECT_EQ(FolderText("WINDOWS", "\\Dossier_\xe9t\xe9\\a/b"), QString::fromUtf8("\\Dossier_été\\a/b"));
+    EXPECT_EQ(FolderText("LINUX", ""), "");
+
+    struct Case {
+        const char* Host;
+        QString Typed;
+        std::string Shown, Folder;
+    };
+    const Case Cases[] = {
+        {"LINUX", MixedText, Mixed, Mixed},
+        {"LINUX", MixedText + "/Sub", Mixed, Mixed + "/Sub"},         // below it
+        {"LINUX", QString::fromUtf8("/Café"), Mixed, "/Caf\xc3\xa9"}, // above it
+        {"LINUX", QString::fromUtf8("/Café/Dossier_ét"), Mixed, "/Caf\xc3\xa9/Dossier_\xc3\xa9t"},
+        {"LINUX", QString::fromUtf8("/Dossier_été"), Mixed, "/Dossier_\xc3\xa9t\xc3\xa9"}, // typed anew
+        {"LINUX", "", Mixed, ""},
+        {"LINUX", "/Incomin", "/Incoming", "/Incomin"},
+        {"WINDOWS", QString::fromUtf8("\\Dossier_été\\x"), "\\Dossier_\xe9t\xe9", "\\Dossier_\xe9t\xe9\\x"},
+        {"WINDOWS", QString::fromUtf8("\\Dossier_été/x"), "\\Dossier_\xe9t\xe9", "\\Dossier_\xe9t\xe9\\x"},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Typed.toStdString());
+        EXPECT_EQ(TypedFolder(C.Host, C.Typed, C.Shown), C.Folder);
+    }
 }
 
 TEST(AssetPaths, NameAndFolderOfAnAssetPath) {

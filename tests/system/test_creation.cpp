@@ -328,16 +328,23 @@ TEST_F(Creation, MirrorsPushAndPullTheirPresets) {
         Window->OnTabCloseClick(0);
     }
 
-    // A refused mirror is logged; the tab opens all the same.
+    // A refused mirror is logged and shown: the tab opens all the same, the
+    // creator stays shown with the failure.
     LoadNetwork();
     Creator->show();
     Refresh();
     Choose("BackupSelect", "127.0.0.3");
     TamselSim::FailNextCalls("AddMirror", 1, TAMSEL_STATUS_FAILED);
     const std::string Log = Create();
-    EXPECT_NE(Log.find(": Unable to add the unit at 127.0.0.3 as a mirror for 127.0.0.1\n"), std::string::npos) << Log;
+    const std::string Failure = "Unable to add the unit at 127.0.0.3 as a mirror for 127.0.0.1";
+    EXPECT_NE(Log.find("WARNING: "), std::string::npos) << Log;
+    EXPECT_NE(Log.find(": " + Failure + "\n"), std::string::npos) << Log;
     EXPECT_EQ(Listed(NDIGUID).CurrentRole, TAMSEL_ROLE_SINGLE);
     EXPECT_EQ(Tabs(), 1);
+    EXPECT_TRUE(Creator->isVisible());
+    auto* Shown = Child<QLabel>("FailureLabel");
+    EXPECT_TRUE(Shown->isVisible());
+    EXPECT_EQ(Shown->text().toStdString(), Failure);
 }
 
 // The loading dialog lets events in, the operator's among them: a second
@@ -380,7 +387,9 @@ TEST_F(Creation, ChoicesAsPressedHoldWhileTheCreationRuns) {
     EXPECT_TRUE(Creator->isVisible());
     // The chosen unit, gone, is what the creation reports.
     EXPECT_TRUE(Creator->LastHWStates.empty());
-    EXPECT_NE(Log.find(": Unable to establish a connection to 127.0.0.4\n"), std::string::npos) << Log;
+    EXPECT_NE(Log.find(": The primary unit at 127.0.0.4 is not on the network, nothing was configured.\n"),
+              std::string::npos)
+        << Log;
 }
 
 // Opened from the chooser, the creator is the only window besides the

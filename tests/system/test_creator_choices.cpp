@@ -199,6 +199,33 @@ TEST_F(CreatorChoices, ARefreshFindingTheSameUnitsChangesNoChoice) {
     EXPECT_EQ(Child<QLineEdit>("IPEdit")->text(), "10.20.0.2");
 }
 
+// A primary that does not answer for its adapters at one refresh keeps the
+// adapters listed and the one chosen.
+TEST_F(CreatorChoices, AdaptersNotReadForAMomentKeepTheChoice) {
+    Choose("PrimarySelect", "127.0.0.1");
+    QTest::keyClick(Combo("AdapterBox"), Qt::Key_Down);
+    QTest::keyClick(Combo("AdapterBox"), Qt::Key_Down);
+    ASSERT_EQ(Combo("AdapterBox")->currentText(), "Adapter 3");
+    const QString Address = Child<QLineEdit>("IPEdit")->text();
+    for (const StatusCode Status : {TAMSEL_STATUS_FAILED, TAMSEL_STATUS_NETWORKERROR}) {
+        SCOPED_TRACE(Status);
+        TamselSim::FailNextCalls("GetIP", 1, Status);
+        const std::string Log = CaptureStderr([&] { Refresh(); });
+        EXPECT_NE(Log.find("WARNING: "), std::string::npos) << Log;
+        EXPECT_NE(Log.find(": Unable to get network info for adapter ID 0\n"), std::string::npos) << Log;
+        EXPECT_EQ(Items(Combo("AdapterBox")), QStringList({"Adapter 1", "Adapter 2", "Adapter 3", "Adapter 4"}));
+        EXPECT_EQ(Combo("AdapterBox")->currentText(), "Adapter 3");
+        EXPECT_EQ(Child<QLineEdit>("IPEdit")->text(), Address);
+        Refresh();
+        EXPECT_EQ(Combo("AdapterBox")->currentText(), "Adapter 3");
+    }
+    // Another primary that does not answer shows none of the first one's.
+    TamselSim::FailNextCalls("GetIP", 1, TAMSEL_STATUS_NETWORKERROR);
+    CaptureStderr([&] { Choose("PrimarySelect", "127.0.0.2"); });
+    EXPECT_EQ(Combo("AdapterBox")->count(), 0);
+    EXPECT_EQ(Child<QLineEdit>("IPEdit")->text(), "");
+}
+
 TEST_F(CreatorChoices, OpenListsKeepTheirHighlightOverARefresh) {
     Choose("PrimarySelect", "127.0.0.1");
     for (const char* Name : Pickers) {
@@ -243,4 +270,34 @@ TEST_F(CreatorChoices, NDIUnitsShowTheirOwnModes) {
     EXPECT_EQ(StatusOf(Created), Own);
     CreateFor("127.0.0.1", "720p", "60");
     EXPECT_EQ(StatusOf(Created), Own);
+}
+
+// A chosen unit that left the network since the last refresh is found gone
+// when Create is pressed: nothing is asked of any unit, and the operator is
+// told which.
+TEST_F(CreatorChoices, UnitsGoneSinceTheLastRefreshStopTheCreation) {
+    const size_t KonaAssets = AssetsOf("127.0.0.1").size();
+    Child<QCheckBox>("AssetDelCheck")->setChecked(true);
+    struct Case {
+        const std::string* GUID;
+        std::string Failure;
+    };
+    for (const Case& C :
+         {Case{&NDIGUID, "The backup unit at 127.0.0.3 is not on the network, nothing was configured."},
+          Case{&KonaGUID, "The primary unit at 127.0.0.1 is not on the network, nothing was configured."}}) {
+        Choose("PrimarySelect", "127.0.0.1");
+        Choose("BackupSelect", "127.0.0.3");
+        TamselSim::SetOnline(*C.GUID, false);
+        TamselSim::ResetCallCounts();
+        const std::string Log = Create();
+        EXPECT_NE(Log.find(": " + C.Failure + "\n"), std::string::npos) << Log;
+        EXPECT_EQ(ShownFailure().toStdString(), C.Failure);
+        EXPECT_EQ(UnitCalls(), 0) << C.Failure;
+        EXPECT_TRUE(Creator->isVisible());
+        EXPECT_EQ(Tabs(), 0);
+        TamselSim::SetOnline(*C.GUID, true);
+        Refresh();
+    }
+    EXPECT_EQ(AssetsOf("127.0.0.1").size(), KonaAssets);
+    EXPECT_EQ(Listed(NDIGUID).CurrentRole, TAMSEL_ROLE_SINGLE);
 }

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -355,4 +357,35 @@ TEST_F(StateFileTest, SaveKeepsTheOwnerAndGroupOfAReplacedFile) {
     EXPECT_EQ(Info.st_gid, Group);
     EXPECT_EQ(Info.st_mode & 07777, 0664u);
     EXPECT_EQ(Read(Path), StateFile::Compose(Download().first, Download().second));
+}
+// A path that names no regular file (a FIFO, a device, a folder, directly or
+// through a link) is refused: replacing it would put a file where the system
+// keeps something else.
+TEST_F(StateFileTest, SaveRefusesWhatIsNoRegularFile) {
+    const QString Fifo = PathOf("fifo.tmst");
+    ASSERT_EQ(mkfifo(QFile::encodeName(Fifo).constData(), 0644), 0);
+    const QString Device = PathOf("null.tmst");
+    const bool HasDevice = mknod(QFile::encodeName(Device).constData(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+    const QString Link = PathOf("link.tmst");
+    ASSERT_TRUE(QFile::link(Fifo, Link));
+    const QString Dir = PathOf("dir.tmst");
+    ASSERT_TRUE(QDir().mkdir(Dir));
+    for (const QString& Path : {Fifo, Device, Link, Dir}) {
+        if (Path == Device && !HasDevice)
+            continue; // making a device takes root
+        SCOPED_TRACE(Path.toStdString());
+        std::string Failure;
+        bool Written = true;
+        const std::string Log = Logged([&] { Written = StateFile::Save(*Unit, Path, &Failure); });
+        EXPECT_FALSE(Written);
+        const std::string Expected =
+            "Failed to write save state to path " + Path.toStdString() + ", it is not a regular file.";
+        EXPECT_EQ(Failure, Expected);
+        EXPECT_NE(Log.find("WARNING: "), std::string::npos) << Log;
+        EXPECT_NE(Log.find(": " + Expected + "\n"), std::string::npos) << Log;
+        EXPECT_EQ(TamselSim::CallCount("DownloadState"), 0);
+    }
+    EXPECT_FALSE(QFileInfo(Fifo).isFile());
+    EXPECT_TRUE(QFileInfo(Link).isSymLink());
+    EXPECT_TRUE(!HasDevice || !QFileInfo(Device).isFile());
 }
