@@ -4,13 +4,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <malloc.h>
 #include <netinet/tcp.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <limits>
 #include <set>
@@ -557,53 +557,76 @@ TEST(Connection, AMessageOver16MiBIsRefusedByItsSenderAlone) {
     EXPECT_TRUE(P.Listener->IsConnected());
 }
 
+namespace {
+
+// Receives a frame of 16 MiB of booleans with MoreMiB of data memory beyond
+// what the process used before; the exit status tells what became of it: 0
+// read whole, 1 its peer closed, 2 neither, 3 the peer could not send it.
+[[noreturn]] void ReceiveBooleansWithin(size_t MoreMiB) {
+    uint16_t Port = 0;
+    auto Listener = Listen(Port);
+    RawPeer Peer(Port);
+    const size_t Count = ((size_t{16} << 20) - 21) / 2;
+    Bytes Payload = PayloadStart(0, 0, static_cast<uint32_t>(Count));
+    for (size_t I = 0; I < Count; ++I)
+        Payload.insert(Payload.end(), {'b', 1});
+    const Bytes Whole = Frame(Payload);
+    Payload = Bytes();
+    if (!WaitUntil([&] { return Listener->IsConnected(); }))
+        _exit(3);
+    std::ifstream Status("/proc/self/status");
+    std::string Line;
+    rlim_t Used = 0;
+    while (std::getline(Status, Line))
+        if (Line.rfind("VmData:", 0) == 0)
+            Used = std::stoull(Line.substr(7)) * 1024;
+    // Counts the memory written to, also where the allocator reserved room before.
+    const rlimit Limit{Used + (rlim_t{MoreMiB} << 20), Used + (rlim_t{MoreMiB} << 20)};
+    setrlimit(RLIMIT_DATA, &Limit);
+    if (!Peer.Write(Whole))
+        _exit(3);
+    MessagePtr Got;
+    const bool Read = WaitUntil([&] {
+        Got.reset(Listener->Recv(false));
+        return Got || !Listener->IsConnected();
+    });
+    _exit(!Read ? 2 : Got ? (Got->GetTypes().size() == Count ? 0 : 2) : 1);
+}
+
+} // namespace
+
 // A frame of 16 MiB of booleans is held in about its own size once decoded,
-// so it is read within 64 MiB more address space; within 20 MiB (its bytes
-// read but not decoded) the peer that sent it is closed and the process lives.
-// Each case runs in a child whose address space is limited (sanitizers reserve
-// too much address space for such a limit).
+// so it is read within 64 MiB more memory; within 20 MiB (its bytes read but
+// not decoded) the peer that sent it is closed and the process lives. Each
+// case runs in a fresh process (this test alone, run again) whose data memory
+// is limited: one forked from here would hold memory freed by earlier tests.
+// Sanitizers reserve too much memory for such a limit.
 TEST(Connection, AFrameOfBooleansCostsAboutItsSizeAndOneThatCannotBeHeldClosesItsPeer) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "needs a limited address space";
+    GTEST_SKIP() << "needs a limited data memory";
 #endif
-    for (const size_t MoreMiB : {64, 20}) {
+    constexpr const char* Variable = "HRLP_TEST_FRAME_MEMORY_MIB";
+    if (const char* MoreMiB = std::getenv(Variable))
+        ReceiveBooleansWithin(std::stoul(MoreMiB));
+    const struct {
+        size_t MoreMiB;
+        int Outcome;
+    } Cases[] = {{64, 0}, {20, 1}};
+    for (const auto& Case : Cases) {
         const pid_t Child = fork();
         ASSERT_GE(Child, 0);
         if (Child == 0) {
-            // Every block then comes from the system, inside the limit, rather
-            // than from room the allocator reserved for a thread beforehand.
-            mallopt(M_ARENA_MAX, 1);
-            mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-            uint16_t Port = 0;
-            auto Listener = Listen(Port);
-            RawPeer Peer(Port);
-            const size_t Count = ((size_t{16} << 20) - 21) / 2;
-            Bytes Payload = PayloadStart(0, 0, static_cast<uint32_t>(Count));
-            for (size_t I = 0; I < Count; ++I)
-                Payload.insert(Payload.end(), {'b', 1});
-            const Bytes Whole = Frame(Payload);
-            Payload = Bytes();
-            if (!WaitUntil([&] { return Listener->IsConnected(); }))
-                _exit(3);
-            std::ifstream Status("/proc/self/status");
-            std::string Line;
-            rlim_t Used = 0;
-            while (std::getline(Status, Line))
-                if (Line.rfind("VmSize:", 0) == 0)
-                    Used = std::stoull(Line.substr(7)) * 1024;
-            const rlimit Limit{Used + (rlim_t{MoreMiB} << 20), Used + (rlim_t{MoreMiB} << 20)};
-            setrlimit(RLIMIT_AS, &Limit);
-            if (!Peer.Write(Whole))
-                _exit(3);
-            if (MoreMiB == 20)
-                _exit(Peer.ClosedByPeer() && !Listener->Recv(false) ? 0 : 1);
-            MessagePtr Got = Receive(*Listener);
-            _exit(Got && Got->GetTypes().size() == Count ? 0 : 2);
+            setenv(Variable, std::to_string(Case.MoreMiB).c_str(), 1);
+            execl("/proc/self/exe", "test_libhrlp_connection",
+                  "--gtest_filter=Connection.AFrameOfBooleansCostsAboutItsSizeAndOneThatCannotBeHeldClosesItsPeer",
+                  static_cast<char*>(nullptr));
+            _exit(127);
         }
         int Status = 0;
         ASSERT_EQ(waitpid(Child, &Status, 0), Child);
-        EXPECT_TRUE(WIFEXITED(Status)) << MoreMiB << " MiB: ended by signal " << WTERMSIG(Status);
-        EXPECT_EQ(WEXITSTATUS(Status), 0) << MoreMiB << " MiB: 1 the peer was not closed, 2 the frame was not read";
+        ASSERT_TRUE(WIFEXITED(Status)) << Case.MoreMiB << " MiB: ended by signal " << WTERMSIG(Status);
+        EXPECT_EQ(WEXITSTATUS(Status), Case.Outcome)
+            << Case.MoreMiB << " MiB: 0 read whole, 1 its peer closed, 2 neither, 3 not sent";
     }
 }
 
