@@ -23,10 +23,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <fstream>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -432,12 +432,14 @@ int main() {
     std::printf("destroying a connection with a peer, slowest of 20: %.2f ms   (goal < 100 ms)\n", Slowest);
 
     long Before = 0, After = 0;
-    if (MeasureUnreadFlood(Before, After))
+    if (MeasureUnreadFlood(Before, After)) {
         std::printf("a peer sending %zu MiB never read: receiver's peak resident memory %.1f MiB before, %.1f MiB "
                     "after, +%.1f MiB   (goal < +128 MiB)\n",
                     Flooded >> 20, Before / 1024.0, After / 1024.0, (After - Before) / 1024.0);
-    else
-        ++Failures, std::puts("the memory measure failed");
+    } else {
+        std::puts("the memory measure failed");
+        ++Failures;
+    }
     if (Failures)
         std::printf("%d tasks were not answered\n", Failures);
     return Failures ? 1 : 0;

@@ -98,7 +98,7 @@ private:
     std::shared_ptr<Peer> Current;
     std::deque<std::unique_ptr<MessageRecord>> Incoming;
     std::deque<std::unique_ptr<MessageRecord>> TaskRequests;
-    size_t Queued = 0; // memory held by the messages of both queues
+    size_t Queued = 0;                   // memory held by the messages of both queues
     std::map<uint64_t, Waiter*> Waiting; // by task identifier
 
     std::thread Service;

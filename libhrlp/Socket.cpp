@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <optional>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <optional>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>

@@ -105,7 +105,8 @@ TEST_F(LifecycleTest, APortTakenByAnotherProgramIsAnError) {
     ASSERT_EQ(listen(Squatter, 4), 0);
     StreamdeckInterface::Init();
     close(Squatter);
-    const std::string Error = LogLine(Errors(), "Cannot listen on port 9705 for the StreamDeck addon: Address already in use");
+    const std::string Error =
+        LogLine(Errors(), "Cannot listen on port 9705 for the StreamDeck addon: Address already in use");
     EXPECT_EQ(Error.rfind("TamselUI: ERROR: ", 0), 0u) << Errors();
     StreamdeckInterface::Instance.reset();
 }
