@@ -293,7 +293,8 @@ void Flood(uint16_t Port) {
     To.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     size_t Sent = 0;
     int Fd = -1;
-    for (size_t Next = 0; Sent < Flooded; Next = (Next + 1) % Frames.size()) {
+    const auto GiveUp = Clock::now() + std::chrono::seconds(60);
+    for (size_t Next = 0; Sent < Flooded && Clock::now() < GiveUp; Next = (Next + 1) % Frames.size()) {
         if (Fd < 0) {
             Fd = socket(AF_INET, SOCK_STREAM, 0);
             if (connect(Fd, reinterpret_cast<sockaddr*>(&To), sizeof To) != 0) {
@@ -339,10 +340,11 @@ bool MeasureUnreadFlood(long& Before, long& After) {
         long Figures[2] = {-1, -1};
         {
             HRLP::Connection Unread(uint16_t{0});
+            const uint16_t Port = HRLP::Testing::ListeningPort(Unread);
             Figures[0] = PeakResidentKiB();
             const pid_t Sender = fork();
             if (Sender == 0) {
-                Flood(HRLP::Testing::ListeningPort(Unread));
+                Flood(Port);
                 _exit(0);
             }
             waitpid(Sender, nullptr, 0);

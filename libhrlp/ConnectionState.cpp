@@ -41,7 +41,9 @@ struct Connection::State::Waiter {
 Connection::State::State(Role Side, const std::string& Host, uint16_t Port)
     : Side(Side), Host(Host), Port(Port), WakeFd(Net::MakeWakeFd()), TimeoutSecs(DefaultTimeoutSecs),
       OtherUserListener("not connecting to " + Host + " port " + std::to_string(Port) +
-                        ": a program of another user listens there") {
+                        ": a program of another user listens there"),
+      Overflowing("closing the peer: it sent more than " + std::to_string(MaxQueued >> 20) +
+                  " MiB of messages that were not read") {
     if (!WakeFd) {
         Net::LogLine("cannot start a connection: no event descriptor");
         Failed = true;
@@ -396,8 +398,7 @@ bool Connection::State::TakeFrames(ReadBuffer& Buffer) {
         }
         Buffer.Consume(Frames::HeaderSize + H.Length);
         if (!Deliver(std::move(R))) {
-            Net::LogLine("closing the peer: it sent more than " + std::to_string(MaxQueued >> 20) +
-                         " MiB of messages that were not read");
+            Overflowing.Log();
             return false;
         }
     }

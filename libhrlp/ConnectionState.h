@@ -87,6 +87,7 @@ private:
     // Refused peers, reported without flooding the log (service thread only).
     RepeatedNotice OtherUserPeer{"closing a peer of another user"};
     RepeatedNotice SecondPeer{"closing a second peer: one peer at a time"};
+    RepeatedNotice Overflowing;
     RepeatedNotice OtherUserListener;
 
     std::mutex Mutex;
