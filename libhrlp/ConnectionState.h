@@ -87,8 +87,8 @@ private:
     // Refused peers, reported without flooding the log (service thread only).
     RepeatedNotice OtherUserPeer{"closing a peer of another user"};
     RepeatedNotice SecondPeer{"closing a second peer: one peer at a time"};
-    RepeatedNotice Overflowing;
     RepeatedNotice OtherUserListener;
+    RepeatedNotice Overflowing;
 
     std::mutex Mutex;
     std::condition_variable Changed; // any change below
