@@ -64,6 +64,7 @@ Connection::State::State(Role Side, const std::string& Host, uint16_t Port)
 
 Connection::State::~State() {
     Shutdown();
+    Closing = true;
     {
         Lock Guard(Mutex);
         Changed.wait(Guard, [this] { return ActiveCalls == 0; });
@@ -98,18 +99,19 @@ void Connection::State::AbandonInForkedChild() {
 }
 
 void Connection::State::Enter() {
-    Lock Guard(Mutex);
     ++ActiveCalls;
 }
 
 void Connection::State::Leave() {
-    Lock Guard(Mutex);
-    if (--ActiveCalls == 0)
+    // Either the destructor sees no call left, or this sees it closing and
+    // wakes it (under the lock, so the wake cannot come between its look and its wait).
+    if (--ActiveCalls == 0 && Closing) {
+        Lock Guard(Mutex);
         Changed.notify_all();
+    }
 }
 
 int Connection::State::CallsInside() {
-    Lock Guard(Mutex);
     return ActiveCalls;
 }
 

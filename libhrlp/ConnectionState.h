@@ -40,7 +40,8 @@ struct Connection::State {
     void SetTaskTimeoutSecs(int64_t Seconds);
     void Shutdown();
     uint16_t ListeningPort() const { return BoundPort; }
-    // Counts a call in, so that the destructor waits for it; Leave counts it out.
+    // Counts a call in, so that the destructor waits for it; Leave counts it
+    // out. Lock-free: every call of every connection passes here.
     void Enter();
     void Leave();
     int CallsInside();
@@ -93,9 +94,10 @@ private:
     std::mutex Mutex;
     std::condition_variable Changed; // any change below
     bool ShutDown = false;
-    bool Failed = false; // could not listen: every call fails
-    int ActiveCalls = 0;
-    uint64_t Generation = 0; // counts peers coming and going
+    bool Failed = false;              // could not listen: every call fails
+    std::atomic<int> ActiveCalls{0};  // counted in by the table of live connections
+    std::atomic<bool> Closing{false}; // the destructor waits for the calls
+    uint64_t Generation = 0;          // counts peers coming and going
     std::shared_ptr<Peer> Current;
     std::deque<std::unique_ptr<MessageRecord>> Incoming;
     std::deque<std::unique_ptr<MessageRecord>> TaskRequests;

@@ -18,7 +18,7 @@ struct Table {
         static Table* const Only = new Table; // never destroyed: calls may come during exit
         return *Only;
     }
-    std::mutex Lock;
+    std::mutex Lock; // held for a lookup only
     std::unordered_map<const Connection*, std::unique_ptr<ConnectionTable::State>> States;
 };
 
