@@ -64,10 +64,11 @@ Connection::State::State(Role Side, const std::string& Host, uint16_t Port)
 
 Connection::State::~State() {
     Shutdown();
-    Closing = true;
-    {
+    // Calls still inside: the last to leave says so, under the lock, and
+    // touches nothing of this state after it let the lock go.
+    if ((ActiveCalls.fetch_or(Closing) & ~Closing) != 0) {
         Lock Guard(Mutex);
-        Changed.wait(Guard, [this] { return ActiveCalls == 0; });
+        Changed.wait(Guard, [this] { return LastCallLeft; });
     }
     if (Service.joinable())
         Service.join();
@@ -103,16 +104,15 @@ void Connection::State::Enter() {
 }
 
 void Connection::State::Leave() {
-    // Either the destructor sees no call left, or this sees it closing and
-    // wakes it (under the lock, so the wake cannot come between its look and its wait).
-    if (--ActiveCalls == 0 && Closing) {
+    if (ActiveCalls.fetch_sub(1) == (Closing | 1)) {
         Lock Guard(Mutex);
+        LastCallLeft = true;
         Changed.notify_all();
     }
 }
 
 int Connection::State::CallsInside() {
-    return ActiveCalls;
+    return ActiveCalls & ~Closing;
 }
 
 bool Connection::State::IsConnected() {

@@ -94,10 +94,13 @@ private:
     std::mutex Mutex;
     std::condition_variable Changed; // any change below
     bool ShutDown = false;
-    bool Failed = false;              // could not listen: every call fails
-    std::atomic<int> ActiveCalls{0};  // counted in by the table of live connections
-    std::atomic<bool> Closing{false}; // the destructor waits for the calls
-    uint64_t Generation = 0;          // counts peers coming and going
+    bool Failed = false; // could not listen: every call fails
+    // The calls inside, counted in by the table of live connections; the
+    // destructor adds Closing and, when calls were inside, waits for LastCallLeft.
+    static constexpr int Closing = 1 << 30;
+    std::atomic<int> ActiveCalls{0};
+    bool LastCallLeft = false;
+    uint64_t Generation = 0; // counts peers coming and going
     std::shared_ptr<Peer> Current;
     std::deque<std::unique_ptr<MessageRecord>> Incoming;
     std::deque<std::unique_ptr<MessageRecord>> TaskRequests;
