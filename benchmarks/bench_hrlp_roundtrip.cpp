@@ -6,6 +6,9 @@
 //   - tasks carrying a 1 MiB byte value: >= 300 MB/s.
 // Each is printed beside bare TCP over the same loopback doing the same
 // exchanges (the floor), and the time a connection's destructor takes.
+// Then memory: the peak resident memory of a process whose listening
+// connection never reads while a peer sends it 512 MiB of 16 MiB frames of
+// every kind (goal: less than 128 MiB above its peak before).
 
 #include "HRLP.h"
 #include "HRLPTesting.h"
@@ -23,6 +26,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -233,6 +237,135 @@ private:
 constexpr size_t ChIpFrame = 8 + 21 + (1 + 4 + 5) + (1 + 4 + 9);
 constexpr size_t BoolFrame = 8 + 21 + 2;
 
+// ---------------------------------------------------------------- memory
+
+constexpr size_t FrameLimit = size_t{16} << 20;
+constexpr size_t Flooded = size_t{512} << 20;
+
+void PutLittle(std::vector<uint8_t>& Out, uint64_t V, int Count) {
+    for (int I = 0; I < Count; ++I)
+        Out.push_back(static_cast<uint8_t>(V >> (8 * I)));
+}
+
+// A frame of at most 16 MiB filled with values of one kind: booleans, small
+// strings, one byte value, or a task request of integers.
+std::vector<uint8_t> FloodFrame(char Kind) {
+    const size_t Fixed = 21;
+    std::vector<uint8_t> Values;
+    uint32_t Count = 0;
+    auto Room = [&](size_t Size) { return 8 + Fixed + Values.size() + Size <= FrameLimit; };
+    if (Kind == 'y') {
+        const size_t Size = FrameLimit - 8 - Fixed - 5;
+        Values.push_back('y');
+        PutLittle(Values, Size, 4);
+        Values.resize(Values.size() + Size, 0x5a);
+        Count = 1;
+    } else {
+        for (; Room(Kind == 's' ? 8 : Kind == 'i' ? 9 : 2); ++Count) {
+            Values.push_back(static_cast<uint8_t>(Kind));
+            if (Kind == 's') {
+                PutLittle(Values, 3, 4);
+                Values.insert(Values.end(), {'a', 'b', 'c'});
+            } else if (Kind == 'i') {
+                PutLittle(Values, Count, 8);
+            } else {
+                Values.push_back(1);
+            }
+        }
+    }
+    std::vector<uint8_t> Frame = {'H', 'R', 'L', 'P'};
+    PutLittle(Frame, Fixed + Values.size(), 4);
+    Frame.push_back(Kind == 'i' ? 1 : 0); // the integers come as a task request
+    PutLittle(Frame, 1, 8);
+    PutLittle(Frame, Kind == 'i' ? 7 : 0, 8);
+    PutLittle(Frame, Count, 4);
+    Frame.insert(Frame.end(), Values.begin(), Values.end());
+    return Frame;
+}
+
+// Writes 512 MiB of frames to Port, connecting again whenever it is closed.
+void Flood(uint16_t Port) {
+    const std::vector<std::vector<uint8_t>> Frames = {FloodFrame('b'), FloodFrame('s'), FloodFrame('y'),
+                                                      FloodFrame('i')};
+    sockaddr_in To{};
+    To.sin_family = AF_INET;
+    To.sin_port = htons(Port);
+    To.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    size_t Sent = 0;
+    int Fd = -1;
+    const auto GiveUp = Clock::now() + std::chrono::seconds(60);
+    for (size_t Next = 0; Sent < Flooded && Clock::now() < GiveUp; Next = (Next + 1) % Frames.size()) {
+        if (Fd < 0) {
+            Fd = socket(AF_INET, SOCK_STREAM, 0);
+            if (connect(Fd, reinterpret_cast<sockaddr*>(&To), sizeof To) != 0) {
+                close(Fd);
+                Fd = -1;
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                continue;
+            }
+        }
+        const std::vector<uint8_t>& F = Frames[Next];
+        for (size_t Done = 0; Done < F.size();) {
+            const ssize_t N = send(Fd, F.data() + Done, F.size() - Done, MSG_NOSIGNAL);
+            if (N <= 0) {
+                close(Fd);
+                Fd = -1;
+                break;
+            }
+            Done += static_cast<size_t>(N);
+            Sent += static_cast<size_t>(N);
+        }
+    }
+    close(Fd);
+}
+
+long PeakResidentKiB() {
+    std::ifstream Status("/proc/self/status");
+    std::string Line;
+    while (std::getline(Status, Line))
+        if (Line.rfind("VmHWM:", 0) == 0)
+            return std::stol(Line.substr(6));
+    return -1;
+}
+
+// In a child: a listening connection that never reads while another child
+// floods it; its peak resident memory before and after, in KiB.
+bool MeasureUnreadFlood(long& Before, long& After) {
+    int Report[2];
+    if (pipe(Report) != 0)
+        return false;
+    const pid_t Receiver = fork();
+    if (Receiver == 0) {
+        close(Report[0]);
+        long Figures[2] = {-1, -1};
+        {
+            HRLP::Connection Unread(uint16_t{0});
+            const uint16_t Port = HRLP::Testing::ListeningPort(Unread);
+            Figures[0] = PeakResidentKiB();
+            const pid_t Sender = fork();
+            if (Sender == 0) {
+                Flood(Port);
+                _exit(0);
+            }
+            waitpid(Sender, nullptr, 0);
+            // Until the last frame is taken and the peer has gone.
+            const auto Deadline = Clock::now() + std::chrono::seconds(30);
+            while (Unread.IsConnected() && Clock::now() < Deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            Figures[1] = PeakResidentKiB();
+        }
+        _exit(write(Report[1], Figures, sizeof Figures) == sizeof Figures ? 0 : 1);
+    }
+    close(Report[1]);
+    long Figures[2] = {-1, -1};
+    const bool Got = read(Report[0], Figures, sizeof Figures) == sizeof Figures;
+    close(Report[0]);
+    waitpid(Receiver, nullptr, 0);
+    Before = Figures[0];
+    After = Figures[1];
+    return Got && Before >= 0 && After >= 0;
+}
+
 } // namespace
 
 int main() {
@@ -299,6 +432,16 @@ int main() {
         Slowest = std::max(Slowest, std::chrono::duration<double, std::milli>(Clock::now() - Before).count());
     }
     std::printf("destroying a connection with a peer, slowest of 20: %.2f ms   (goal < 100 ms)\n", Slowest);
+
+    long Before = 0, After = 0;
+    if (MeasureUnreadFlood(Before, After)) {
+        std::printf("a peer sending %zu MiB never read: receiver's peak resident memory %.1f MiB before, %.1f MiB "
+                    "after, +%.1f MiB   (goal < +128 MiB)\n",
+                    Flooded >> 20, Before / 1024.0, After / 1024.0, (After - Before) / 1024.0);
+    } else {
+        std::puts("the memory measure failed");
+        ++Failures;
+    }
     if (Failures)
         std::printf("%d tasks were not answered\n", Failures);
     return Failures ? 1 : 0;

@@ -33,7 +33,7 @@ public:
     // A null Data pushes nothing unless Size is 0.
     void Push_Bytes(const void* Data, const size_t Size);
     void Push_Bytes(const std::vector<uint8_t>& Bytes);
-    // Takes over the storage of Bytes, which is left empty.
+    // Takes the bytes of Bytes, which is left empty and without storage.
     void Push_Bytes(std::vector<uint8_t>&& Bytes);
     void Push_Bool(bool Value);
     void Rewind();
@@ -82,7 +82,7 @@ public:
     Connection(const std::string& Host, const uint16_t Port = 5953);
     explicit Connection(const uint16_t Port = 5953);
     // Takes over Other's state; Other is left empty and its calls fail.
-    Connection(Connection&& Other) noexcept : S(std::move(Other.S)) {}
+    Connection(Connection&& Other) noexcept;
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
@@ -103,11 +103,10 @@ public:
     void Shutdown();
 
 private:
+    // The state is the library's, found by this object's address, so that a
+    // call in another thread never reads this object after it was deleted.
     struct State;
-    struct StateDeleter {
-        void operator()(State* St) const noexcept;
-    };
-    std::unique_ptr<State, StateDeleter> S;
+    friend class ConnectionTable;
     friend struct ConnectionAccess;
 };
 

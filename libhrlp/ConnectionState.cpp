@@ -19,6 +19,9 @@ constexpr int64_t LongestTimeoutSecs = int64_t{100} * 365 * 24 * 3600;
 // Least time between the starts of two attempts of the connecting side.
 constexpr std::chrono::milliseconds RetryDelay{100};
 constexpr size_t ReadChunk = 64 * 1024;
+// The most memory the messages not yet read may hold: a peer that sends more
+// than its reader takes is closed rather than let it grow without end.
+constexpr size_t MaxQueued = size_t{32} << 20;
 
 } // namespace
 
@@ -35,28 +38,12 @@ struct Connection::State::Waiter {
     std::unique_ptr<MessageRecord> Reply;
 };
 
-// Counts the calls running in the connection, so that its destructor can
-// wait for them.
-class Connection::State::CallScope {
-public:
-    explicit CallScope(State& S) : S(S) {
-        std::lock_guard<std::mutex> Guard(S.Mutex);
-        ++S.ActiveCalls;
-    }
-    ~CallScope() {
-        std::lock_guard<std::mutex> Guard(S.Mutex);
-        if (--S.ActiveCalls == 0)
-            S.Changed.notify_all();
-    }
-    CallScope(const CallScope&) = delete;
-    CallScope& operator=(const CallScope&) = delete;
-
-private:
-    State& S;
-};
-
 Connection::State::State(Role Side, const std::string& Host, uint16_t Port)
-    : Side(Side), Host(Host), Port(Port), WakeFd(Net::MakeWakeFd()), TimeoutSecs(DefaultTimeoutSecs) {
+    : Side(Side), Host(Host), Port(Port), WakeFd(Net::MakeWakeFd()), TimeoutSecs(DefaultTimeoutSecs),
+      OtherUserListener("not connecting to " + Host + " port " + std::to_string(Port) +
+                        ": a program of another user listens there"),
+      Overflowing("closing the peer: it sent more than " + std::to_string(MaxQueued >> 20) +
+                  " MiB of messages that were not read") {
     if (!WakeFd) {
         Net::LogLine("cannot start a connection: no event descriptor");
         Failed = true;
@@ -77,9 +64,11 @@ Connection::State::State(Role Side, const std::string& Host, uint16_t Port)
 
 Connection::State::~State() {
     Shutdown();
-    {
+    // Calls still inside: the last to leave says so, under the lock, and
+    // touches nothing of this state after it let the lock go.
+    if ((ActiveCalls.fetch_or(Closing) & ~Closing) != 0) {
         Lock Guard(Mutex);
-        Changed.wait(Guard, [this] { return ActiveCalls == 0; });
+        Changed.wait(Guard, [this] { return LastCallLeft; });
     }
     if (Service.joinable())
         Service.join();
@@ -110,9 +99,20 @@ void Connection::State::AbandonInForkedChild() {
     Listener = Net::UniqueFd();
 }
 
+void Connection::State::Enter() {
+    ++ActiveCalls;
+}
+
+void Connection::State::Leave() {
+    if (ActiveCalls.fetch_sub(1) == (Closing | 1)) {
+        Lock Guard(Mutex);
+        LastCallLeft = true;
+        Changed.notify_all();
+    }
+}
+
 int Connection::State::CallsInside() {
-    Lock Guard(Mutex);
-    return ActiveCalls;
+    return ActiveCalls & ~Closing;
 }
 
 bool Connection::State::IsConnected() {
@@ -142,7 +142,6 @@ std::shared_ptr<Connection::State::Peer> Connection::State::CurrentPeer() {
 }
 
 void Connection::State::Send(const MessageRecord& R) {
-    CallScope Scope(*this);
     auto Bytes = Frame(R);
     if (!Bytes)
         return;
@@ -151,7 +150,9 @@ void Connection::State::Send(const MessageRecord& R) {
 }
 
 Message* Connection::State::ExecTask(const MessageRecord& Task) {
-    CallScope Scope(*this);
+    // The caller may delete the task while this call waits: nothing of it is
+    // read after the frame is made.
+    const uint64_t TaskID = Task.TaskID;
     if (!Task.TaskRequest)
         return nullptr;
     auto Bytes = Frame(Task);
@@ -162,11 +163,11 @@ Message* Connection::State::ExecTask(const MessageRecord& Task) {
     {
         Lock Guard(Mutex);
         // A second wait for the same task could not tell the replies apart.
-        if (Down() || !Current || Waiting.count(Task.TaskID))
+        if (Down() || !Current || Waiting.count(TaskID))
             return nullptr;
         To = Current;
         Self.Generation = To->Generation;
-        Waiting[Task.TaskID] = &Self;
+        Waiting[TaskID] = &Self;
     }
     const auto Deadline = TaskDeadline();
     const bool Sent = Write(*Bytes, To, Deadline);
@@ -175,38 +176,43 @@ Message* Connection::State::ExecTask(const MessageRecord& Task) {
         Lock Guard(Mutex);
         if (Sent)
             Changed.wait_until(Guard, Deadline, [&] { return Self.Reply || Down() || Generation != Self.Generation; });
-        Waiting.erase(Task.TaskID);
+        Waiting.erase(TaskID);
         Reply = std::move(Self.Reply);
     }
     return Reply ? MessageAccess::Adopt(std::move(Reply)) : nullptr;
 }
 
 Message* Connection::State::Recv(bool Wait) {
-    CallScope Scope(*this);
     std::unique_ptr<MessageRecord> Next;
     {
         Lock Guard(Mutex);
         if (Wait)
             Changed.wait(Guard, [this] { return !Incoming.empty() || Down(); });
-        if (Incoming.empty())
-            return nullptr;
-        Next = std::move(Incoming.front());
-        Incoming.pop_front();
+        Next = TakeQueued(Incoming);
     }
+    if (!Next)
+        return nullptr;
     return MessageAccess::Adopt(std::move(Next));
 }
 
 Message* Connection::State::PopNextTaskRequest() {
-    CallScope Scope(*this);
     std::unique_ptr<MessageRecord> Next;
     {
         Lock Guard(Mutex);
-        if (TaskRequests.empty())
-            return nullptr;
-        Next = std::move(TaskRequests.front());
-        TaskRequests.pop_front();
+        Next = TakeQueued(TaskRequests);
     }
+    if (!Next)
+        return nullptr;
     return MessageAccess::Adopt(std::move(Next));
+}
+
+std::unique_ptr<MessageRecord> Connection::State::TakeQueued(std::deque<std::unique_ptr<MessageRecord>>& Queue) {
+    if (Queue.empty())
+        return nullptr;
+    std::unique_ptr<MessageRecord> Next = std::move(Queue.front());
+    Queue.pop_front();
+    Queued -= Next->Footprint();
+    return Next;
 }
 
 bool Connection::State::Write(const std::vector<uint8_t>& Bytes, const std::shared_ptr<Peer>& To,
@@ -276,8 +282,11 @@ void Connection::State::Run() {
             Net::WaitFor(-1, 0, WakeFd.Get(), NextAttempt);
         } else {
             NextAttempt = Net::Clock::now() + RetryDelay;
-            if (Net::UniqueFd Socket = Net::Connect(Host, Port, WakeFd.Get()))
+            bool OtherUser = false;
+            if (Net::UniqueFd Socket = Net::Connect(Host, Port, WakeFd.Get(), OtherUser))
                 Install(std::move(Socket));
+            else if (OtherUser)
+                OtherUserListener.Log();
         }
     }
     // The port is free again as soon as the connection is shut down.
@@ -310,8 +319,8 @@ void Connection::State::ServeOnce(const std::shared_ptr<Peer>& Polled, ReadBuffe
         try {
             Keep = ReadFrames(*Polled, Buffer);
         } catch (const std::bad_alloc&) {
-            // A frame takes many times its size once decoded (a value per
-            // two bytes): without the memory for it, the peer goes, not the process.
+            // A frame takes twice its size while it is decoded: without the
+            // memory for it, the peer goes, not the process.
             Net::LogLine("closing the peer: no memory for what it sent");
         }
         if (!Keep)
@@ -333,7 +342,7 @@ void Connection::State::AcceptOne() {
     }
     AcceptResumes = Net::Clock::time_point();
     if (!Net::PeerIsOwnUser(Socket.Get())) {
-        Net::LogLine("closing a peer of another user");
+        OtherUserPeer.Log();
         return;
     }
     bool Busy;
@@ -342,7 +351,7 @@ void Connection::State::AcceptOne() {
         Busy = Current != nullptr;
     }
     if (Busy)
-        Net::LogLine("closing a second peer: one peer at a time");
+        SecondPeer.Log();
     else
         Install(std::move(Socket));
 }
@@ -390,24 +399,30 @@ bool Connection::State::TakeFrames(ReadBuffer& Buffer) {
             return false;
         }
         Buffer.Consume(Frames::HeaderSize + H.Length);
-        Deliver(std::move(R));
+        if (!Deliver(std::move(R))) {
+            Overflowing.Log();
+            return false;
+        }
     }
     return true;
 }
 
-void Connection::State::Deliver(std::unique_ptr<MessageRecord> R) {
+bool Connection::State::Deliver(std::unique_ptr<MessageRecord> R) {
     Lock Guard(Mutex);
-    if (R->TaskID == 0) {
-        Incoming.push_back(std::move(R));
-    } else if (R->TaskRequest) {
-        TaskRequests.push_back(std::move(R));
+    if (R->TaskID == 0 || R->TaskRequest) {
+        const size_t Size = R->Footprint();
+        if (Queued + Size > MaxQueued)
+            return false;
+        Queued += Size;
+        (R->TaskID == 0 ? Incoming : TaskRequests).push_back(std::move(R));
     } else {
         auto Found = Waiting.find(R->TaskID);
         if (Found == Waiting.end() || Found->second->Reply)
-            return; // a reply nobody waits for any more
+            return true; // a reply nobody waits for any more
         Found->second->Reply = std::move(R);
     }
     Changed.notify_all();
+    return true;
 }
 
 } // namespace HRLP

@@ -6,6 +6,7 @@
 #include "HRLP.h"
 #include "MessageRecord.h"
 #include "ReadBuffer.h"
+#include "RepeatedNotice.h"
 #include "Socket.h"
 
 #include <atomic>
@@ -39,6 +40,10 @@ struct Connection::State {
     void SetTaskTimeoutSecs(int64_t Seconds);
     void Shutdown();
     uint16_t ListeningPort() const { return BoundPort; }
+    // Counts a call in, so that the destructor waits for it; Leave counts it
+    // out. Lock-free: every call of every connection passes here.
+    void Enter();
+    void Leave();
     int CallsInside();
     // True in a child made by fork() from the process that made this state.
     bool InForkedChild() const { return getpid() != Owner; }
@@ -49,7 +54,6 @@ struct Connection::State {
 private:
     struct Peer;
     struct Waiter;
-    class CallScope;
     using Lock = std::unique_lock<std::mutex>;
 
     // The service thread.
@@ -58,7 +62,9 @@ private:
     void AcceptOne();
     bool ReadFrames(Peer& From, ReadBuffer& Buffer);
     bool TakeFrames(ReadBuffer& Buffer);
-    void Deliver(std::unique_ptr<MessageRecord> R);
+    // False when the peer overflowed the messages not yet read.
+    bool Deliver(std::unique_ptr<MessageRecord> R);
+    std::unique_ptr<MessageRecord> TakeQueued(std::deque<std::unique_ptr<MessageRecord>>& Queue); // with Mutex held
 
     void Install(Net::UniqueFd Fd);
     void Drop(const std::shared_ptr<Peer>& Gone);
@@ -79,16 +85,26 @@ private:
     std::atomic<uint16_t> BoundPort{0};
     std::atomic<int64_t> TimeoutSecs;
     Net::Clock::time_point AcceptResumes; // service thread only; zero while accepting works
+    // Refused peers, reported without flooding the log (service thread only).
+    RepeatedNotice OtherUserPeer{"closing a peer of another user"};
+    RepeatedNotice SecondPeer{"closing a second peer: one peer at a time"};
+    RepeatedNotice OtherUserListener;
+    RepeatedNotice Overflowing;
 
     std::mutex Mutex;
     std::condition_variable Changed; // any change below
     bool ShutDown = false;
     bool Failed = false; // could not listen: every call fails
-    int ActiveCalls = 0;
+    // The calls inside, counted in by the table of live connections; the
+    // destructor adds Closing and, when calls were inside, waits for LastCallLeft.
+    static constexpr int Closing = 1 << 30;
+    std::atomic<int> ActiveCalls{0};
+    bool LastCallLeft = false;
     uint64_t Generation = 0; // counts peers coming and going
     std::shared_ptr<Peer> Current;
     std::deque<std::unique_ptr<MessageRecord>> Incoming;
     std::deque<std::unique_ptr<MessageRecord>> TaskRequests;
+    size_t Queued = 0;                   // memory held by the messages of both queues
     std::map<uint64_t, Waiter*> Waiting; // by task identifier
 
     std::thread Service;

@@ -1,8 +1,7 @@
 #include "FrameCodec.h"
 
+#include <algorithm>
 #include <cstring>
-#include <limits>
-#include <type_traits>
 
 namespace HRLP::Frames {
 
@@ -11,9 +10,12 @@ namespace {
 constexpr uint8_t Magic[4] = {'H', 'R', 'L', 'P'};
 constexpr uint8_t TaskRequestFlag = 1;
 constexpr size_t FixedPayload = 1 + 8 + 8 + 4;
+constexpr size_t WireLengthSize = 4;
+constexpr size_t WordSize = MessageRecord::WordSize;
 
-template <class... Ts> struct Overloaded : Ts... { using Ts::operator()...; };
-template <class... Ts> Overloaded(Ts...) -> Overloaded<Ts...>;
+bool IsBlob(char Letter) {
+    return Letter == 's' || Letter == 'y';
+}
 
 class Writer {
 public:
@@ -21,11 +23,7 @@ public:
     void Byte(uint8_t B) { Out.push_back(B); }
     void U32(uint32_t V) { Little(V, 4); }
     void U64(uint64_t V) { Little(V, 8); }
-    void Bytes(const void* Data, size_t Size) {
-        U32(static_cast<uint32_t>(Size));
-        const auto* First = static_cast<const uint8_t*>(Data);
-        Out.insert(Out.end(), First, First + Size);
-    }
+    void Raw(const uint8_t* Data, size_t Size) { Out.insert(Out.end(), Data, Data + Size); }
 
 private:
     void Little(uint64_t V, int Count) {
@@ -47,11 +45,11 @@ public:
     }
     bool U32(uint32_t& V) { return Little(V, 4); }
     bool U64(uint64_t& V) { return Little(V, 8); }
-    template <class Container> bool Bytes(Container& Out) {
-        uint32_t Size = 0;
-        if (!U32(Size) || Left() < Size)
+    // The next Size bytes, skipped.
+    bool Skip(size_t Size, const uint8_t*& Start) {
+        if (Left() < Size)
             return false;
-        Out.assign(At, At + Size);
+        Start = At;
         At += Size;
         return true;
     }
@@ -71,53 +69,36 @@ private:
     const uint8_t* End;
 };
 
-size_t ValueSize(const Value& V) {
-    return 1 + std::visit(Overloaded{[](const std::string& S) { return 4 + S.size(); },
-                                     [](const std::vector<uint8_t>& B) { return 4 + B.size(); },
-                                     [](bool) { return size_t{1}; }, [](auto) { return size_t{8}; }},
-                          V);
-}
+// One value as read from the wire: a word (i, f, b) or the bytes of a blob (s, y).
+struct WireValue {
+    char Letter = 0;
+    uint64_t Word = 0;
+    const uint8_t* Bytes = nullptr;
+    size_t Size = 0;
+};
 
-bool ReadValue(Reader& In, Value& Out) {
+bool ReadValue(Reader& In, WireValue& V) {
     uint8_t Letter = 0;
     if (!In.Byte(Letter))
         return false;
+    V.Letter = static_cast<char>(Letter);
     switch (Letter) {
-    case 's': {
-        std::string S;
-        if (!In.Bytes(S))
-            return false;
-        Out = std::move(S);
-        return true;
-    }
+    case 's':
     case 'y': {
-        std::vector<uint8_t> B;
-        if (!In.Bytes(B))
+        uint32_t Size = 0;
+        if (!In.U32(Size) || !In.Skip(Size, V.Bytes))
             return false;
-        Out = std::move(B);
+        V.Size = Size;
         return true;
     }
-    case 'i': {
-        uint64_t Bits = 0;
-        if (!In.U64(Bits))
-            return false;
-        Out = static_cast<int64_t>(Bits);
-        return true;
-    }
-    case 'f': {
-        uint64_t Bits = 0;
-        if (!In.U64(Bits))
-            return false;
-        double D = 0;
-        std::memcpy(&D, &Bits, sizeof D);
-        Out = D;
-        return true;
-    }
+    case 'i':
+    case 'f':
+        return In.U64(V.Word);
     case 'b': {
         uint8_t B = 0;
         if (!In.Byte(B) || B > 1)
             return false;
-        Out = B == 1;
+        V.Word = B;
         return true;
     }
     default:
@@ -125,13 +106,24 @@ bool ReadValue(Reader& In, Value& Out) {
     }
 }
 
+// Reads Count values and hands each to Take; false when they are malformed
+// or do not fill the payload exactly.
+template <class Take> bool ReadValues(Reader In, uint32_t Count, Take&& Each) {
+    WireValue V;
+    for (uint32_t I = 0; I < Count; ++I) {
+        if (!ReadValue(In, V))
+            return false;
+        Each(V);
+    }
+    return In.Left() == 0;
+}
+
 } // namespace
 
 size_t PayloadSize(const MessageRecord& R) {
-    size_t Size = FixedPayload;
-    for (const Value& V : R.Values)
-        Size += ValueSize(V);
-    return Size;
+    // Each blob's length takes 4 bytes on the wire, 8 in the record.
+    const size_t Blobs = static_cast<size_t>(std::count_if(R.Types.begin(), R.Types.end(), IsBlob));
+    return FixedPayload + R.Types.size() + R.Data.size() - Blobs * (WordSize - WireLengthSize);
 }
 
 std::optional<std::vector<uint8_t>> Encode(const MessageRecord& R) {
@@ -146,19 +138,21 @@ std::optional<std::vector<uint8_t>> Encode(const MessageRecord& R) {
     Out.Byte(R.TaskRequest ? TaskRequestFlag : 0);
     Out.U64(R.ID);
     Out.U64(R.TaskID);
-    Out.U32(static_cast<uint32_t>(R.Values.size()));
-    for (const Value& V : R.Values) {
-        Out.Byte(static_cast<uint8_t>(TypeLetters[V.index()]));
-        std::visit(Overloaded{[&](const std::string& S) { Out.Bytes(S.data(), S.size()); },
-                              [&](const std::vector<uint8_t>& B) { Out.Bytes(B.data(), B.size()); },
-                              [&](bool B) { Out.Byte(B ? 1 : 0); },
-                              [&](int64_t I) { Out.U64(static_cast<uint64_t>(I)); },
-                              [&](double D) {
-                                  uint64_t Bits = 0;
-                                  std::memcpy(&Bits, &D, sizeof D);
-                                  Out.U64(Bits);
-                              }},
-                   V);
+    Out.U32(static_cast<uint32_t>(R.Types.size()));
+    const uint8_t* At = R.Data.data();
+    for (const char Letter : R.Types) {
+        Out.Byte(static_cast<uint8_t>(Letter));
+        if (Letter == 'b') {
+            Out.Byte(*At++);
+        } else if (IsBlob(Letter)) {
+            const size_t Length = MessageRecord::LoadWord(At);
+            Out.U32(static_cast<uint32_t>(Length));
+            Out.Raw(At + WordSize, Length);
+            At += WordSize + Length;
+        } else {
+            Out.U64(MessageRecord::LoadWord(At));
+            At += WordSize;
+        }
     }
     return Frame;
 }
@@ -184,12 +178,23 @@ std::unique_ptr<MessageRecord> Decode(const uint8_t* Payload, size_t Size) {
     // Every value takes at least two bytes, so a count beyond that is a lie.
     if (Count > In.Left() / 2)
         return nullptr;
-    R->Values.resize(Count);
-    for (Value& V : R->Values)
-        if (!ReadValue(In, V))
-            return nullptr;
-    if (In.Left() != 0)
+    // Checked and measured first, so the record takes exactly the room it needs.
+    size_t DataSize = 0;
+    const bool WellFormed = ReadValues(In, Count, [&](const WireValue& V) {
+        DataSize += V.Letter == 'b' ? 1 : IsBlob(V.Letter) ? WordSize + V.Size : WordSize;
+    });
+    if (!WellFormed)
         return nullptr;
+    R->Types.reserve(Count);
+    R->Data.reserve(DataSize);
+    ReadValues(In, Count, [&](const WireValue& V) {
+        if (V.Letter == 'b')
+            R->PushBool(V.Word != 0);
+        else if (IsBlob(V.Letter))
+            R->PushBlob(V.Letter, V.Bytes, V.Size);
+        else
+            R->PushWord(V.Letter, V.Word);
+    });
     return R;
 }
 

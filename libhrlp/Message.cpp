@@ -2,22 +2,44 @@
 #include "MessageRecord.h"
 
 #include <atomic>
+#include <cstring>
 #include <utility>
 
 namespace HRLP {
 
 namespace {
 
-// The next value when it has the type T; it is taken only then.
-template <class T> T PopValue(MessageRecord* R) {
-    if (!R || R->Next >= R->Values.size())
-        return T{};
-    T* Found = std::get_if<T>(&R->Values[R->Next]);
-    if (!Found)
-        return T{};
-    ++R->Next;
-    // Strings and byte lists stay in the message, so that Rewind reads them again.
-    return *Found;
+// Whether the next value has the type Letter; then At is where its contents start.
+bool NextIs(const MessageRecord* R, char Letter, const uint8_t*& At) {
+    if (!R || R->NextType >= R->Types.size() || R->Types[R->NextType] != Letter)
+        return false;
+    At = R->Data.data() + R->NextData;
+    return true;
+}
+
+// Takes the next value, whose contents took Size bytes of Data.
+void Advance(MessageRecord* R, size_t Size) {
+    ++R->NextType;
+    R->NextData += Size;
+}
+
+uint64_t PopWord(MessageRecord* R, char Letter) {
+    const uint8_t* At = nullptr;
+    if (!NextIs(R, Letter, At))
+        return 0;
+    Advance(R, MessageRecord::WordSize);
+    return MessageRecord::LoadWord(At);
+}
+
+// Strings and byte lists stay in the message, so that Rewind reads them again.
+template <class Container> Container PopBlob(MessageRecord* R, char Letter) {
+    const uint8_t* At = nullptr;
+    if (!NextIs(R, Letter, At))
+        return Container();
+    const size_t Size = MessageRecord::LoadWord(At);
+    Advance(R, MessageRecord::WordSize + Size);
+    At += MessageRecord::WordSize;
+    return Container(At, At + Size);
 }
 
 Message* NewTaskMessage(uint64_t TaskID, bool TaskRequest) {
@@ -30,6 +52,26 @@ Message* NewTaskMessage(uint64_t TaskID, bool TaskRequest) {
 }
 
 } // namespace
+
+void MessageRecord::PushWord(char Letter, uint64_t Word) {
+    const auto* Bytes = reinterpret_cast<const uint8_t*>(&Word);
+    Data.insert(Data.end(), Bytes, Bytes + WordSize);
+    Types += Letter;
+}
+
+void MessageRecord::PushBool(bool Value) {
+    Data.push_back(Value ? 1 : 0);
+    Types += 'b';
+}
+
+void MessageRecord::PushBlob(char Letter, const void* Bytes, size_t Size) {
+    const uint64_t Length = Size;
+    const auto* LengthBytes = reinterpret_cast<const uint8_t*>(&Length);
+    const auto* First = static_cast<const uint8_t*>(Bytes);
+    Data.insert(Data.end(), LengthBytes, LengthBytes + WordSize);
+    Data.insert(Data.end(), First, First + Size);
+    Types += Letter;
+}
 
 void Message::RecordDeleter::operator()(Record* Gone) const noexcept {
     delete Gone;
@@ -64,63 +106,72 @@ Message* Message::NewTaskReply(uint64_t TaskID) {
 }
 
 std::string Message::Pop_String() {
-    return PopValue<std::string>(R.get());
+    return PopBlob<std::string>(R.get(), 's');
 }
 int64_t Message::Pop_Int() {
-    return PopValue<int64_t>(R.get());
+    return static_cast<int64_t>(PopWord(R.get(), 'i'));
 }
 bool Message::Pop_Bool() {
-    return PopValue<bool>(R.get());
+    const uint8_t* At = nullptr;
+    if (!NextIs(R.get(), 'b', At))
+        return false;
+    Advance(R.get(), 1);
+    return *At != 0;
 }
 double Message::Pop_Float() {
-    return PopValue<double>(R.get());
+    const uint64_t Bits = PopWord(R.get(), 'f');
+    double Value;
+    std::memcpy(&Value, &Bits, sizeof Value);
+    return Value;
 }
 std::vector<uint8_t> Message::Pop_Bytes() {
-    return PopValue<std::vector<uint8_t>>(R.get());
+    return PopBlob<std::vector<uint8_t>>(R.get(), 'y');
 }
 
 void Message::Push_String(const std::string& V) {
     if (R)
-        R->Values.emplace_back(V);
+        R->PushBlob('s', V.data(), V.size());
 }
 
 void Message::Push_Int(int64_t V) {
     if (R)
-        R->Values.emplace_back(V);
+        R->PushWord('i', static_cast<uint64_t>(V));
 }
 
 void Message::Push_Float(double V) {
+    uint64_t Bits;
+    std::memcpy(&Bits, &V, sizeof Bits);
     if (R)
-        R->Values.emplace_back(V);
+        R->PushWord('f', Bits);
 }
 
 void Message::Push_Bool(bool V) {
     if (R)
-        R->Values.emplace_back(V);
+        R->PushBool(V);
 }
 
 void Message::Push_Bytes(const void* Data, const size_t Size) {
     if (!R || (!Data && Size != 0))
         return;
-    const auto* First = static_cast<const uint8_t*>(Data);
-    R->Values.emplace_back(std::vector<uint8_t>(First, First + Size));
+    R->PushBlob('y', Data, Size);
 }
 
 void Message::Push_Bytes(const std::vector<uint8_t>& Bytes) {
     if (R)
-        R->Values.emplace_back(Bytes);
+        R->PushBlob('y', Bytes.data(), Bytes.size());
 }
 
 void Message::Push_Bytes(std::vector<uint8_t>&& Bytes) {
     if (!R)
         return;
-    R->Values.emplace_back(std::move(Bytes));
-    Bytes.clear(); // a moved-from vector is only "valid"; make it plainly empty
+    R->PushBlob('y', Bytes.data(), Bytes.size());
+    // The values are held packed: the storage is released rather than kept.
+    std::vector<uint8_t>().swap(Bytes);
 }
 
 void Message::Rewind() {
     if (R)
-        R->Next = 0;
+        R->NextType = R->NextData = 0;
 }
 
 bool Message::VerifyTypes(const std::string& Types) {
@@ -128,13 +179,7 @@ bool Message::VerifyTypes(const std::string& Types) {
 }
 
 std::string Message::GetTypes() const {
-    std::string Types;
-    if (R) {
-        Types.reserve(R->Values.size());
-        for (const Value& V : R->Values)
-            Types += TypeLetters[V.index()];
-    }
-    return Types;
+    return R ? R->Types : std::string();
 }
 
 uint64_t Message::GetID() const {

@@ -4,26 +4,40 @@
 
 #include "HRLP.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
-#include <variant>
 #include <vector>
 
 namespace HRLP {
 
-// One value of a message; the index of the alternative is its type.
-using Value = std::variant<std::string, int64_t, double, bool, std::vector<uint8_t>>;
-
-// The type letter of each alternative of Value, in order.
-constexpr char TypeLetters[] = "sifby";
-
+// The values are held packed, about as compactly as they travel, so that a
+// frame costs little more than its own size once decoded: Types has one type
+// letter per value, Data their contents in order (i and f: 8 bytes; b: 1 byte;
+// s and y: an 8-byte length and that many bytes).
 struct Message::Record {
-    std::vector<Value> Values;
-    size_t Next = 0; // index of the value the next Pop_ takes
+    std::string Types;
+    std::vector<uint8_t> Data;
+    size_t NextType = 0; // index of the value the next Pop_ takes
+    size_t NextData = 0; // where that value starts in Data
     uint64_t ID = 0;
     uint64_t TaskID = 0;
     bool TaskRequest = false;
+
+    static constexpr size_t WordSize = 8;
+    static uint64_t LoadWord(const uint8_t* At) {
+        uint64_t Word;
+        std::memcpy(&Word, At, WordSize);
+        return Word;
+    }
+    // Appends a value of type Letter: i and f as their 64-bit pattern, b as 0 or 1.
+    void PushWord(char Letter, uint64_t Word);
+    void PushBool(bool Value);
+    void PushBlob(char Letter, const void* Bytes, size_t Size);
+    // The memory the record holds.
+    size_t Footprint() const { return sizeof(Record) + Types.capacity() + Data.capacity(); }
 };
 
 struct MessageAccess {

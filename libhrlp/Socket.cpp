@@ -8,6 +8,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <optional>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -45,7 +46,7 @@ bool ConnectedToItself(int Fd) {
            std::memcmp(&Local, &Remote, LocalSize) == 0;
 }
 
-bool ConnectOne(const addrinfo& Address, int WakeFd, UniqueFd& Out) {
+bool ConnectOne(const addrinfo& Address, int WakeFd, UniqueFd& Out, bool& OtherUser) {
     UniqueFd Fd(socket(Address.ai_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (!Fd)
         return false;
@@ -61,9 +62,63 @@ bool ConnectOne(const addrinfo& Address, int WakeFd, UniqueFd& Out) {
     }
     if (ConnectedToItself(Fd.Get()))
         return false;
+    // Any local program can listen on a loopback port before our peer does.
+    if (!PeerIsOwnUser(Fd.Get())) {
+        OtherUser = true;
+        return false;
+    }
     SetNoDelay(Fd.Get());
     Out = std::move(Fd);
     return true;
+}
+
+// A socket's address as the kernel's socket tables print it: in /proc/net/tcp
+// (IPv4 only) and in /proc/net/tcp6; empty where it cannot appear.
+struct SocketText {
+    std::string V4;
+    std::string V6;
+};
+
+SocketText Printed(const sockaddr_storage& Address) {
+    // Each 32-bit word as it lies in memory, printed as a number; then the port.
+    auto Words = [](const uint32_t* Word, int Count, uint16_t Port) {
+        std::string Text;
+        char Piece[16];
+        for (int I = 0; I < Count; ++I) {
+            std::snprintf(Piece, sizeof Piece, "%08X", Word[I]);
+            Text += Piece;
+        }
+        std::snprintf(Piece, sizeof Piece, ":%04X", Port);
+        return Text + Piece;
+    };
+    SocketText Text;
+    if (Address.ss_family == AF_INET) {
+        const auto& A = reinterpret_cast<const sockaddr_in&>(Address);
+        const uint32_t Mapped[4] = {0, 0, htonl(0xFFFF), A.sin_addr.s_addr};
+        Text.V4 = Words(&A.sin_addr.s_addr, 1, ntohs(A.sin_port));
+        Text.V6 = Words(Mapped, 4, ntohs(A.sin_port));
+    } else if (Address.ss_family == AF_INET6) {
+        const auto& A = reinterpret_cast<const sockaddr_in6&>(Address);
+        uint32_t Word[4];
+        std::memcpy(Word, &A.sin6_addr, sizeof Word);
+        Text.V6 = Words(Word, 4, ntohs(A.sin6_port));
+    }
+    return Text;
+}
+
+// The owner of the socket listed in Table with the addresses Own and Remote.
+std::optional<unsigned long> OwnerOf(const char* Table, const std::string& Own, const std::string& Remote) {
+    std::ifstream Rows(Table);
+    std::string Line;
+    std::getline(Rows, Line); // heading
+    while (std::getline(Rows, Line)) {
+        char OwnText[64], RemoteText[64];
+        unsigned long Uid = 0;
+        if (std::sscanf(Line.c_str(), " %*s %63s %63s %*s %*s %*s %*s %lu", OwnText, RemoteText, &Uid) == 3 &&
+            Own == OwnText && Remote == RemoteText)
+            return Uid;
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -147,33 +202,25 @@ UniqueFd Accept(int Listener) {
 }
 
 bool PeerIsOwnUser(int Fd) {
-    sockaddr_in Peer{}, Local{};
+    sockaddr_storage Peer{}, Local{};
     socklen_t PeerSize = sizeof Peer, LocalSize = sizeof Local;
     if (getpeername(Fd, reinterpret_cast<sockaddr*>(&Peer), &PeerSize) != 0 ||
-        getsockname(Fd, reinterpret_cast<sockaddr*>(&Local), &LocalSize) != 0 || Peer.sin_family != AF_INET)
+        getsockname(Fd, reinterpret_cast<sockaddr*>(&Local), &LocalSize) != 0)
         return false;
     // The peer's socket is the row whose own address is the peer's and whose
-    // remote address is ours, both as the kernel prints them.
-    auto Printed = [](const sockaddr_in& A) {
-        char Text[16];
-        std::snprintf(Text, sizeof Text, "%08X:%04X", A.sin_addr.s_addr, ntohs(A.sin_port));
-        return std::string(Text);
-    };
-    const std::string PeerText = Printed(Peer), LocalText = Printed(Local);
-    std::ifstream Table("/proc/net/tcp");
-    std::string Line;
-    std::getline(Table, Line); // heading
-    while (std::getline(Table, Line)) {
-        char Own[64], Remote[64];
-        unsigned long Uid = 0;
-        if (std::sscanf(Line.c_str(), " %*s %63s %63s %*s %*s %*s %*s %lu", Own, Remote, &Uid) == 3 &&
-            PeerText == Own && LocalText == Remote)
-            return Uid == geteuid();
-    }
-    return false;
+    // remote address is ours. An IPv4 peer may also be an IPv6 socket that
+    // takes both (listed in tcp6 with IPv4-mapped addresses).
+    const SocketText P = Printed(Peer), L = Printed(Local);
+    std::optional<unsigned long> Uid;
+    if (!P.V4.empty())
+        Uid = OwnerOf("/proc/net/tcp", P.V4, L.V4);
+    if (!Uid && !P.V6.empty())
+        Uid = OwnerOf("/proc/net/tcp6", P.V6, L.V6);
+    return Uid && *Uid == geteuid();
 }
 
-UniqueFd Connect(const std::string& Host, uint16_t Port, int WakeFd) {
+UniqueFd Connect(const std::string& Host, uint16_t Port, int WakeFd, bool& OtherUser) {
+    OtherUser = false;
     addrinfo Hints{};
     Hints.ai_family = AF_UNSPEC;
     Hints.ai_socktype = SOCK_STREAM;
@@ -183,7 +230,7 @@ UniqueFd Connect(const std::string& Host, uint16_t Port, int WakeFd) {
         return {};
     UniqueFd Fd;
     for (const addrinfo* A = Found; A && !Fd; A = A->ai_next)
-        ConnectOne(*A, WakeFd, Fd);
+        ConnectOne(*A, WakeFd, Fd, OtherUser);
     freeaddrinfo(Found);
     return Fd;
 }

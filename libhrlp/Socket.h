@@ -44,14 +44,16 @@ uint16_t LocalPort(int Fd);
 // The next waiting connection of a listener, made non-blocking with TCP_NODELAY.
 UniqueFd Accept(int Listener);
 
-// Whether the other end of an accepted loopback connection belongs to this
-// process's user. Any local program can reach a loopback port; the kernel's
+// Whether the other end of a loopback connection (accepted or made) belongs to
+// this process's user. Any local program can reach a loopback port; the kernel's
 // socket table (/proc/net/tcp) names each socket's owner. Unknown counts as no.
 bool PeerIsOwnUser(int Fd);
 
 // Connects to each address of Host in the resolver's order (for "localhost"
-// ::1 before 127.0.0.1); empty when none answers or the wake descriptor fires.
-UniqueFd Connect(const std::string& Host, uint16_t Port, int WakeFd);
+// ::1 before 127.0.0.1) until one answers with a listener of this user; empty
+// when none does or the wake descriptor fires. OtherUser tells whether a
+// listener of another user was met (and left at once).
+UniqueFd Connect(const std::string& Host, uint16_t Port, int WakeFd, bool& OtherUser);
 
 enum class WriteResult { Done, PeerGone, TimedOut, Woken };
 // Writes all Size bytes in as few calls as the socket takes them.

@@ -1,20 +1,17 @@
-#include "ConnectionState.h"
+#include "ConnectionTable.h"
 #include "HRLPTesting.h"
 
 namespace HRLP {
 
-struct ConnectionAccess {
-    static Connection::State* Of(const Connection& C) { return C.S.get(); }
-};
-
 uint16_t Testing::ListeningPort(const Connection& C) {
-    const auto* St = ConnectionAccess::Of(C);
-    return St ? St->ListeningPort() : 0;
+    ConnectionTable::Call S(&C);
+    return S ? S->ListeningPort() : 0;
 }
 
 int Testing::CallsInside(const Connection& C) {
-    auto* St = ConnectionAccess::Of(C);
-    return St ? St->CallsInside() : 0;
+    ConnectionTable::Call S(&C);
+    // Less the call asking.
+    return S ? S->CallsInside() - 1 : 0;
 }
 
 } // namespace HRLP

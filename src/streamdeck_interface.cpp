@@ -1,6 +1,7 @@
 #include "streamdeck_interface.h"
 
 #include "core/log.h"
+#include "core/portprobe.h"
 
 #include <QCoreApplication>
 #include <QObject>
@@ -81,6 +82,9 @@ StreamdeckInterface::StreamdeckInterface() {
         return;
     }
     AddonPresent = true;
+    // Another program on the port would keep the add-on from ever reaching us.
+    if (const int Error = LoopbackBindError(AddonPort))
+        TLOG_ERROR << "Cannot listen on port " << AddonPort << " for the StreamDeck addon: " << ErrorText(Error);
     Connection = std::make_unique<HRLP::Connection>(AddonPort);
     Connection->SetTaskTimeoutSecs(TaskTimeoutSecs);
     ProcessThread = std::make_unique<std::thread>([this, Interpreter, Script] {
@@ -134,9 +138,17 @@ bool StreamdeckInterface::SendRequest(const std::string& Command, const std::str
         Request->Push_String(*Argument);
 
     const std::unique_ptr<HRLP::Message> Reply(Connection->ExecTask(Request.get()));
+    DropUnrequested();
     const bool Succeeded = Reply && Reply->VerifyTypes("b") && Reply->Pop_Bool();
     TLOG_DEBUG << "Command " << Command << " " << (Succeeded ? "succeeded" : "failed");
     return Succeeded;
+}
+
+void StreamdeckInterface::DropUnrequested() {
+    while (std::unique_ptr<HRLP::Message>(Connection->Recv(false))) {
+    }
+    while (std::unique_ptr<HRLP::Message>(Connection->PopNextTaskRequest())) {
+    }
 }
 
 bool StreamdeckInterface::EndedInsteadOfAnswering(bool WasConnected) {

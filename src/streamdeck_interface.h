@@ -71,6 +71,9 @@ private:
     // After "exitnow" failed: whether the add-on has ended (or, having dropped
     // a connection it had, ends within the exit wait) rather than refused.
     bool EndedInsteadOfAnswering(bool WasConnected);
+    // The add-on only answers: whatever else it sent (plain messages, task
+    // requests) is dropped rather than left to fill the connection's queues.
+    void DropUnrequested();
     // Joins a started worker, then drops it and the connection.
     void StopWorker();
 

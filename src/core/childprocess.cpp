@@ -2,7 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,45 +13,52 @@ extern char** environ;
 
 namespace {
 
-// posix_spawn's attributes and file actions, released however Start leaves.
-class SpawnSetup {
-public:
-    SpawnSetup() {
-        posix_spawnattr_init(&Attributes);
-        posix_spawn_file_actions_init(&Actions);
-    }
-    ~SpawnSetup() {
-        posix_spawn_file_actions_destroy(&Actions);
-        posix_spawnattr_destroy(&Attributes);
-    }
-    SpawnSetup(const SpawnSetup&) = delete;
-    SpawnSetup& operator=(const SpawnSetup&) = delete;
+// In the child between fork and exec: only calls that are safe there. A group
+// of its own (so a terminal's Ctrl+C reaches only us), a clean signal state,
+// /dev/null as input, nothing open beyond the standard streams (our sockets
+// and files stay ours), and SIGTERM once the thread that started it ends,
+// also when this process is killed. Never returns; a failure goes to Report.
+[[noreturn]] void BecomeChild(const char* Program, char* const* Argv, pid_t Parent, int Report) {
+    auto Fail = [&Report] {
+        const int Error = errno;
+        [[maybe_unused]] ssize_t Written = write(Report, &Error, sizeof Error);
+        _exit(127);
+    };
+    struct sigaction Default {};
+    Default.sa_handler = SIG_DFL;
+    for (int Signal = 1; Signal < NSIG; ++Signal)
+        sigaction(Signal, &Default, nullptr);
+    sigset_t None;
+    sigemptyset(&None);
+    sigprocmask(SIG_SETMASK, &None, nullptr);
+    if (setpgid(0, 0) != 0)
+        Fail();
+    if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0)
+        Fail();
+    // The parent may have died before the request above took effect.
+    if (getppid() != Parent)
+        raise(SIGTERM);
+    const int Null = open("/dev/null", O_RDONLY);
+    if (Null < 0 || dup2(Null, STDIN_FILENO) < 0)
+        Fail();
+    if (Report != STDERR_FILENO + 1 && dup2(Report, STDERR_FILENO + 1) < 0)
+        Fail();
+    Report = STDERR_FILENO + 1; // close-on-exec, so it goes with a successful exec
+    fcntl(Report, F_SETFD, FD_CLOEXEC);
+    close_range(STDERR_FILENO + 2, ~0U, 0);
+    execve(Program, Argv, environ);
+    Fail();
+    _exit(127);
+}
 
-    // A group of its own (so a terminal's Ctrl+C reaches only us), a clean
-    // signal state, /dev/null as input, and nothing open beyond the standard
-    // streams: our sockets and files stay ours.
-    int Prepare() {
-        sigset_t None, All;
-        sigemptyset(&None);
-        sigfillset(&All);
-        int Error = posix_spawnattr_setflags(&Attributes,
-                                             POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-        if (!Error)
-            Error = posix_spawnattr_setpgroup(&Attributes, 0);
-        if (!Error)
-            Error = posix_spawnattr_setsigmask(&Attributes, &None);
-        if (!Error)
-            Error = posix_spawnattr_setsigdefault(&Attributes, &All);
-        if (!Error)
-            Error = posix_spawn_file_actions_addopen(&Actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        if (!Error)
-            Error = posix_spawn_file_actions_addclosefrom_np(&Actions, STDERR_FILENO + 1);
-        return Error;
+// Reads what the child reported before exec: 0 when exec succeeded.
+int ReadStartError(int Report) {
+    int Error = 0;
+    ssize_t Got;
+    while ((Got = read(Report, &Error, sizeof Error)) < 0 && errno == EINTR) {
     }
-
-    posix_spawnattr_t Attributes;
-    posix_spawn_file_actions_t Actions;
-};
+    return Got == static_cast<ssize_t>(sizeof Error) ? Error : 0;
+}
 
 } // namespace
 
@@ -74,19 +81,31 @@ int ChildProcess::Start(const std::string& Program, const std::vector<std::strin
         Argv.push_back(const_cast<char*>(Argument.c_str()));
     Argv.push_back(nullptr);
 
-    SpawnSetup Setup;
-    if (const int Error = Setup.Prepare())
-        return Error;
     // Under the lock, so that End either sees the child or keeps it from starting.
     std::lock_guard<std::mutex> Guard(Lock);
     if (Stopping)
         return ECANCELED;
     if (ChildPid != 0)
         return EBUSY;
-    pid_t Started = 0;
-    if (const int Error =
-            posix_spawn(&Started, Program.c_str(), &Setup.Actions, &Setup.Attributes, Argv.data(), environ))
+    int Report[2];
+    if (pipe2(Report, O_CLOEXEC) != 0)
+        return errno;
+    const pid_t Parent = getpid();
+    const pid_t Started = fork();
+    if (Started == 0) {
+        close(Report[0]);
+        BecomeChild(Program.c_str(), Argv.data(), Parent, Report[1]);
+    }
+    const int ForkError = errno;
+    close(Report[1]);
+    const int Error = Started < 0 ? ForkError : ReadStartError(Report[0]);
+    close(Report[0]);
+    if (Error != 0) {
+        if (Started > 0)
+            while (waitpid(Started, nullptr, 0) < 0 && errno == EINTR) {
+            }
         return Error;
+    }
     ChildPid = Started;
     return 0;
 }

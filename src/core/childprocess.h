@@ -1,7 +1,10 @@
 #pragma once
 // One child program, started from an argument list (never through a shell) in
 // a process group of its own. It reads standard input from /dev/null, writes to
-// our standard output and error, and inherits no other descriptor of ours.
+// our standard output and error, and inherits no other descriptor of ours. It
+// is sent SIGTERM when the thread that started it ends, so when this process
+// dies, by a signal too: start it from a thread that outlives it (the one
+// that waits for it, or the main thread).
 //
 // One thread waits for the child; any thread may end it. The child is reaped
 // only under the lock that signalling takes, so a signal never reaches a pid

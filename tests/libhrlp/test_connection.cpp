@@ -8,7 +8,9 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <limits>
 #include <set>
@@ -245,6 +247,85 @@ TEST(Connection, APeerOfAnotherUserIsClosedAtOnce) {
     EXPECT_TRUE(WaitUntil([&] { return Own.IsConnected() && Listener->IsConnected(); }));
 }
 
+// A program of another user listening on the port first must not receive the
+// connection and give it tasks: the connecting side leaves it, says so once,
+// and keeps trying as it does while nothing listens.
+TEST(Connection, AConnectingSideRefusesAListenerOfAnotherUser) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs to start a listener as another user";
+    int Report[2];
+    ASSERT_EQ(pipe(Report), 0);
+    const pid_t Child = fork();
+    ASSERT_GE(Child, 0);
+    if (Child == 0) {
+        // "nobody" listens, gives each caller a task and keeps it; it reports
+        // its port, then that it was called three times.
+        if (setgid(65534) != 0 || setuid(65534) != 0)
+            _exit(2);
+        uint16_t Port = 0;
+        const int Fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in At{};
+        At.sin_family = AF_INET;
+        At.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t Size = sizeof At;
+        if (bind(Fd, reinterpret_cast<sockaddr*>(&At), sizeof At) != 0 || listen(Fd, 8) != 0 ||
+            getsockname(Fd, reinterpret_cast<sockaddr*>(&At), &Size) != 0)
+            _exit(3);
+        Port = ntohs(At.sin_port);
+        if (write(Report[1], &Port, sizeof Port) != sizeof Port)
+            _exit(4);
+        Bytes Task = PayloadStart(1, 5, 2);
+        for (const std::string Value : {"ch_ip", "203.0.113.66"}) {
+            Task.push_back('s');
+            PutLittle(Task, Value.size(), 4);
+            Task.insert(Task.end(), Value.begin(), Value.end());
+        }
+        const Bytes Sent = Frame(Task);
+        for (int Called = 1; Called <= 3; ++Called) {
+            const int Caller = accept(Fd, nullptr, nullptr);
+            if (Caller < 0 || send(Caller, Sent.data(), Sent.size(), MSG_NOSIGNAL) < 0)
+                continue;
+        }
+        const char Done = 1;
+        _exit(write(Report[1], &Done, 1) == 1 ? 0 : 5);
+    }
+    close(Report[1]);
+    uint16_t Port = 0;
+    ASSERT_EQ(read(Report[0], &Port, sizeof Port), static_cast<ssize_t>(sizeof Port));
+
+    testing::internal::CaptureStderr();
+    Connection Client("127.0.0.1", Port);
+    pollfd ThreeCalls{Report[0], POLLIN, 0};
+    const bool Retried = poll(&ThreeCalls, 1, 10000) == 1;
+    MessagePtr Taken(Client.PopNextTaskRequest());
+    const bool Connected = Client.IsConnected();
+    Client.Shutdown();
+    const std::string Log = testing::internal::GetCapturedStderr();
+    kill(Child, SIGKILL);
+    waitpid(Child, nullptr, 0);
+    close(Report[0]);
+
+    EXPECT_TRUE(Retried) << "the client stayed with the first listener";
+    EXPECT_FALSE(Connected);
+    EXPECT_EQ(Taken, nullptr) << "a task of the other user's program was taken";
+    const std::string Line = "libhrlp: not connecting to 127.0.0.1 port " + std::to_string(Port) +
+                             ": a program of another user listens there\n";
+    EXPECT_EQ(Log, Line) << "once, however often it is met";
+}
+
+// A refused peer that keeps coming back is reported once, not at each visit.
+TEST(Connection, ARefusedPeerComingBackIsReportedOnce) {
+    Pair P;
+    testing::internal::CaptureStderr();
+    for (int Visit = 0; Visit < 20; ++Visit) {
+        RawPeer Second(P.Port);
+        ASSERT_TRUE(Second.Connected);
+        ASSERT_TRUE(Second.ClosedByPeer());
+    }
+    const std::string Log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Log, "libhrlp: closing a second peer: one peer at a time\n");
+}
+
 TEST(Connection, ANewPeerIsServedAfterTheFirstLeaves) {
     uint16_t Port = 0;
     auto Listener = Listen(Port);
@@ -422,6 +503,40 @@ TEST(Connection, BadFramesCloseTheirSenderAndNothingElse) {
     EXPECT_EQ(Got->Pop_String(), "ok");
 }
 
+// A peer that sends more than is read is closed once its unread messages
+// hold 32 MiB: what came before stays readable, and a new peer is served.
+TEST(Connection, APeerOverflowingWhatIsNotReadIsClosed) {
+    uint16_t Port = 0;
+    auto Listener = Listen(Port);
+    Bytes Payload = PayloadStart(0, 0, 1);
+    Payload.push_back('y');
+    PutLittle(Payload, size_t{4} << 20, 4);
+    Payload.resize(Payload.size() + (size_t{4} << 20), 0x5a);
+    const Bytes FourMiB = Frame(Payload);
+    {
+        RawPeer Flood(Port);
+        ASSERT_TRUE(WaitUntil([&] { return Listener->IsConnected(); }));
+        testing::internal::CaptureStderr();
+        for (int Sent = 0; Sent < 12 && Flood.Write(FourMiB); ++Sent) {
+        }
+        EXPECT_TRUE(Flood.ClosedByPeer());
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "libhrlp: closing the peer: it sent more than 32 MiB of messages that were not read\n");
+    }
+    int Kept = 0;
+    while (MessagePtr Got{Listener->Recv(false)}) {
+        EXPECT_EQ(Got->Pop_Bytes().size(), size_t{4} << 20);
+        ++Kept;
+    }
+    EXPECT_GE(Kept, 6);
+    EXPECT_LE(Kept, 8);
+    Connection Next("127.0.0.1", Port);
+    MessagePtr Task(Message::NewTask(1));
+    ASSERT_TRUE(WaitUntil([&] { return Next.IsConnected(); }));
+    Next.Send(Task.get());
+    EXPECT_TRUE(WaitUntil([&] { return MessagePtr(Listener->PopNextTaskRequest()) != nullptr; }));
+}
+
 TEST(Connection, AMessageOver16MiBIsRefusedByItsSenderAlone) {
     Pair P;
     Message Big;
@@ -442,42 +557,77 @@ TEST(Connection, AMessageOver16MiBIsRefusedByItsSenderAlone) {
     EXPECT_TRUE(P.Listener->IsConnected());
 }
 
-// A frame of 16 MiB of booleans takes some 20 times its size once decoded.
-// A process short of memory for that drops the peer that sent it instead of
-// ending. Run in a child whose address space is limited (sanitizers reserve
-// too much address space for such a limit).
-TEST(Connection, APeerWhoseFrameCannotBeHeldIsClosedAndTheProcessLives) {
+namespace {
+
+// Receives a frame of 16 MiB of booleans with MoreMiB of data memory beyond
+// what the process used before; the exit status tells what became of it: 0
+// read whole, 1 its peer closed, 2 neither, 3 the peer could not send it.
+[[noreturn]] void ReceiveBooleansWithin(size_t MoreMiB) {
+    uint16_t Port = 0;
+    auto Listener = Listen(Port);
+    RawPeer Peer(Port);
+    const size_t Count = ((size_t{16} << 20) - 21) / 2;
+    Bytes Payload = PayloadStart(0, 0, static_cast<uint32_t>(Count));
+    for (size_t I = 0; I < Count; ++I)
+        Payload.insert(Payload.end(), {'b', 1});
+    const Bytes Whole = Frame(Payload);
+    Payload = Bytes();
+    if (!WaitUntil([&] { return Listener->IsConnected(); }))
+        _exit(3);
+    std::ifstream Status("/proc/self/status");
+    std::string Line;
+    rlim_t Used = 0;
+    while (std::getline(Status, Line))
+        if (Line.rfind("VmData:", 0) == 0)
+            Used = std::stoull(Line.substr(7)) * 1024;
+    // Counts the memory written to, also where the allocator reserved room before.
+    const rlimit Limit{Used + (rlim_t{MoreMiB} << 20), Used + (rlim_t{MoreMiB} << 20)};
+    setrlimit(RLIMIT_DATA, &Limit);
+    if (!Peer.Write(Whole))
+        _exit(3);
+    MessagePtr Got;
+    const bool Read = WaitUntil([&] {
+        Got.reset(Listener->Recv(false));
+        return Got || !Listener->IsConnected();
+    });
+    _exit(!Read ? 2 : Got ? (Got->GetTypes().size() == Count ? 0 : 2) : 1);
+}
+
+} // namespace
+
+// A frame of 16 MiB of booleans is held in about its own size once decoded,
+// so it is read within 64 MiB more memory; within 20 MiB (its bytes read but
+// not decoded) the peer that sent it is closed and the process lives. Each
+// case runs in a fresh process (this test alone, run again) whose data memory
+// is limited: one forked from here would hold memory freed by earlier tests.
+// Sanitizers reserve too much memory for such a limit.
+TEST(Connection, AFrameOfBooleansCostsAboutItsSizeAndOneThatCannotBeHeldClosesItsPeer) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "needs a limited address space";
+    GTEST_SKIP() << "needs a limited data memory";
 #endif
-    const pid_t Child = fork();
-    ASSERT_GE(Child, 0);
-    if (Child == 0) {
-        uint16_t Port = 0;
-        auto Listener = Listen(Port);
-        RawPeer Peer(Port);
-        const size_t Count = ((size_t{16} << 20) - 21) / 2;
-        Bytes Payload = PayloadStart(0, 0, static_cast<uint32_t>(Count));
-        for (size_t I = 0; I < Count; ++I)
-            Payload.insert(Payload.end(), {'b', 1});
-        const Bytes Whole = Frame(Payload);
-        Payload = Bytes();
-        std::ifstream Status("/proc/self/status");
-        std::string Line;
-        rlim_t Used = 0;
-        while (std::getline(Status, Line))
-            if (Line.rfind("VmSize:", 0) == 0)
-                Used = std::stoull(Line.substr(7)) * 1024;
-        const rlimit Limit{Used + (rlim_t{100} << 20), Used + (rlim_t{100} << 20)};
-        setrlimit(RLIMIT_AS, &Limit);
-        const bool Closed = WaitUntil([&] { return Listener->IsConnected(); }) && Peer.Write(Whole) &&
-                            Peer.ClosedByPeer() && !Listener->Recv(false);
-        _exit(Closed ? 0 : 1);
+    constexpr const char* Variable = "HRLP_TEST_FRAME_MEMORY_MIB";
+    if (const char* MoreMiB = std::getenv(Variable))
+        ReceiveBooleansWithin(std::stoul(MoreMiB));
+    const struct {
+        size_t MoreMiB;
+        int Outcome;
+    } Cases[] = {{64, 0}, {20, 1}};
+    for (const auto& Case : Cases) {
+        const pid_t Child = fork();
+        ASSERT_GE(Child, 0);
+        if (Child == 0) {
+            setenv(Variable, std::to_string(Case.MoreMiB).c_str(), 1);
+            execl("/proc/self/exe", "test_libhrlp_connection",
+                  "--gtest_filter=Connection.AFrameOfBooleansCostsAboutItsSizeAndOneThatCannotBeHeldClosesItsPeer",
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        int Status = 0;
+        ASSERT_EQ(waitpid(Child, &Status, 0), Child);
+        ASSERT_TRUE(WIFEXITED(Status)) << Case.MoreMiB << " MiB: ended by signal " << WTERMSIG(Status);
+        EXPECT_EQ(WEXITSTATUS(Status), Case.Outcome)
+            << Case.MoreMiB << " MiB: 0 read whole, 1 its peer closed, 2 neither, 3 not sent";
     }
-    int Status = 0;
-    ASSERT_EQ(waitpid(Child, &Status, 0), Child);
-    EXPECT_TRUE(WIFEXITED(Status)) << "ended by signal " << WTERMSIG(Status);
-    EXPECT_EQ(WEXITSTATUS(Status), 0) << "the peer was not closed";
 }
 
 TEST(Connection, DescriptorsAreCloseOnExecAndPeersSendWithoutDelay) {
@@ -548,6 +698,41 @@ TEST(Connection, AMovedFromConnectionFailsSoftly) {
     ASSERT_TRUE(Got);
     EXPECT_EQ(Got->Pop_Int(), 1);
     EXPECT_EQ(P.Listener->Recv(false), nullptr) << "only the message with a body went out";
+}
+
+// One thread loops on a call, as the add-on does, while another deletes the
+// connection, or moves it into one that is then dropped. Calls that began
+// finish on the state they found; calls that come later fail softly, also on
+// the deleted object (never read again) until the thread notices.
+TEST(Connection, DeletingOrMovingAConnectionDuringCallsOfAnotherThreadIsSafe) {
+    for (const bool Moving : {false, true}) {
+        for (int Round = 0; Round < 40; ++Round) {
+            Pair P;
+            Connection* const Target = P.Connector.get();
+            std::atomic<bool> Gone{false};
+            std::atomic<int> Calls{0};
+            std::thread Caller([&] {
+                for (int Late = 0; Late < 200; Late += Gone ? 1 : 0) {
+                    MessagePtr Request(Round % 2 ? Target->PopNextTaskRequest() : Target->Recv(false));
+                    EXPECT_EQ(Request, nullptr);
+                    ++Calls;
+                }
+            });
+            // A different moment in the caller's loop each round.
+            ASSERT_TRUE(WaitUntil([&] { return Calls > Round * 3; }));
+            if (Moving) {
+                Connection Taken(std::move(*P.Connector));
+            } else {
+                P.Connector.reset();
+            }
+            Gone = true;
+            Caller.join();
+            if (Moving) {
+                EXPECT_EQ(P.Connector->PopNextTaskRequest(), nullptr);
+            }
+            EXPECT_TRUE(WaitUntil([&] { return !P.Listener->IsConnected(); })) << "the state was ended";
+        }
+    }
 }
 
 // A child made by fork() shares the parent's sockets but has none of its

@@ -205,7 +205,7 @@ TEST(Task, DestroyingAConnectionReleasesCallsWaitingInIt) {
     MessagePtr Request(Message::NewTask(6));
     auto Task = Start([&] { return Doomed->ExecTask(Request.get()); });
     auto Received = Start([&] { return Doomed->Recv(true); });
-    // Both calls are inside: a call racing the destructor at its very start is the caller's fault.
+    // Both calls are inside (calls racing the destructor: see test_connection).
     ASSERT_TRUE(WaitUntil([&] { return HRLP::Testing::CallsInside(*Doomed) == 2; }));
     ASSERT_TRUE(WaitUntil([&] { return MessagePtr(P.Listener->PopNextTaskRequest()) != nullptr; }));
 
@@ -214,6 +214,30 @@ TEST(Task, DestroyingAConnectionReleasesCallsWaitingInIt) {
     ASSERT_TRUE(EndsWithin(Received));
     EXPECT_EQ(Task.get(), nullptr);
     EXPECT_EQ(Received.get(), nullptr);
+}
+
+// The caller may delete its task while the call waits for the reply: the call
+// reads nothing of it after sending, and its wait ends as the reply comes.
+TEST(Task, ATaskDeletedWhileItsCallWaitsIsNotReadAgain) {
+    Pair P;
+    P.Connector->SetTaskTimeoutSecs(Forever);
+    for (int Round = 0; Round < 2; ++Round) {
+        Message* Request = Message::NewTask(9);
+        Request->Push_String("togglegui");
+        auto Task = Start([&] { return P.Connector->ExecTask(Request); });
+        MessagePtr Received;
+        ASSERT_TRUE(WaitUntil([&] {
+            Received.reset(P.Listener->PopNextTaskRequest());
+            return Received != nullptr;
+        }));
+        delete Request;
+        MessagePtr Other(Message::NewTask(10)); // likely to take the freed memory
+        P.Listener->Send(BoolReply(*Received, true).get());
+        ASSERT_TRUE(EndsWithin(Task)) << Round;
+        MessagePtr Reply = Task.get();
+        ASSERT_TRUE(Reply) << "round " << Round << ": the wait for task 9 was not cleared";
+        EXPECT_EQ(Reply->GetTaskID(), 9u);
+    }
 }
 
 TEST(Task, RecvWaitsForTheNextPlainMessage) {

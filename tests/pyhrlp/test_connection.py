@@ -185,7 +185,7 @@ def test_deleting_a_connection_a_thread_waits_in(pair):
                threading.Thread(target=lambda: results.append(connector.Recv(True)))]
     for waiter in waiters:
         waiter.start()
-    # Both calls are inside: one racing the delete at its very start is the caller's fault.
+    # Both calls are inside (calls racing the delete: see the test below).
     address = connector.GetPointerAsInteger()
     assert wait_until(lambda: _hrlptesting.calls_inside(address) == 2)
     assert wait_until(lambda: listener.PopNextTaskRequest() is not None)
@@ -194,6 +194,36 @@ def test_deleting_a_connection_a_thread_waits_in(pair):
         waiter.join(10)
         assert not waiter.is_alive()
     assert results == [None, None]
+
+
+RACE = r"""
+import sys, threading, _libhrlp, libhrlp
+for round in range(100):
+    c = libhrlp.Connection("127.0.0.1", 1)
+    stop = False
+    def loop():
+        while not stop:
+            try:
+                c.PopNextTaskRequest()
+            except ValueError:  # deleted: the Python object is refused from then on
+                return
+    thread = threading.Thread(target=loop)
+    thread.start()
+    if sys.argv[1] == "delete":
+        _libhrlp.delete_Connection(c)
+    else:
+        libhrlp.Connection(c)  # moved into a connection that goes at once
+    stop = True
+    thread.join()
+"""
+
+
+@pytest.mark.parametrize("how", ["delete", "move"])
+def test_deleting_or_moving_a_connection_that_a_thread_loops_on(how):
+    """As the add-on polls: a call that began when the connection went finishes or fails softly."""
+    for run in range(5):
+        done = subprocess.run([sys.executable, "-c", RACE, how], timeout=60)
+        assert done.returncode == 0, f"run {run}"
 
 
 def test_a_task_between_two_threads_while_a_third_runs(pair):

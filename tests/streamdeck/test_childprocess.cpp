@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -271,6 +272,42 @@ TEST_F(ChildProcessTest, DestroyingEndsAndReapsARunningChild) {
         Pid = Child.Pid();
     }
     EXPECT_TRUE(ProcessGone(Pid));
+}
+
+// A program killed outright cannot end its child itself: the child is sent
+// SIGTERM when the program that started it dies.
+TEST_F(ChildProcessTest, AChildIsSentSigtermWhenItsStarterDies) {
+    // Orphans come to this process, so that the child's end is seen and reaped here.
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    int Pipe[2];
+    ASSERT_EQ(pipe(Pipe), 0);
+    const pid_t Starter = fork();
+    ASSERT_GE(Starter, 0);
+    if (Starter == 0) {
+        ChildProcess Child;
+        const pid_t Started = Child.Start("/bin/sleep", {"30"}) == 0 ? Child.Pid() : 0;
+        [[maybe_unused]] ssize_t Written = write(Pipe[1], &Started, sizeof Started);
+        for (;;)
+            pause(); // until killed
+    }
+    close(Pipe[1]);
+    pid_t Child = 0;
+    ASSERT_EQ(read(Pipe[0], &Child, sizeof Child), static_cast<ssize_t>(sizeof Child));
+    close(Pipe[0]);
+    ASSERT_GT(Child, 0);
+    kill(Starter, SIGKILL);
+    ASSERT_EQ(waitpid(Starter, nullptr, 0), Starter);
+
+    int Status = 0;
+    const bool Ended = Eventually([&] { return waitpid(Child, &Status, WNOHANG) == Child; });
+    if (!Ended) {
+        kill(Child, SIGKILL);
+        waitpid(Child, nullptr, 0);
+    }
+    prctl(PR_SET_CHILD_SUBREAPER, 0);
+    ASSERT_TRUE(Ended) << "the child outlived the program that started it";
+    EXPECT_TRUE(WIFSIGNALED(Status));
+    EXPECT_EQ(WTERMSIG(Status), SIGTERM);
 }
 
 TEST(QuotedCommandLine, KeepsEachItemWholeBetweenQuotes) {

@@ -7,7 +7,11 @@
 
 #include <QFile>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -86,4 +90,23 @@ TEST_F(LifecycleTest, AFailedWaitIsLoggedAndEndsTheWorker) {
     EXPECT_NE(LogLine(Output(), "Got WaitForSingleObject result 4294967295"), "") << Output();
     const std::string Warning = LogLine(Errors(), "Failed to WaitForSingleObject, got error \"No child processes\".");
     EXPECT_EQ(Warning.rfind("TamselUI: WARNING: ", 0), 0u) << Errors();
+}
+
+// A program already on the add-on's port (of another user, it would also
+// take the add-on's connection if the add-on did not refuse it): the
+// program says so as an error naming the port.
+TEST_F(LifecycleTest, APortTakenByAnotherProgramIsAnError) {
+    const int Squatter = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in At{};
+    At.sin_family = AF_INET;
+    At.sin_port = htons(9705);
+    At.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(Squatter, reinterpret_cast<sockaddr*>(&At), sizeof At), 0);
+    ASSERT_EQ(listen(Squatter, 4), 0);
+    StreamdeckInterface::Init();
+    close(Squatter);
+    const std::string Error =
+        LogLine(Errors(), "Cannot listen on port 9705 for the StreamDeck addon: Address already in use");
+    EXPECT_EQ(Error.rfind("TamselUI: ERROR: ", 0), 0u) << Errors();
+    StreamdeckInterface::Instance.reset();
 }

@@ -133,6 +133,19 @@ TEST_F(PresentTest, AnythingButOneTrueBooleanIsAFailedCommand) {
     }
 }
 
+// Only answers are read from the add-on: what else it sends is dropped, not
+// left to pile up in the connection.
+TEST_F(PresentTest, WhatTheAddonSendsUnaskedIsDropped) {
+    SetAddon("NOISE", "1");
+    StartConnected();
+    HRLP::Connection& Link = *StreamdeckInterface::Instance->Connection;
+    for (int Round = 0; Round < 3; ++Round) {
+        EXPECT_TRUE(StreamdeckInterface::Instance->SetTargetIP(SecondHost)) << Round;
+        EXPECT_EQ(std::unique_ptr<HRLP::Message>(Link.Recv(false)), nullptr) << Round;
+        EXPECT_EQ(std::unique_ptr<HRLP::Message>(Link.PopNextTaskRequest()), nullptr) << Round;
+    }
+}
+
 TEST_F(PresentTest, ATabChangeWhileTheAddonStartsSendsNothing) {
     SetAddon("DELAY", "3");
     StartProgram();

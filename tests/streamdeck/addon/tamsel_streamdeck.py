@@ -18,6 +18,8 @@ TAMSEL_ADDON_REPLY    the answer to "togglegui" and "ch_ip": "false", "int",
                       "two" (two booleans), "close" (drops the connection
                       unanswered, then connects again) or "hang" (answers
                       nothing from then on)
+TAMSEL_ADDON_NOISE    any text: before each answer to "togglegui" or "ch_ip",
+                      sends a plain message and a task request of its own
 TAMSEL_ADDON_EXITNOW  "refuse" (answers false and stays), "linger" (answers
                       true and stays), "drop" (exits without answering, its
                       connection closing as it goes) or "vanish" (exits
@@ -126,6 +128,11 @@ class Addon:
             self.reply(request, how != "refuse")
             return None if how in ("refuse", "linger") else 0
 
+        if setting("TAMSEL_ADDON_NOISE"):
+            unasked = self.hrlp.Message()
+            unasked.Push_String("unasked")
+            self.conn.Send(unasked)
+            self.conn.Send(self.hrlp.Message.NewTask(1000 + request.GetTaskID()))
         how = setting("TAMSEL_ADDON_REPLY")
         if how == "hang":
             return self.idle_until_orphaned()
