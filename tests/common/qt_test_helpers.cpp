@@ -3,6 +3,7 @@
 #include "shell/appstyle.h"
 
 #include <QApplication>
+#include <QColor>
 #include <QMenu>
 #include <QPalette>
 #include <QRegularExpression>
@@ -12,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <iostream>
 #include <sstream>
 
@@ -21,6 +24,15 @@ QString ToolTipAsShown(const QString& ToolTip) {
     QTextDocument Document;
     Document.setHtml(ToolTip);
     return Document.toPlainText();
+}
+
+double Contrast(const QColor& A, const QColor& B) {
+    auto Luminance = [](const QColor& C) {
+        auto Channel = [](double V) { return V <= 0.03928 ? V / 12.92 : std::pow((V + 0.055) / 1.055, 2.4); };
+        return 0.2126 * Channel(C.redF()) + 0.7152 * Channel(C.greenF()) + 0.0722 * Channel(C.blueF());
+    };
+    const double L1 = Luminance(A), L2 = Luminance(B);
+    return (std::max(L1, L2) + 0.05) / (std::min(L1, L2) + 0.05);
 }
 
 void WithContextMenu(const std::function<void()>& Open, const std::function<void(QMenu&)>& Choose) {

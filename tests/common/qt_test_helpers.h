@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+class QColor;
 class QMenu;
 class QPalette;
 class QString;
@@ -15,6 +16,9 @@ void PrintTo(const QString& Text, std::ostream* Out);
 
 // The text a tool tip shows: Qt reads one that looks like markup as rich text.
 QString ToolTipAsShown(const QString& ToolTip);
+
+// WCAG's contrast ratio of two colours, 1 to 21.
+double Contrast(const QColor& A, const QColor& B);
 
 // Runs Open, which must pop up a context menu, and lets Choose act on that
 // menu while it runs; the menu is closed afterwards.

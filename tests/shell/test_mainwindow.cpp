@@ -314,20 +314,6 @@ TEST_F(MainWindowTest, AnOpenAboutWindowDoesNotKeepTheProgramRunning) {
     qDeleteAll(TopLevels<AboutDialog>());
 }
 
-namespace {
-
-// WCAG contrast ratio of two colours, 1 to 21.
-double Contrast(const QColor& A, const QColor& B) {
-    auto Luminance = [](const QColor& C) {
-        auto Channel = [](double V) { return V <= 0.03928 ? V / 12.92 : std::pow((V + 0.055) / 1.055, 2.4); };
-        return 0.2126 * Channel(C.redF()) + 0.7152 * Channel(C.greenF()) + 0.0722 * Channel(C.blueF());
-    };
-    const double L1 = Luminance(A), L2 = Luminance(B);
-    return (std::max(L1, L2) + 0.05) / (std::min(L1, L2) + 0.05);
-}
-
-} // namespace
-
 TEST_F(MainWindowTest, AboutLinkIsReadableUnderBothStyles) {
     for (const bool Dark : {false, true}) {
         std::unique_ptr<DarkStyleSheet> Style;

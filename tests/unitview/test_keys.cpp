@@ -69,16 +69,6 @@ protected:
     }
 };
 
-// WCAG's contrast ratio of two colours, 1 to 21.
-double Contrast(const QColor& A, const QColor& B) {
-    auto Luminance = [](const QColor& C) {
-        auto Channel = [](double V) { return V <= 0.03928 ? V / 12.92 : std::pow((V + 0.055) / 1.055, 2.4); };
-        return 0.2126 * Channel(C.redF()) + 0.7152 * Channel(C.greenF()) + 0.0722 * Channel(C.blueF());
-    };
-    const double L1 = Luminance(A), L2 = Luminance(B);
-    return (std::max(L1, L2) + 0.05) / (std::min(L1, L2) + 0.05);
-}
-
 // The pixels of Widget that its keyboard focus changes into a colour plain to
 // see on the window's background (at least 4.5:1, as for text).
 int FocusMarkPixels(QWidget* Widget) {

@@ -44,7 +44,19 @@ InputForm* OpenPrompt() {
     return nullptr;
 }
 
-class PresetTable : public UnitView {};
+class PresetTable : public UnitView {
+protected:
+    // 60 presets in the Main tab, more than the table shows at once, in an
+    // active window.
+    void StartTall() {
+        std::vector<PresetDef> Many;
+        for (int PK = 1; PK <= 60; ++PK)
+            Many.push_back(PresetDef(PK, "Preset " + std::to_string(PK), {{"", PK}}));
+        Start(Many);
+        Window->resize(1600, 1000);
+        Activate();
+    }
+};
 
 } // namespace
 
@@ -640,12 +652,7 @@ TEST_F(PresetTable, PanelsAreClearedWhenTheSelectedPresetIsGone) {
 // selection and every take does): the rebuilds in between change nothing of
 // what the operator is doing, and a Shift-click then Delete takes the range.
 TEST_F(PresetTable, ARebuildKeepsTheOperatorsRowsAcrossAShiftClickThenDelete) {
-    std::vector<PresetDef> Many;
-    for (int PK = 1; PK <= 60; ++PK)
-        Many.push_back(PresetDef(PK, "Preset " + std::to_string(PK), {{"", PK}}));
-    Start(Many);
-    Window->resize(1600, 1000);
-    Activate();
+    StartTall();
     Table()->scrollToItem(Row(30), QAbstractItemView::PositionAtTop);
     QScrollBar* Bar = Table()->verticalScrollBar();
     const int Scroll = Bar->value();
@@ -694,12 +701,7 @@ TEST_F(PresetTable, ARebuildKeepsTheOperatorsRowsAcrossAShiftClickThenDelete) {
 // table where it is. A preset the unit selects on its own is still shown
 // selected, and the table does not scroll to it.
 TEST_F(PresetTable, KeysBringTheCurrentRowIntoViewAndARebuildKeepsIt) {
-    std::vector<PresetDef> Many;
-    for (int PK = 1; PK <= 60; ++PK)
-        Many.push_back(PresetDef(PK, "Preset " + std::to_string(PK), {{"", PK}}));
-    Start(Many);
-    Window->resize(1600, 1000);
-    Activate();
+    StartTall();
     QScrollBar* Bar = Table()->verticalScrollBar();
     auto OnScreen = [&](int PK) {
         return Table()->viewport()->rect().contains(Table()->visualItemRect(Row(PK)).center());
