@@ -1,8 +1,11 @@
 // HRLP::Message: a queue of typed values read from the front.
 #include "MessageRecord.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstring>
+#include <stdexcept>
 #include <utility>
 
 namespace HRLP {
@@ -53,18 +56,31 @@ Message* NewTaskMessage(uint64_t TaskID, bool TaskRequest) {
 
 } // namespace
 
+void MessageRecord::MakeRoom(size_t Size) {
+    if (Types.size() == Types.capacity())
+        Types.reserve(std::max<size_t>(16, 2 * Types.capacity()));
+    if (Data.capacity() - Data.size() >= Size)
+        return;
+    if (Size > Data.max_size() - Data.size())
+        throw std::length_error("message value too large");
+    Data.reserve(std::max(Data.size() + Size, 2 * Data.capacity()));
+}
+
 void MessageRecord::PushWord(char Letter, uint64_t Word) {
+    MakeRoom(WordSize);
     const auto* Bytes = reinterpret_cast<const uint8_t*>(&Word);
     Data.insert(Data.end(), Bytes, Bytes + WordSize);
     Types += Letter;
 }
 
 void MessageRecord::PushBool(bool Value) {
+    MakeRoom(1);
     Data.push_back(Value ? 1 : 0);
     Types += 'b';
 }
 
 void MessageRecord::PushBlob(char Letter, const void* Bytes, size_t Size) {
+    MakeRoom(Size > SIZE_MAX - WordSize ? SIZE_MAX : WordSize + Size);
     const uint64_t Length = Size;
     const auto* LengthBytes = reinterpret_cast<const uint8_t*>(&Length);
     const auto* First = static_cast<const uint8_t*>(Bytes);

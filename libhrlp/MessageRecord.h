@@ -33,9 +33,13 @@ struct Message::Record {
         return Word;
     }
     // Appends a value of type Letter: i and f as their 64-bit pattern, b as 0 or 1.
+    // Each push either appends the whole value or throws, changing nothing.
     void PushWord(char Letter, uint64_t Word);
     void PushBool(bool Value);
     void PushBlob(char Letter, const void* Bytes, size_t Size);
+    // Room for one more type letter and Size more bytes of Data, which the
+    // push then appends without allocating; grows as the containers would.
+    void MakeRoom(size_t Size);
     // The memory the record holds.
     size_t Footprint() const { return sizeof(Record) + Types.capacity() + Data.capacity(); }
 };

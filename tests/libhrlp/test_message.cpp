@@ -102,6 +102,23 @@ TEST(Message, BytesArePushedFromEachSource) {
     EXPECT_TRUE(Moved.empty());
 }
 
+// A push that fails for want of memory (here a size no vector can hold,
+// refused before its bytes are read) leaves the message as it was: the values
+// pushed later are read back as they were pushed, never from a half-pushed value.
+TEST(Message, AFailedPushLeavesTheMessageWhole) {
+    static const uint8_t Byte = 7;
+    Message M;
+    M.Push_Int(5);
+    EXPECT_ANY_THROW(M.Push_Bytes(&Byte, std::numeric_limits<size_t>::max() / 2));
+    M.Push_String("after");
+    M.Push_Bytes(&Byte, 1);
+
+    EXPECT_EQ(M.GetTypes(), "isy");
+    EXPECT_EQ(M.Pop_Int(), 5);
+    EXPECT_EQ(M.Pop_String(), "after");
+    EXPECT_EQ(M.Pop_Bytes(), Bytes{7});
+}
+
 TEST(Message, CopiesAreIndependent) {
     MessagePtr Task(Message::NewTask(5));
     Task->Push_String("a");

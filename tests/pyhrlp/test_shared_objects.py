@@ -87,7 +87,8 @@ def test_changes_from_several_threads_all_count():
     def work():
         for i in range(2000):
             v.append(0)
-            v[len(v) // 2:len(v) // 2] = b"ab"
+            middle = len(v) // 2  # once: the length may change before a second reading
+            v[middle:middle] = b"ab"
             m.Push_Int(i)
 
     run_together(work)
