@@ -1,6 +1,7 @@
 #include "core/log.h"
 
 #include <iostream>
+#include <mutex>
 
 namespace Log {
 
@@ -18,11 +19,14 @@ static const char* Prefix(Level L) {
 
 Line::Line(Level L, const char* File, const char* Function, int LineNumber)
     : Out(L == Level::Debug ? std::cout : std::cerr) {
-    Out << Prefix(L) << File << ' ' << Function << ':' << LineNumber << ": ";
+    Text << Prefix(L) << File << ' ' << Function << ':' << LineNumber << ": ";
 }
 
 Line::~Line() {
-    Out << '\n' << std::flush;
+    Text << '\n';
+    static std::mutex Writing;
+    const std::lock_guard<std::mutex> Lock(Writing);
+    Out << Text.str() << std::flush;
 }
 
 } // namespace Log

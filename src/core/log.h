@@ -2,11 +2,13 @@
 // The program's log lines:
 //   "TamselUI: <LEVEL>: <source path> <function>:<line>: <message>\n", flushed.
 // DEBUG goes to standard output, WARNING and ERROR to standard error. A line is
-// written piece by piece without a lock, so lines of two threads may interleave.
+// gathered whole and written in one go under a lock, so lines of two threads
+// (the Stream Deck bridge's and the GUI thread's) never cut into each other.
 //
 //   TLOG_DEBUG << "Connected to " << Host;
 
 #include <ostream>
+#include <sstream>
 
 namespace Log {
 
@@ -20,12 +22,13 @@ public:
     Line& operator=(const Line&) = delete;
 
     template <typename T> Line& operator<<(const T& Value) {
-        Out << Value;
+        Text << Value;
         return *this;
     }
 
 private:
     std::ostream& Out;
+    std::ostringstream Text;
 };
 
 } // namespace Log

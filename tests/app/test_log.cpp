@@ -5,6 +5,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -58,4 +59,29 @@ TEST(LogLine, LambdaAndConstructorNames) {
     EXPECT_NE(Text.find(": inside\n"), std::string::npos);
     EXPECT_NE(Text.find(" Widget:"), std::string::npos) << Text;
     EXPECT_NE(Text.find(": made 3\n"), std::string::npos);
+}
+
+// Lines logged by two threads at once (the bridge's worker and the GUI thread
+// do) each come out whole.
+TEST(LogLine, LinesOfTwoThreadsDoNotCutIntoEachOther) {
+    Capture Out(std::cout);
+    constexpr int Lines = 2000;
+    auto Write = [&](const char* Who) {
+        for (int I = 0; I < Lines; ++I)
+            TLOG_DEBUG << Who << ' ' << I << " of " << Lines;
+    };
+    std::thread Worker(Write, "worker");
+    Write("gui");
+    Worker.join();
+
+    std::istringstream Text(Out.Text());
+    int Whole = 0;
+    for (std::string Line; std::getline(Text, Line);) {
+        const bool Wellformed = Line.rfind("TamselUI: DEBUG: ", 0) == 0 &&
+                                Line.find("TamselUI:", 1) == std::string::npos && Line.size() > 8 &&
+                                Line.compare(Line.size() - 8, 8, " of 2000") == 0;
+        EXPECT_TRUE(Wellformed) << Line;
+        Whole += Wellformed;
+    }
+    EXPECT_EQ(Whole, 2 * Lines);
 }
