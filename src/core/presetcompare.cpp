@@ -12,12 +12,7 @@ bool Same(const Tamsel::PinnedAsset& A, const Tamsel::PinnedAsset& B) {
 }
 
 bool Same(const Tamsel::CanvasInfo& A, const Tamsel::CanvasInfo& B) {
-    const Tamsel::ProjectorCanvasConfig& X = A.CanvasCfg;
-    const Tamsel::ProjectorCanvasConfig& Y = B.CanvasCfg;
-    return std::tie(X.Orientation.CustomCoords.X, X.Orientation.CustomCoords.Y, X.Orientation.Orientation,
-                    X.Dimensions.Width, X.Dimensions.Height, X.NumOutputs, A.SinkTypes, A.Index) ==
-               std::tie(Y.Orientation.CustomCoords.X, Y.Orientation.CustomCoords.Y, Y.Orientation.Orientation,
-                        Y.Dimensions.Width, Y.Dimensions.Height, Y.NumOutputs, B.SinkTypes, B.Index) &&
+    return SameLayout(A.CanvasCfg, B.CanvasCfg) && std::tie(A.SinkTypes, A.Index) == std::tie(B.SinkTypes, B.Index) &&
            A.Assets.size() == B.Assets.size() &&
            std::equal(A.Assets.begin(), A.Assets.end(), B.Assets.begin(),
                       [](const auto& P, const auto& Q) { return Same(P, Q); });
@@ -56,6 +51,17 @@ bool SamePreset(const Tamsel::Preset& A, const Tamsel::Preset& B) {
                       [](const auto& P, const auto& Q) { return Same(P, Q); }) &&
            SameEntries(A.Gotos, B.Gotos) && SameEntries(A.Countdowns, B.Countdowns) &&
            SameEntries(A.TabDisplayOrder, B.TabDisplayOrder);
+}
+
+bool SameCanvas(const Tamsel::CanvasInfo& A, const Tamsel::CanvasInfo& B) {
+    return Same(A, B);
+}
+
+bool SameLayout(const Tamsel::ProjectorCanvasConfig& X, const Tamsel::ProjectorCanvasConfig& Y) {
+    return std::tie(X.Orientation.CustomCoords.X, X.Orientation.CustomCoords.Y, X.Orientation.Orientation,
+                    X.Dimensions.Width, X.Dimensions.Height, X.NumOutputs) ==
+           std::tie(Y.Orientation.CustomCoords.X, Y.Orientation.CustomCoords.Y, Y.Orientation.Orientation,
+                    Y.Dimensions.Width, Y.Dimensions.Height, Y.NumOutputs);
 }
 
 bool SamePlace(const Tamsel::Cube& A, const Tamsel::Cube& B) {

@@ -1,6 +1,7 @@
 #include "core/presetmerge.h"
 
 #include "core/audiorouting.h"
+#include "core/presetcompare.h"
 
 #include <algorithm>
 
@@ -26,9 +27,19 @@ void KeepPictureSettings(Tamsel::CanvasInfo& Edited, const Tamsel::CanvasInfo& O
     Kept.Contrast = Set.Contrast;
 }
 
+// Whether the builder left canvas I as it was opened, and the unit's canvas I
+// is still the one the builder saw (same layout): the unit's copy then holds
+// all there is of it.
+bool LeftAsOpened(size_t I, const Tamsel::Preset& Edited, const Tamsel::Preset* Opened, const Tamsel::Preset& OnUnit) {
+    return Opened && I < Opened->Canvases.size() && I < OnUnit.Canvases.size() &&
+           SameCanvas(Edited.Canvases[I], Opened->Canvases[I]) &&
+           SameLayout(Opened->Canvases[I].CanvasCfg, OnUnit.Canvases[I].CanvasCfg);
+}
+
 } // namespace
 
-Tamsel::Preset KeepUnitChanges(const Tamsel::Preset& Edited, const Tamsel::Preset& OnUnit) {
+Tamsel::Preset KeepUnitChanges(const Tamsel::Preset& Edited, const Tamsel::Preset* Opened,
+                               const Tamsel::Preset& OnUnit) {
     Tamsel::Preset Saved = OnUnit;
     Saved.Name = Edited.Name;
     Saved.Notes = Edited.Notes;
@@ -37,8 +48,12 @@ Tamsel::Preset KeepUnitChanges(const Tamsel::Preset& Edited, const Tamsel::Prese
     Saved.FreezeAtEnd = Edited.FreezeAtEnd;
     Saved.Link = Edited.Link;
     Saved.Canvases = Edited.Canvases;
-    for (size_t I = 0; I < Saved.Canvases.size() && I < OnUnit.Canvases.size(); ++I)
-        KeepPictureSettings(Saved.Canvases[I], OnUnit.Canvases[I]);
+    for (size_t I = 0; I < Saved.Canvases.size() && I < OnUnit.Canvases.size(); ++I) {
+        if (LeftAsOpened(I, Edited, Opened, OnUnit))
+            Saved.Canvases[I] = OnUnit.Canvases[I];
+        else
+            KeepPictureSettings(Saved.Canvases[I], OnUnit.Canvases[I]);
+    }
     // Within the same tabs the unit's order stands: the table may have moved
     // the preset meanwhile.
     if (!SameTabs(Edited, OnUnit))

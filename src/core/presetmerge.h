@@ -7,12 +7,16 @@
 
 #include "TamselRecords.h"
 
-// Edited: the builder's compiled preset; OnUnit: the unit's current copy of
-// the same preset.
+// Edited: the builder's compiled preset; Opened: the builder's compiled preset
+// as it was opened, before any edit (none when not known); OnUnit: the unit's
+// current copy of the same preset.
 //
 // From Edited: name, notes, loop, fade out, freeze at end, link, the canvases
-// with their assets and placements, the analog audio routing, and the tab when
-// the builder moved the preset to another one. From OnUnit: everything else,
-// among it the picture settings of every asset that stays on its canvas
-// (same place, same path) and the tab order within unchanged tabs.
-Tamsel::Preset KeepUnitChanges(const Tamsel::Preset& Edited, const Tamsel::Preset& OnUnit);
+// the builder changed with their assets and placements, the analog audio
+// routing, and the tab when the builder moved the preset to another one. From
+// OnUnit: everything else, among it each canvas the builder left as Opened
+// has it while the unit's has the same layout (the unit view sizes its asset
+// and routes its outputs), the picture settings of every asset that stays on
+// its canvas (same place, same path) and the tab order within unchanged tabs.
+Tamsel::Preset KeepUnitChanges(const Tamsel::Preset& Edited, const Tamsel::Preset* Opened,
+                               const Tamsel::Preset& OnUnit);

@@ -1,5 +1,6 @@
 #include "shell/windowshortcut.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
@@ -9,10 +10,26 @@
 
 namespace {
 
+// An item view's state, which Qt keeps for the view's subclasses; only read.
+class ViewState : public QAbstractItemView {
+public:
+    static bool Editing(const QAbstractItemView& View) { return (View.*(&ViewState::state))() == EditingState; }
+};
+
+// Whether the focus is in a cell editor of an item view. Its delegate claims
+// Escape before the shortcuts, but not Enter, which it takes as the end of
+// the edit once the key reaches the editor.
+bool EditingACell() {
+    for (const QWidget* Widget = QApplication::focusWidget(); Widget; Widget = Widget->parentWidget())
+        if (const auto* View = qobject_cast<const QAbstractItemView*>(Widget))
+            return ViewState::Editing(*View);
+    return false;
+}
+
 // Watches the whole program for the question Qt asks before it runs a
 // shortcut: whether the focused widget wants the key itself. For the keys of
-// window shortcuts it answers yes while a popup is open; the popup then gets
-// the key as it would without the shortcut.
+// window shortcuts it answers yes while a popup or a cell editor is open,
+// which then gets the key as it would without the shortcut.
 class KeyTakenFilter : public QObject {
 public:
     explicit KeyTakenFilter(QObject* Parent) : QObject(Parent) {}
@@ -28,7 +45,7 @@ public:
             return false;
         // Accepted, the key runs no shortcut; the event still goes on to the
         // widget, since an open drop-down picks its item on Return here.
-        if (QApplication::activePopupWidget())
+        if (QApplication::activePopupWidget() || EditingACell())
             Key->accept();
         return false;
     }

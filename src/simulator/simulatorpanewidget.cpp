@@ -155,13 +155,7 @@ bool SimulatorPaneWidget::FitsLayoutOf(const SimulatorPaneConfig& Other) const {
     if (!Layout || !Other.Canvas || Config.Width != Other.Width || Config.Height != Other.Height ||
         Config.Players != Other.Players || Config.ReadOnly != Other.ReadOnly)
         return false;
-    const Tamsel::ProjectorCanvasConfig& Mine = *Layout;
-    const Tamsel::ProjectorCanvasConfig& Theirs = Other.Canvas->CanvasCfg;
-    return Mine.Orientation.Orientation == Theirs.Orientation.Orientation &&
-           Mine.Orientation.CustomCoords.X == Theirs.Orientation.CustomCoords.X &&
-           Mine.Orientation.CustomCoords.Y == Theirs.Orientation.CustomCoords.Y &&
-           Mine.Dimensions.Width == Theirs.Dimensions.Width && Mine.Dimensions.Height == Theirs.Dimensions.Height &&
-           Mine.NumOutputs == Theirs.NumOutputs;
+    return SameLayout(*Layout, Other.Canvas->CanvasCfg);
 }
 
 void SimulatorPaneWidget::Reuse(const SimulatorPaneConfig& NewConfig) {

@@ -46,16 +46,18 @@ QString TabText(const std::string& Key) {
 }
 
 // Writes an edited preset over the unit's current copy, keeping what the unit
-// view changed there while the builder was open; a preset gone from the unit
-// is refused by the update.
-Tamsel::StatusCode UpdateKeepingUnitChanges(Tamsel::Session& Session, const Tamsel::Preset& Edited) {
+// view changed there while the builder was open (Opened: the builder's preset
+// before the edit, if known); a preset gone from the unit is refused by the
+// update.
+Tamsel::StatusCode UpdateKeepingUnitChanges(Tamsel::Session& Session, const Tamsel::Preset& Edited,
+                                            const Tamsel::Preset* Opened) {
     std::vector<Tamsel::Preset> Presets;
     const Tamsel::StatusCode Fetched = Session.GetPresets(Presets);
     if (Fetched != Tamsel::TAMSEL_STATUS_OK)
         return Fetched;
     const auto OnUnit =
         std::find_if(Presets.begin(), Presets.end(), [&Edited](const Tamsel::Preset& P) { return P.PK == Edited.PK; });
-    return Session.UpdatePreset(OnUnit != Presets.end() ? KeepUnitChanges(Edited, *OnUnit) : Edited);
+    return Session.UpdatePreset(OnUnit != Presets.end() ? KeepUnitChanges(Edited, Opened, *OnUnit) : Edited);
 }
 
 // A preset's row; a rebuild changes only what changed of it.
@@ -479,6 +481,9 @@ void TamselView::EditSelectedPreset() {
         return;
     }
     LoadIntoBuilder(*P, false);
+    // What the builder would save untouched: its save tells the operator's
+    // edits from the unit's changes by it.
+    OpenedInBuilder = CompileBuilderPreset();
     ShowBuilder();
 }
 
@@ -490,7 +495,10 @@ void TamselView::OnCreatorDone() {
     if (!N)
         return;
     const Tamsel::StatusCode Result =
-        N->PK != 0 ? UpdateKeepingUnitChanges(*Handle.Session, *N) : Handle.Session->CreatePreset(*N);
+        N->PK != 0 ? UpdateKeepingUnitChanges(*Handle.Session, *N,
+                                              OpenedInBuilder && OpenedInBuilder->PK == N->PK ? OpenedInBuilder.get()
+                                                                                              : nullptr)
+                   : Handle.Session->CreatePreset(*N);
     if (Result != 0) {
         // A plain line, not a log line: its exact text is part of the program's output.
         std::cerr << "Failed to create preset with Name " << N->Name << std::endl;

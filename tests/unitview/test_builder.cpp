@@ -1060,6 +1060,34 @@ TEST_F(Builder, SaveKeepsWhatTheUnitViewChangedMeanwhile) {
     EXPECT_EQ(Moved.Gotos.count(3), 1u);
 }
 
+// A canvas the builder left as it was keeps what the unit view changed on it
+// meanwhile (a sizing set on its pane, the outputs a take routed it to); a
+// canvas the builder changed is saved as the builder has it.
+TEST_F(Builder, SaveKeepsTheUnitsCopyOfTheCanvasesTheBuilderLeft) {
+    Start({PresetDef(1, "Show", {{"", 1}}).WithCanvases({CanvasDef{{Clip60}}, CanvasDef{{Clip90}}})});
+    Edit(1);
+    ClickPane(1); // takes Clip90 off the second canvas
+    Tamsel::Cube Sized{};
+    Change(1, [&](Tamsel::Preset& P) {
+        for (Tamsel::CanvasInfo& C : P.Canvases) {
+            C.SinkTypes = Tamsel::SinkType(C.SinkTypes | 8);
+            for (Tamsel::PinnedAsset& A : C.Assets) {
+                A.PinnedCoords.X += 10;
+                A.PinnedCoords.Width -= 20;
+            }
+        }
+        Sized = P.Canvases[0].Assets[0].PinnedCoords;
+    });
+    const Tamsel::CanvasInfo UnitsFirst = Stored(1).Canvases[0];
+    Save();
+    const Tamsel::Preset Saved = Stored(1);
+    ASSERT_GE(Saved.Canvases.size(), 2u);
+    ASSERT_EQ(Saved.Canvases[0].Assets.size(), 1u);
+    EXPECT_TRUE(SamePlace(Saved.Canvases[0].Assets[0].PinnedCoords, Sized));
+    EXPECT_EQ(Saved.Canvases[0].SinkTypes, UnitsFirst.SinkTypes);
+    EXPECT_TRUE(Saved.Canvases[1].Assets.empty());
+}
+
 TEST_F(Builder, TheAssetBrowserGoesWithTheBuilderAndItsPane) {
     const std::vector<PresetDef> Presets = {
         PresetDef(1, "Show", {{"", 1}}).WithCanvases({CanvasDef{{Clip60}}, CanvasDef{}, CanvasDef{}}),

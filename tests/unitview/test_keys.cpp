@@ -127,17 +127,29 @@ TEST_F(Keys, AnOpenMenuOrMarkEditorTakesEscapeAndEnter) {
         });
     EXPECT_EQ(TransportCalls(), 0);
 
+    // The menu took the activation with it: the keys below would reach the
+    // window's shortcuts if the editor did not take them.
+    Activate();
     View->GCTabs->setCurrentWidget(View->GotosView->parentWidget());
     for (const auto& Key : {Escape, KeypadEnter}) {
         View->GotosView->editItem(View->GotosView->topLevelItem(0), 2);
         auto* Editor = qobject_cast<QLineEdit*>(View->GotosView->itemWidget(View->GotosView->topLevelItem(0), 2));
         ASSERT_NE(Editor, nullptr);
+        Editor->setText("Renamed");
         QTest::keyClick(Editor, Qt::Key(Key.first), Key.second);
         QCoreApplication::processEvents();
+        EXPECT_EQ(View->GotosView->itemWidget(View->GotosView->topLevelItem(0), 2), nullptr);
     }
     EXPECT_EQ(TransportCalls(), 0);
     EXPECT_TRUE(State(1).IsPlaying);
     EXPECT_FALSE(State(1).IsPaused);
+    // Escape dropped the first edit, Enter kept the second.
+    Pump();
+    ASSERT_EQ(Stored(1).Gotos.size(), 1u);
+    EXPECT_EQ(Stored(1).Gotos.begin()->second.Name, "Renamed");
+    // With the editor closed the keys are the transport's again.
+    QTest::keyClick(View->GotosView, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_TRUE(State(1).IsPaused);
 }
 
 TEST_F(Keys, AnOpenListOfTheBuilderTakesEscapeAndReturn) {
