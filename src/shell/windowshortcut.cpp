@@ -1,5 +1,6 @@
 #include "shell/windowshortcut.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
@@ -8,6 +9,19 @@
 #include <QSet>
 
 namespace {
+
+// Whether the focused widget is a cell editor open in an item view (the
+// editors live on the view's viewport). Its delegate claims Escape itself, but
+// not Return or Enter, which it needs to commit the edit.
+bool CellEditorHasFocus() {
+    for (QWidget* W = QApplication::focusWidget(); W && !W->isWindow(); W = W->parentWidget()) {
+        QWidget* Viewport = W->parentWidget();
+        auto* View = qobject_cast<QAbstractItemView*>(Viewport ? Viewport->parentWidget() : nullptr);
+        if (View && View->viewport() == Viewport)
+            return true;
+    }
+    return false;
+}
 
 // Watches the whole program for the question Qt asks before it runs a
 // shortcut: whether the focused widget wants the key itself. For the keys of
@@ -27,8 +41,9 @@ public:
         if ((Key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || !Keys.contains(Key->key()))
             return false;
         // Accepted, the key runs no shortcut; the event still goes on to the
-        // widget, since an open drop-down picks its item on Return here.
-        if (QApplication::activePopupWidget())
+        // widget, since an open drop-down picks its item on Return here and a
+        // cell editor commits on it.
+        if (QApplication::activePopupWidget() || CellEditorHasFocus())
             Key->accept();
         return false;
     }

@@ -1,10 +1,11 @@
 #pragma once
 // A window's shortcut for a key that leaves the key to an open popup (a
-// drop-down list, a menu). Qt offers every key press to the shortcuts before
-// the focused widget sees it, and a drop-down list does not claim Escape or
-// Enter first (a menu and a cell editor do): a plain shortcut for Escape would
-// end the playing preset, or throw the builder's work away, where the operator
-// only meant to close the list.
+// drop-down list, a menu) or cell editor. Qt offers every key press to the
+// shortcuts before the focused widget sees it, and neither a drop-down list
+// nor a cell editor claims Enter first (a menu does; a cell editor claims only
+// Escape): a plain shortcut for Escape would end the playing preset, or throw
+// the builder's work away, where the operator only meant to close the list,
+// and one for Enter would pause it where the operator meant to rename a mark.
 
 #include <QShortcut>
 

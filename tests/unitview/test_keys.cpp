@@ -125,7 +125,7 @@ TEST_F(Keys, AnOpenListOfTheUnitViewTakesEscapeAndEnter) {
     EXPECT_FALSE(State(1).IsPlaying);
 }
 
-TEST_F(Keys, AnOpenMenuOrMarkEditorTakesEscapeAndEnter) {
+TEST_F(Keys, AnOpenMenuTakesEscape) {
     Start({PresetDef(1, "A").WithGotos({{1, 20000, "Half"}})});
     PlayShown();
 
@@ -136,14 +136,37 @@ TEST_F(Keys, AnOpenMenuOrMarkEditorTakesEscapeAndEnter) {
             EXPECT_FALSE(Menu.isVisible());
         });
     EXPECT_EQ(TransportCalls(), 0);
+    EXPECT_TRUE(State(1).IsPlaying);
+    // With the menu gone the key is the transport's again.
+    Activate();
+    QTest::keyClick(View, Qt::Key_Escape);
+    EXPECT_FALSE(State(1).IsPlaying);
+}
 
+TEST_F(Keys, AMarkNameEditorTakesEscapeAndEitherEnter) {
+    Start({PresetDef(1, "A").WithGotos({{1, 20000, "Half"}})});
+    PlayShown();
+
+    // The editor has the keyboard focus, as after a double click: Escape
+    // drops the typed name, either Enter key renames the mark.
     View->GCTabs->setCurrentWidget(View->GotosView->parentWidget());
-    for (const auto& Key : {Escape, KeypadEnter}) {
+    const struct {
+        std::pair<int, Qt::KeyboardModifiers> Key;
+        const char* Typed;
+        const char* Stays;
+    } Cases[] = {{Escape, "Dropped", "Half"}, {KeypadEnter, "Keypad", "Keypad"}, {Return, "Main", "Main"}};
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Typed);
         View->GotosView->editItem(View->GotosView->topLevelItem(0), 2);
         auto* Editor = qobject_cast<QLineEdit*>(View->GotosView->itemWidget(View->GotosView->topLevelItem(0), 2));
         ASSERT_NE(Editor, nullptr);
-        QTest::keyClick(Editor, Qt::Key(Key.first), Key.second);
+        Editor->setFocus();
+        Editor->selectAll();
+        QTest::keyClicks(Editor, Case.Typed);
+        CaptureStdout([&] { QTest::keyClick(Editor, Qt::Key(Case.Key.first), Case.Key.second); });
         QCoreApplication::processEvents();
+        Pump();
+        EXPECT_EQ(Stored(1).Gotos.begin()->second.Name, Case.Stays);
     }
     EXPECT_EQ(TransportCalls(), 0);
     EXPECT_TRUE(State(1).IsPlaying);
