@@ -118,6 +118,8 @@ public:
     std::unique_ptr<Tamsel::PresetState> LookupPresetState(Tamsel::Session* Session, int32_t PK);
     std::unique_ptr<Tamsel::Preset> GetSelectedPreset(Tamsel::Session* Session = nullptr);
     std::unordered_map<int, Tamsel::Preset> GetSelectedPresets(Tamsel::Session* Session = nullptr);
+    // The PKs of the selected rows, in the order the table gives them.
+    std::vector<int32_t> SelectedPresetPKs();
     static QPixmap GetIconForPreset(const Tamsel::PresetState& State);
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
@@ -219,6 +221,10 @@ public slots:
     void DeleteSelectedPresets();
     void EditSelectedPreset();
     void CloneSelectedPresets();
+    // The same for the presets of these PKs (the rows a menu was opened for).
+    void DeletePresets(const std::vector<int32_t>& PKs);
+    void EditPreset(int32_t PK);
+    void ClonePresets(const std::vector<int32_t>& PKs);
 
 private:
     // Asks for the name of a new preset tab (AddPresetTabButton).

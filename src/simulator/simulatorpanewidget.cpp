@@ -159,6 +159,10 @@ bool SimulatorPaneWidget::FitsLayoutOf(const SimulatorPaneConfig& Other) const {
 }
 
 void SimulatorPaneWidget::Reuse(const SimulatorPaneConfig& NewConfig) {
+    // A sizing list left open was opened for the canvas shown until now: a
+    // choice in it would size the new one.
+    if (ui.SizingBox->view()->isVisible())
+        ui.SizingBox->hidePopup();
     LoadButtonStates(SimButtonStates{});
     ui.ResetButton->setEnabled(true);
     SetConfig(NewConfig);

@@ -61,7 +61,8 @@ public:
     // (Reuse) instead of a new pane being made.
     bool FitsLayoutOf(const SimulatorPaneConfig& Other) const;
     // Shows another canvas of the same layout as a pane made for it would:
-    // the controls start from where a new pane's do.
+    // the controls start from where a new pane's do, and an open sizing list
+    // closes.
     void Reuse(const SimulatorPaneConfig& NewConfig);
     // Mode from the sizing box, edges from the disabled arrows.
     SimButtonStates GetButtonStates() const;

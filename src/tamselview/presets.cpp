@@ -60,6 +60,19 @@ Tamsel::StatusCode UpdateKeepingUnitChanges(Tamsel::Session& Session, const Tams
     return Session.UpdatePreset(OnUnit != Presets.end() ? KeepUnitChanges(Edited, Opened, *OnUnit) : Edited);
 }
 
+// The unit's presets of these PKs; a PK the unit no longer has is skipped.
+std::unordered_map<int, Tamsel::Preset> PresetsOf(Tamsel::Session& Session, const std::vector<int32_t>& PKs) {
+    std::unordered_map<int, Tamsel::Preset> Found;
+    std::vector<Tamsel::Preset> Presets;
+    if (PKs.empty() || Session.GetPresets(Presets) != Tamsel::TAMSEL_STATUS_OK)
+        return Found;
+    const std::set<int32_t> Wanted(PKs.begin(), PKs.end());
+    for (Tamsel::Preset& P : Presets)
+        if (Wanted.count(P.PK))
+            Found.emplace(P.PK, std::move(P));
+    return Found;
+}
+
 // A preset's row; a rebuild changes only what changed of it.
 class PresetRow : public PlacedRow {
 public:
@@ -366,30 +379,21 @@ std::unique_ptr<Tamsel::Preset> TamselView::GetSelectedPreset(Tamsel::Session* S
 }
 
 std::unordered_map<int, Tamsel::Preset> TamselView::GetSelectedPresets(Tamsel::Session* Session) {
-    std::unordered_map<int, Tamsel::Preset> Selected;
     SessionHandle Own;
     if (!Session) {
         Own = GetSessionHandle();
         if (!Own.Session)
-            return Selected;
+            return {};
         Session = Own.Session;
     }
-    const QList<QTreeWidgetItem*> Items = GetSelectedPresetItems();
-    if (Items.isEmpty())
-        return Selected;
-    std::vector<Tamsel::Preset> Presets;
-    if (Session->GetPresets(Presets) != 0)
-        return Selected;
-    std::unordered_map<int, Tamsel::Preset*> ByPK;
-    for (Tamsel::Preset& P : Presets)
-        ByPK.emplace(P.PK, &P);
-    for (const QTreeWidgetItem* Item : Items) {
-        // A row whose preset the unit no longer has is skipped.
-        const auto Found = ByPK.find(RowPK(Item));
-        if (Found != ByPK.end())
-            Selected.emplace(Found->first, *Found->second);
-    }
-    return Selected;
+    return PresetsOf(*Session, SelectedPresetPKs());
+}
+
+std::vector<int32_t> TamselView::SelectedPresetPKs() {
+    std::vector<int32_t> PKs;
+    for (const QTreeWidgetItem* Item : GetSelectedPresetItems())
+        PKs.push_back(RowPK(Item));
+    return PKs;
 }
 
 bool TamselView::eventFilter(QObject* Watched, QEvent* Event) {
@@ -475,7 +479,13 @@ void TamselView::ToggleCreatePreset() {
 }
 
 void TamselView::EditSelectedPreset() {
-    const std::unique_ptr<Tamsel::Preset> P = GetSelectedPreset();
+    const QTreeWidgetItem* Item = GetSelectedPresetItem();
+    EditPreset(Item ? RowPK(Item) : 0);
+}
+
+void TamselView::EditPreset(int32_t PK) {
+    SessionHandle Handle = GetSessionHandle();
+    const std::unique_ptr<Tamsel::Preset> P = Handle.Session && PK ? LookupPreset(Handle.Session, PK) : nullptr;
     if (!P) {
         TLOG_WARNING << "No preset selected to edit!";
         return;
@@ -511,10 +521,14 @@ void TamselView::OnCreatorDone() {
 }
 
 void TamselView::CloneSelectedPresets() {
+    ClonePresets(SelectedPresetPKs());
+}
+
+void TamselView::ClonePresets(const std::vector<int32_t>& PKs) {
     SessionHandle Handle = GetSessionHandle();
     if (!Handle.Session)
         return;
-    for (auto& [PK, P] : GetSelectedPresets(Handle.Session)) {
+    for (auto& [PK, P] : PresetsOf(*Handle.Session, PKs)) {
         P.PK = 0;
         P.Name += " - copy";
         Handle.Session->CreatePreset(P);
@@ -522,28 +536,31 @@ void TamselView::CloneSelectedPresets() {
 }
 
 void TamselView::DeleteSelectedPresets() {
-    const QList<QTreeWidgetItem*> Items = GetSelectedPresetItems();
-    if (Items.isEmpty())
+    // PKs first: the unit's events may rebuild the table while we call it.
+    DeletePresets(SelectedPresetPKs());
+}
+
+void TamselView::DeletePresets(const std::vector<int32_t>& PKs) {
+    if (PKs.empty())
         return;
     SessionHandle Handle = GetSessionHandle();
     if (!Handle.Session)
         return;
-    // PKs first: the unit's events may rebuild the table while we call it.
-    std::vector<int> PKs;
-    for (const QTreeWidgetItem* Item : Items)
-        PKs.push_back(RowPK(Item));
-    for (int PK : PKs)
+    for (int32_t PK : PKs)
         Handle.Session->DeletePreset(PK);
 }
 
 void TamselView::OnPresetRightClick(QPoint Loc) {
     const QPoint Global = PresetsView->viewport()->mapToGlobal(Loc);
+    // The choice acts on the rows selected now: update passes go on while the
+    // menu is open, and the unit's selection may move the table's meanwhile.
+    const std::vector<int32_t> PKs = SelectedPresetPKs();
     QMenu* Menu = new QMenu;
     QAction* Edit = Menu->addAction("Edit");
-    Edit->setEnabled(GetSelectedPresetItems().size() <= 1);
-    connect(Edit, &QAction::triggered, this, &TamselView::EditSelectedPreset);
-    connect(Menu->addAction("Clone"), &QAction::triggered, this, &TamselView::CloneSelectedPresets);
-    connect(Menu->addAction("Delete"), &QAction::triggered, this, &TamselView::DeleteSelectedPresets);
+    Edit->setEnabled(PKs.size() <= 1);
+    connect(Edit, &QAction::triggered, this, [this, PKs] { EditPreset(PKs.empty() ? 0 : PKs.front()); });
+    connect(Menu->addAction("Clone"), &QAction::triggered, this, [this, PKs] { ClonePresets(PKs); });
+    connect(Menu->addAction("Delete"), &QAction::triggered, this, [this, PKs] { DeletePresets(PKs); });
     Menu->exec(Global);
     delete Menu;
 }

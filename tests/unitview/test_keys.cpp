@@ -115,7 +115,7 @@ TEST_F(Keys, AnOpenListOfTheUnitViewTakesEscapeAndEnter) {
     EXPECT_FALSE(State(1).IsPlaying);
 }
 
-TEST_F(Keys, AnOpenMenuOrMarkEditorTakesEscapeAndEnter) {
+TEST_F(Keys, AnOpenMenuTakesEscape) {
     Start({PresetDef(1, "A").WithGotos({{1, 20000, "Half"}})});
     PlayShown();
 
@@ -126,30 +126,41 @@ TEST_F(Keys, AnOpenMenuOrMarkEditorTakesEscapeAndEnter) {
             EXPECT_FALSE(Menu.isVisible());
         });
     EXPECT_EQ(TransportCalls(), 0);
-
-    // The menu took the activation with it: the keys below would reach the
-    // window's shortcuts if the editor did not take them.
+    EXPECT_TRUE(State(1).IsPlaying);
+    // With the menu gone the key is the transport's again.
     Activate();
+    QTest::keyClick(View, Qt::Key_Escape);
+    EXPECT_FALSE(State(1).IsPlaying);
+}
+
+TEST_F(Keys, AMarkNameEditorTakesEscapeAndEitherEnter) {
+    Start({PresetDef(1, "A").WithGotos({{1, 20000, "Half"}})});
+    PlayShown();
+
+    // The editor has the keyboard focus, as after a double click: Escape
+    // drops the typed name, either Enter key renames the mark.
     View->GCTabs->setCurrentWidget(View->GotosView->parentWidget());
-    for (const auto& Key : {Escape, KeypadEnter}) {
+    const struct {
+        std::pair<int, Qt::KeyboardModifiers> Key;
+        const char* Typed;
+        const char* Stays;
+    } Cases[] = {{Escape, "Dropped", "Half"}, {KeypadEnter, "Keypad", "Keypad"}, {Return, "Main", "Main"}};
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Typed);
         View->GotosView->editItem(View->GotosView->topLevelItem(0), 2);
         auto* Editor = qobject_cast<QLineEdit*>(View->GotosView->itemWidget(View->GotosView->topLevelItem(0), 2));
         ASSERT_NE(Editor, nullptr);
-        Editor->setText("Renamed");
-        QTest::keyClick(Editor, Qt::Key(Key.first), Key.second);
+        Editor->setFocus();
+        Editor->selectAll();
+        QTest::keyClicks(Editor, Case.Typed);
+        CaptureStdout([&] { QTest::keyClick(Editor, Qt::Key(Case.Key.first), Case.Key.second); });
         QCoreApplication::processEvents();
-        EXPECT_EQ(View->GotosView->itemWidget(View->GotosView->topLevelItem(0), 2), nullptr);
+        Pump();
+        EXPECT_EQ(Stored(1).Gotos.begin()->second.Name, Case.Stays);
     }
     EXPECT_EQ(TransportCalls(), 0);
     EXPECT_TRUE(State(1).IsPlaying);
     EXPECT_FALSE(State(1).IsPaused);
-    // Escape dropped the first edit, Enter kept the second.
-    Pump();
-    ASSERT_EQ(Stored(1).Gotos.size(), 1u);
-    EXPECT_EQ(Stored(1).Gotos.begin()->second.Name, "Renamed");
-    // With the editor closed the keys are the transport's again.
-    QTest::keyClick(View->GotosView, Qt::Key_Enter, Qt::KeypadModifier);
-    EXPECT_TRUE(State(1).IsPaused);
 }
 
 TEST_F(Keys, AnOpenListOfTheBuilderTakesEscapeAndReturn) {

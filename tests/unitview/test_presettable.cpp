@@ -4,6 +4,7 @@
 
 #include "mainwindow.h"
 #include "playheadwidget.h"
+#include "presetbuilder.h"
 #include "shell/fittedtext.h"
 #include "simulator.h"
 #include "tamselview/inputform.h"
@@ -738,4 +739,42 @@ TEST_F(PresetTable, KeysBringTheCurrentRowIntoViewAndARebuildKeepsIt) {
     EXPECT_EQ(Table()->selectedItems(), QList<QTreeWidgetItem*>({Row(40)}));
     EXPECT_FALSE(OnScreen(40));
     EXPECT_EQ(Bar->value(), Scroll);
+}
+
+// The menu's choice acts on the rows the menu was opened for: while it is
+// open, update passes go on, and another client's selection on the unit
+// moves the table's selection to another row.
+TEST_F(PresetTable, ContextMenuActsOnTheRowsItWasOpenedFor) {
+    for (const std::string Choice : {"Edit", "Clone", "Delete"}) {
+        SCOPED_TRACE(Choice);
+        Start({PresetDef(1, "A", {{"", 1}}), PresetDef(2, "B", {{"", 2}})});
+        SelectRows({1});
+        Pump();
+        WithContextMenu(
+            [&] {
+                CaptureStdout([&] { View->OnPresetRightClick(View->PresetsView->visualItemRect(Row(1)).center()); });
+            },
+            [&](QMenu& Menu) {
+                Unit->SelectPreset(2);
+                Pump();
+                ASSERT_EQ(View->GetSelectedPresetItems(), QList<QTreeWidgetItem*>{Row(2)});
+                for (QAction* Action : Menu.actions())
+                    if (Action->text().toStdString() == Choice)
+                        Menu.setActiveAction(Action);
+                CaptureStdout([&] { QTest::keyClick(&Menu, Qt::Key_Return); });
+            });
+        Pump();
+        std::vector<std::string> Names;
+        for (const Tamsel::Preset& P : AllPresets())
+            Names.push_back(P.Name);
+        std::sort(Names.begin(), Names.end());
+        if (Choice == "Edit") {
+            EXPECT_TRUE(View->Builder->isVisible());
+            EXPECT_EQ(View->Builder->ui.PresetNameBox->text(), "A");
+        } else if (Choice == "Clone") {
+            EXPECT_EQ(Names, (std::vector<std::string>{"A", "A - copy", "B"}));
+        } else {
+            EXPECT_EQ(Names, std::vector<std::string>{"B"});
+        }
+    }
 }

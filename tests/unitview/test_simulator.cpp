@@ -323,3 +323,34 @@ TEST_F(LayoutSimulator, ClosingTheTabWhileItShowsAPreset) {
     EXPECT_FALSE(ShownPane);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
+
+// A sizing list opened on a pane is for the preset the pane showed then: when
+// the view shows another preset with the same canvases, the pane is given
+// its canvas and the list closes; a choice in it would size that preset.
+TEST_F(LayoutSimulator, AKeptPaneClosesTheSizingListOpenedForTheLastPreset) {
+    CanvasDef Canvas{{Clip90}};
+    Canvas.Places = {Centred};
+    SimNetwork::UnitDef Def;
+    Def.Presets = {PresetDef(1, "Wide").WithCanvases({Canvas}), PresetDef(2, "Twin").WithCanvases({Canvas})};
+    StartSelected(Def);
+    const Tamsel::PinnedAsset Before = StoredAsset(2);
+    Simulator::SimulatorPaneWidget* Kept = Pane(0);
+    auto* List = PaneChild<QComboBox>(0, "SizingBox");
+    ASSERT_NE(List, nullptr);
+    List->showPopup();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(List->view()->window()));
+
+    Unit->SelectPreset(2);
+    Pump();
+    ASSERT_EQ(Sim()->CurrentPreset->PK, 2);
+    ASSERT_EQ(Pane(0), Kept); // same canvases: the pane is kept
+    EXPECT_FALSE(List->view()->isVisible());
+    if (List->view()->isVisible()) {
+        QTest::keyClick(List->view(), Qt::Key_Down);
+        CaptureStderr([&] { QTest::keyClick(List->view(), Qt::Key_Return); });
+    }
+    EXPECT_EQ(TamselSim::CallCount("UpdatePreset"), 0);
+    const Tamsel::PinnedAsset After = StoredAsset(2);
+    EXPECT_EQ(After.PinnedCoords.X, Before.PinnedCoords.X);
+    EXPECT_EQ(After.PinnedCoords.Width, Before.PinnedCoords.Width);
+}
