@@ -64,6 +64,18 @@ inline bool Resolve(PyObject* SliceObject, PyObject* Self, const Bytes* V, const
     return true;
 }
 
+// False with ValueError set when Object, a vector's Python object converted
+// without a copy before a slice's bounds were read, no longer holds Values:
+// the bounds' Python code (or a thread it let run) deleted it.
+inline bool StillHeld(PyObject* Object, const Bytes* Values, const char* Function) {
+    void* Held = nullptr;
+    if (SWIG_IsOK(SWIG_ConvertPtr(Object, &Held, swig::type_info<Bytes>(), 0)) && Held == Values)
+        return true;
+    PyErr_Format(PyExc_ValueError, "invalid null reference in method '%s', argument 3 of type '%s'", Function,
+                 "std::vector< unsigned char,std::allocator< unsigned char > > const &");
+    return false;
+}
+
 inline size_t At(const Slice& S, Py_ssize_t I) {
     return static_cast<size_t>(S.Start + I * S.Step);
 }

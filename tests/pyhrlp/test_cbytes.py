@@ -132,6 +132,36 @@ def test_slices_fit_the_length_the_vector_has_once_their_bounds_are_read(change)
     assert outcome(four(), change) == outcome([10, 20, 30, 40], change)
 
 
+DELETED_VALUES = ("invalid null reference in method 'CBytes___setitem__', argument 3 of type "
+                  "'std::vector< unsigned char,std::allocator< unsigned char > > const &'")
+
+
+@pytest.mark.parametrize("step", [None, 2])
+def test_values_deleted_while_the_bounds_are_read(step):
+    # The values, another vector, were read freed (a garbage length, or a
+    # crash); in a process of its own.
+    program = f"""
+import _libhrlp, libhrlp
+class Deleting:
+    def __init__(self, victim): self.victim = victim
+    def __index__(self):
+        _libhrlp.delete_CBytes(self.victim)
+        return 0
+for _ in range(20):
+    v = libhrlp.CBytes([10, 20, 30, 40])
+    w = libhrlp.CBytes(bytes(1 << 16))
+    try:
+        v[Deleting(w):4:{step}] = w
+        print("assigned")
+    except ValueError as error:
+        assert str(error) == {DELETED_VALUES!r}, error
+    assert list(v) == [10, 20, 30, 40], list(v)
+print("ok")
+"""
+    done = subprocess.run([sys.executable, "-c", program], capture_output=True, text=True, timeout=60)
+    assert (done.returncode, done.stdout, done.stderr) == (0, "ok\n", "")
+
+
 def test_slice_errors():
     v = four()
     raises_exactly(lambda: v[::0], ValueError, "slice step cannot be zero")
