@@ -162,6 +162,38 @@ print("ok")
     assert (done.returncode, done.stdout, done.stderr) == (0, "ok\n", "")
 
 
+SHRINKING = """
+import libhrlp
+
+class Shrinking:
+    \"\"\"Four items when the arguments are checked, two once they are copied.\"\"\"
+    def __init__(self):
+        self.reads = 0
+    def __len__(self):
+        return 4
+    def __getitem__(self, index):
+        self.reads += 1
+        if index >= (4 if self.reads <= 4 else 2):
+            raise IndexError(index)
+        return index
+
+v, m = libhrlp.CBytes([7]), libhrlp.Message()
+for call in (libhrlp.CBytes, m.Push_Bytes, lambda s: v.__setitem__(slice(0, 1), s)):
+    try:
+        call(Shrinking())
+        print("taken")
+    except TypeError:
+        print("TypeError")
+print(list(v), m.GetTypes())
+"""
+
+
+def test_a_sequence_that_shrinks_between_the_check_and_the_copy():
+    # SWIG read the missing items as null objects: a crash, so in a process of its own.
+    done = subprocess.run([sys.executable, "-c", SHRINKING], capture_output=True, text=True, timeout=60)
+    assert (done.returncode, done.stdout, done.stderr) == (0, "TypeError\n" * 3 + "[7] \n", "")
+
+
 def test_slice_errors():
     v = four()
     raises_exactly(lambda: v[::0], ValueError, "slice step cannot be zero")
