@@ -383,19 +383,18 @@ bool Connection::State::TakeFrames(ReadBuffer& Buffer) {
     while (Buffer.Size() >= Frames::HeaderSize) {
         const Frames::Header H = Frames::ReadHeader(Buffer.Data());
         if (!H.Ours) {
-            Net::LogLine("closing the peer: it sent something that is not a frame");
+            NotAFrame.Log();
             return false;
         }
         if (H.Length > Frames::MaxPayload) {
-            Net::LogLine("closing the peer: it announced a frame of " + std::to_string(H.Length) +
-                         " bytes; frames are limited to 16 MiB");
+            OversizedFrame.Log();
             return false;
         }
         if (Buffer.Size() - Frames::HeaderSize < H.Length)
             break;
         auto R = Frames::Decode(Buffer.Data() + Frames::HeaderSize, H.Length);
         if (!R) {
-            Net::LogLine("closing the peer: it sent a malformed frame");
+            MalformedFrame.Log();
             return false;
         }
         Buffer.Consume(Frames::HeaderSize + H.Length);

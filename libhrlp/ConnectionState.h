@@ -90,6 +90,10 @@ private:
     RepeatedNotice SecondPeer{"closing a second peer: one peer at a time"};
     RepeatedNotice OtherUserListener;
     RepeatedNotice Overflowing;
+    // A peer breaking the protocol may come back at once, again and again.
+    RepeatedNotice NotAFrame{"closing the peer: it sent something that is not a frame"};
+    RepeatedNotice OversizedFrame{"closing the peer: it announced a frame of more than 16 MiB"};
+    RepeatedNotice MalformedFrame{"closing the peer: it sent a malformed frame"};
 
     std::mutex Mutex;
     std::condition_variable Changed; // any change below

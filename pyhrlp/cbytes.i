@@ -79,8 +79,12 @@
 %feature("action") std::vector<uint8_t>::__getitem__(PySliceObject *) {
   %cbytes_slice_action(result = CBytes::Get(*arg1, slice))
 }
+// The values may be another vector's object, which the bounds' Python code
+// may delete: it is looked at again once they are read.
 %feature("action") std::vector<uint8_t>::__setitem__(PySliceObject *, std::vector<unsigned char,std::allocator<unsigned char> > const &) {
-  %cbytes_slice_action(CBytes::Set(*arg1, slice, *arg3))
+  %cbytes_slice_action(
+    if (!SWIG_IsNewObj(res3) && !CBytes::StillHeld(swig_obj[2], arg3, "$symname")) SWIG_fail;
+    CBytes::Set(*arg1, slice, *arg3))
 }
 %feature("action") std::vector<uint8_t>::__setitem__(PySliceObject *) {
   %cbytes_slice_action(CBytes::Delete(*arg1, slice))

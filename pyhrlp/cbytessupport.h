@@ -16,12 +16,19 @@
 namespace swig {
 
 // bytes and bytearray are copied in one piece instead of one item at a time;
-// every other sequence takes SWIG's way.
+// other sequences are checked SWIG's way, but copied here: a sequence's own
+// __getitem__ and __len__ may answer differently when the copy reads it than
+// when the check did (SWIG's copy then read a missing item as a null object).
 template <> struct traits_asptr<std::vector<unsigned char>> {
-    static int asptr(PyObject* Obj, std::vector<unsigned char>** Vec) {
+    using Bytes = std::vector<unsigned char>;
+
+    static int asptr(PyObject* Obj, Bytes** Vec) {
         const bool IsBytes = PyBytes_Check(Obj);
-        if (!IsBytes && !PyByteArray_Check(Obj))
-            return traits_asptr_stdseq<std::vector<unsigned char>>::asptr(Obj, Vec);
+        if (!IsBytes && !PyByteArray_Check(Obj)) {
+            if (Vec && Obj != Py_None && !SWIG_Python_GetSwigThis(Obj) && PySequence_Check(Obj))
+                return CopiedItems(Obj, *Vec);
+            return traits_asptr_stdseq<Bytes>::asptr(Obj, Vec);
+        }
         if (Vec) {
             const char* Data = IsBytes ? PyBytes_AS_STRING(Obj) : PyByteArray_AS_STRING(Obj);
             const Py_ssize_t Size = IsBytes ? PyBytes_GET_SIZE(Obj) : PyByteArray_GET_SIZE(Obj);
@@ -29,6 +36,24 @@ template <> struct traits_asptr<std::vector<unsigned char>> {
             return SWIG_NEWOBJ;
         }
         return SWIG_OK;
+    }
+
+    // A new vector of Seq's items as they are read now; SWIG_ERROR when one
+    // is missing or no byte (Out untouched).
+    static int CopiedItems(PyObject* Seq, Bytes*& Out) {
+        const Py_ssize_t Size = PySequence_Size(Seq);
+        if (Size < 0)
+            return SWIG_ERROR;
+        auto Copy = std::make_unique<Bytes>();
+        for (Py_ssize_t I = 0; I < Size; ++I) {
+            SwigVar_PyObject Item = PySequence_GetItem(Seq, I);
+            unsigned char Value = 0;
+            if (!Item || !SWIG_IsOK(swig::asval(static_cast<PyObject*>(Item), &Value)))
+                return SWIG_ERROR;
+            Copy->push_back(Value);
+        }
+        Out = Copy.release();
+        return SWIG_NEWOBJ;
     }
 };
 
@@ -62,6 +87,18 @@ inline bool Resolve(PyObject* SliceObject, PyObject* Self, const Bytes* V, const
     }
     Out.Count = PySlice_AdjustIndices(static_cast<Py_ssize_t>(V->size()), &Out.Start, &Stop, Out.Step);
     return true;
+}
+
+// False with ValueError set when Object, a vector's Python object converted
+// without a copy before a slice's bounds were read, no longer holds Values:
+// the bounds' Python code (or a thread it let run) deleted it.
+inline bool StillHeld(PyObject* Object, const Bytes* Values, const char* Function) {
+    void* Held = nullptr;
+    if (SWIG_IsOK(SWIG_ConvertPtr(Object, &Held, swig::type_info<Bytes>(), 0)) && Held == Values)
+        return true;
+    PyErr_Format(PyExc_ValueError, "invalid null reference in method '%s', argument 3 of type '%s'", Function,
+                 "std::vector< unsigned char,std::allocator< unsigned char > > const &");
+    return false;
 }
 
 inline size_t At(const Slice& S, Py_ssize_t I) {

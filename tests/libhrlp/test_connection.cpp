@@ -503,6 +503,33 @@ TEST(Connection, BadFramesCloseTheirSenderAndNothingElse) {
     EXPECT_EQ(Got->Pop_String(), "ok");
 }
 
+// A peer that breaks the protocol and comes back at once, again and again,
+// is reported once for each way it broke it (then once a minute at most).
+TEST(Connection, APeerSendingBadFramesOverAndOverIsReportedOnce) {
+    const std::vector<Bytes> Sent = {
+        Bytes{'G', 'E', 'T', ' ', '/', ' ', 'H', 'T', 'T', 'P'},
+        FrameHeader(size_t{17} << 20),
+        Frame(Bytes{0, 1, 2}),
+    };
+    uint16_t Port = 0;
+    auto Listener = Listen(Port);
+    testing::internal::CaptureStderr();
+    for (const Bytes& Bad : Sent) {
+        for (int Again = 0; Again < 4; ++Again) {
+            RawPeer Stranger(Port);
+            ASSERT_TRUE(Stranger.Connected);
+            ASSERT_TRUE(WaitUntil([&] { return Listener->IsConnected(); }));
+            Stranger.Write(Bad);
+            EXPECT_TRUE(Stranger.ClosedByPeer());
+            EXPECT_TRUE(WaitUntil([&] { return !Listener->IsConnected(); }));
+        }
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "libhrlp: closing the peer: it sent something that is not a frame\n"
+              "libhrlp: closing the peer: it announced a frame of more than 16 MiB\n"
+              "libhrlp: closing the peer: it sent a malformed frame\n");
+}
+
 // A peer that sends more than is read is closed once its unread messages
 // hold 32 MiB: what came before stays readable, and a new peer is served.
 TEST(Connection, APeerOverflowingWhatIsNotReadIsClosed) {

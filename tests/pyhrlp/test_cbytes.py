@@ -132,6 +132,68 @@ def test_slices_fit_the_length_the_vector_has_once_their_bounds_are_read(change)
     assert outcome(four(), change) == outcome([10, 20, 30, 40], change)
 
 
+DELETED_VALUES = ("invalid null reference in method 'CBytes___setitem__', argument 3 of type "
+                  "'std::vector< unsigned char,std::allocator< unsigned char > > const &'")
+
+
+@pytest.mark.parametrize("step", [None, 2])
+def test_values_deleted_while_the_bounds_are_read(step):
+    # The values, another vector, were read freed (a garbage length, or a
+    # crash); in a process of its own.
+    program = f"""
+import _libhrlp, libhrlp
+class Deleting:
+    def __init__(self, victim): self.victim = victim
+    def __index__(self):
+        _libhrlp.delete_CBytes(self.victim)
+        return 0
+for _ in range(20):
+    v = libhrlp.CBytes([10, 20, 30, 40])
+    w = libhrlp.CBytes(bytes(1 << 16))
+    try:
+        v[Deleting(w):4:{step}] = w
+        print("assigned")
+    except ValueError as error:
+        assert str(error) == {DELETED_VALUES!r}, error
+    assert list(v) == [10, 20, 30, 40], list(v)
+print("ok")
+"""
+    done = subprocess.run([sys.executable, "-c", program], capture_output=True, text=True, timeout=60)
+    assert (done.returncode, done.stdout, done.stderr) == (0, "ok\n", "")
+
+
+SHRINKING = """
+import libhrlp
+
+class Shrinking:
+    \"\"\"Four items when the arguments are checked, two once they are copied.\"\"\"
+    def __init__(self):
+        self.reads = 0
+    def __len__(self):
+        return 4
+    def __getitem__(self, index):
+        self.reads += 1
+        if index >= (4 if self.reads <= 4 else 2):
+            raise IndexError(index)
+        return index
+
+v, m = libhrlp.CBytes([7]), libhrlp.Message()
+for call in (libhrlp.CBytes, m.Push_Bytes, lambda s: v.__setitem__(slice(0, 1), s)):
+    try:
+        call(Shrinking())
+        print("taken")
+    except TypeError:
+        print("TypeError")
+print(list(v), m.GetTypes())
+"""
+
+
+def test_a_sequence_that_shrinks_between_the_check_and_the_copy():
+    # SWIG read the missing items as null objects: a crash, so in a process of its own.
+    done = subprocess.run([sys.executable, "-c", SHRINKING], capture_output=True, text=True, timeout=60)
+    assert (done.returncode, done.stdout, done.stderr) == (0, "TypeError\n" * 3 + "[7] \n", "")
+
+
 def test_slice_errors():
     v = four()
     raises_exactly(lambda: v[::0], ValueError, "slice step cannot be zero")
