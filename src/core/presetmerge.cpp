@@ -36,17 +36,29 @@ bool LeftAsOpened(size_t I, const Tamsel::Preset& Edited, const Tamsel::Preset* 
            SameLayout(Opened->Canvases[I].CanvasCfg, OnUnit.Canvases[I].CanvasCfg);
 }
 
+// The analog audio routing document a preset carries, empty when none.
+std::string RoutingOf(const Tamsel::Preset& P) {
+    const auto Found = P.SinkOptions.find(AudioRouting::SinkOptionsKey);
+    return Found != P.SinkOptions.end() ? Found->second : std::string();
+}
+
 } // namespace
 
 Tamsel::Preset KeepUnitChanges(const Tamsel::Preset& Edited, const Tamsel::Preset* Opened,
                                const Tamsel::Preset& OnUnit) {
     Tamsel::Preset Saved = OnUnit;
-    Saved.Name = Edited.Name;
-    Saved.Notes = Edited.Notes;
-    Saved.Loop = Edited.Loop;
-    Saved.FadeOutMS = Edited.FadeOutMS;
-    Saved.FreezeAtEnd = Edited.FreezeAtEnd;
-    Saved.Link = Edited.Link;
+    // A field the builder left as it was opened keeps the unit's value: the
+    // unit view may have renamed or moved the preset meanwhile.
+    const auto TakeEdited = [&](auto Field) {
+        if (!Opened || !(Edited.*Field == Opened->*Field))
+            Saved.*Field = Edited.*Field;
+    };
+    TakeEdited(&Tamsel::Preset::Name);
+    TakeEdited(&Tamsel::Preset::Notes);
+    TakeEdited(&Tamsel::Preset::Loop);
+    TakeEdited(&Tamsel::Preset::FadeOutMS);
+    TakeEdited(&Tamsel::Preset::FreezeAtEnd);
+    TakeEdited(&Tamsel::Preset::Link);
     Saved.Canvases = Edited.Canvases;
     for (size_t I = 0; I < Saved.Canvases.size() && I < OnUnit.Canvases.size(); ++I) {
         if (LeftAsOpened(I, Edited, Opened, OnUnit))
@@ -54,12 +66,13 @@ Tamsel::Preset KeepUnitChanges(const Tamsel::Preset& Edited, const Tamsel::Prese
         else
             KeepPictureSettings(Saved.Canvases[I], OnUnit.Canvases[I]);
     }
-    // Within the same tabs the unit's order stands: the table may have moved
-    // the preset meanwhile.
-    if (!SameTabs(Edited, OnUnit))
+    // A preset the builder moved to other tabs is listed there; within the
+    // same tabs the unit's order stands, as the table may have moved it.
+    const bool Moved = Opened ? !SameTabs(Edited, *Opened) : !SameTabs(Edited, OnUnit);
+    if (Moved && !SameTabs(Edited, OnUnit))
         Saved.TabDisplayOrder = Edited.TabDisplayOrder;
     const auto Routing = Edited.SinkOptions.find(AudioRouting::SinkOptionsKey);
-    if (Routing != Edited.SinkOptions.end())
+    if (Routing != Edited.SinkOptions.end() && (!Opened || RoutingOf(*Opened) != Routing->second))
         Saved.SinkOptions[Routing->first] = Routing->second;
     // The builder only fills in a missing volume list.
     if (Saved.Volume.empty())

@@ -11,10 +11,10 @@
 // as it was opened, before any edit (none when not known); OnUnit: the unit's
 // current copy of the same preset.
 //
-// From Edited: name, notes, loop, fade out, freeze at end, link, the canvases
-// the builder changed with their assets and placements, the analog audio
-// routing, and the tab when the builder moved the preset to another one. From
-// OnUnit: everything else, among it each canvas the builder left as Opened
+// From Edited: what the builder changed from Opened (all of it when Opened is
+// not known) of name, notes, loop, fade out, freeze at end, link, the analog
+// audio routing and the tabs, and the canvases the builder changed with their
+// assets and placements. From OnUnit: everything else, among it each canvas the builder left as Opened
 // has it while the unit's has the same layout (the unit view sizes its asset
 // and routes its outputs), the picture settings of every asset that stays on
 // its canvas (same place, same path) and the tab order within unchanged tabs.

@@ -986,12 +986,13 @@ TEST_F(Builder, EditedPresetDeletedOrChangedByTheUnitMeanwhile) {
     Start({PresetDef(1, "Walk-in"), PresetDef(2, "Other")});
     Edit(1);
     Line("NotesBox")->setText("mine");
-    // Changed by someone else: the builder's work wins on save.
+    // Changed by someone else: the builder's edits are saved over it, and
+    // what the builder left as it was keeps the other change.
     Change(1, [](Tamsel::Preset& P) { P.Name = "Theirs"; });
     EXPECT_EQ(Line("NotesBox")->text(), "mine");
     Save();
     EXPECT_EQ(Stored(1).Notes, "mine");
-    EXPECT_EQ(Stored(1).Name, "Walk-in");
+    EXPECT_EQ(Stored(1).Name, "Theirs");
     Pump();
 
     // Deleted meanwhile: the unit refuses the update and the work stays.
@@ -1058,6 +1059,28 @@ TEST_F(Builder, SaveKeepsWhatTheUnitViewChangedMeanwhile) {
     ASSERT_EQ(Moved.TabDisplayOrder.size(), 1u);
     EXPECT_EQ(Moved.TabDisplayOrder.count("Stage"), 1u);
     EXPECT_EQ(Moved.Gotos.count(3), 1u);
+}
+
+// What the builder left as it was opened keeps what the unit view did to it
+// meanwhile: a rename, a move to another tab, a new link; the builder's own
+// edits are saved (a name edited in the builder wins, tested above).
+TEST_F(Builder, SaveKeepsTheUnitsNameAndTabWhereTheBuilderLeftThem) {
+    Start({PresetDef(1, "Show", {{"", 1}}).WithCanvases({CanvasDef{{Clip60}}}), PresetDef(2, "Other", {{"", 2}})});
+    Edit(1);
+    Line("NotesBox")->setText("mine");
+    Change(1, [](Tamsel::Preset& P) {
+        P.Name = "Renamed on the unit";
+        P.Link = 2;
+        P.TabDisplayOrder.clear();
+        P.TabDisplayOrder["Stage"].TabID = "Stage";
+    });
+    Save();
+    const Tamsel::Preset Saved = Stored(1);
+    EXPECT_EQ(Saved.Notes, "mine");
+    EXPECT_EQ(Saved.Name, "Renamed on the unit");
+    EXPECT_EQ(Saved.Link, 2);
+    ASSERT_EQ(Saved.TabDisplayOrder.size(), 1u);
+    EXPECT_EQ(Saved.TabDisplayOrder.count("Stage"), 1u);
 }
 
 // A canvas the builder left as it was keeps what the unit view changed on it
