@@ -145,6 +145,21 @@ void TamselView::AcceptPresets(const std::vector<Tamsel::Preset>& Fetched) {
     }
     PBFrame->SetTimeCodes(TimeCodes, Presets, States);
 
+    QScrollBar* ScrollBar = PresetsView->verticalScrollBar();
+    const int ScrollPosition = ScrollBar->value();
+    PresetsView->setUpdatesEnabled(false);
+    ScrollBar->setUpdatesEnabled(false);
+
+    // The tabs first: a unit whose presets are in no "Main" tab gets its
+    // first tab as the current one, and that tab's rows are listed at once.
+    std::set<QString> TabTexts;
+    for (const Tamsel::Preset& P : Presets)
+        for (const auto& Entry : P.TabDisplayOrder)
+            TabTexts.insert(TabText(Entry.first));
+    PresetsTabBar->setUpdatesEnabled(false);
+    UpdatePresetsTabBar(TabTexts);
+    PresetsTabBar->setUpdatesEnabled(true);
+
     const std::string Key = CurrentTabKey();
     // The current tab's presets first, by their Index there; the others keep their order.
     auto Rank = [&Key](const Tamsel::Preset& P) {
@@ -153,19 +168,6 @@ void TamselView::AcceptPresets(const std::vector<Tamsel::Preset>& Fetched) {
     };
     std::stable_sort(Presets.begin(), Presets.end(),
                      [&Rank](const Tamsel::Preset& A, const Tamsel::Preset& B) { return Rank(A) < Rank(B); });
-
-    QScrollBar* ScrollBar = PresetsView->verticalScrollBar();
-    const int ScrollPosition = ScrollBar->value();
-    PresetsView->setUpdatesEnabled(false);
-    ScrollBar->setUpdatesEnabled(false);
-
-    std::set<QString> TabTexts;
-    for (const Tamsel::Preset& P : Presets)
-        for (const auto& Entry : P.TabDisplayOrder)
-            TabTexts.insert(TabText(Entry.first));
-    PresetsTabBar->setUpdatesEnabled(false);
-    UpdatePresetsTabBar(TabTexts);
-    PresetsTabBar->setUpdatesEnabled(true);
 
     TLOG_DEBUG << "Current tab is \"" << Key << "\".";
 

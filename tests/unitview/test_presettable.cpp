@@ -61,6 +61,14 @@ protected:
 
 } // namespace
 
+// A unit without a "Main" tab: its first tab is shown with its rows at once,
+// not after the next change the unit reports.
+TEST_F(PresetTable, AUnitWithoutAMainTabListsItsFirstTabAtOnce) {
+    Start({PresetDef(3, "Scene 2", {{"Act 1", 2}}), PresetDef(4, "Scene 1", {{"Act 1", 1}})});
+    EXPECT_EQ(TabTexts(), QStringList({"Act 1"}));
+    EXPECT_EQ(RowPKs(), std::vector<int>({4, 3}));
+}
+
 TEST_F(PresetTable, GroupsPresetsByTabWithMainForTheEmptyKey) {
     Start({
         PresetDef(5, "Walk-in", {{"", 2}}).WithNotes("house open").WithLoop(-1).WithLink(7),
@@ -510,7 +518,8 @@ TEST_F(PresetTable, TabWhoseLastPresetLeavesDisappears) {
     View->ClearViewUpdateFlag(Tamsel::TAMSEL_STATE_INVALID);
     CaptureStdout([&] { View->AcceptPresetStates(); });
     EXPECT_EQ(TabTexts(), QStringList({"Main"}));
-    EXPECT_TRUE(RowPKs().empty()); // this rebuild still showed the tab that went
+    // The same rebuild lists the tab now current, and the next keeps it.
+    EXPECT_EQ(RowPKs(), std::vector<int>({1, 2}));
     CaptureStdout([&] { View->AcceptPresetStates(); });
     EXPECT_EQ(RowPKs(), std::vector<int>({1, 2}));
 }
