@@ -217,6 +217,7 @@ bool AssetBrowser::ListFolder(Tamsel::Session& Session, const std::string& Typed
     const std::string Drive = CurrentDrive();
     if (Drive.empty()) {
         ShownDrive.clear();
+        ShownFolder.clear();
         FillList({}, QString());
         return true;
     }

@@ -979,6 +979,9 @@ TEST_F(Browser, AnEjectedDriveGivesWayToTheTopOfTheNext) {
     Load(Def);
     auto B = Open(false, true);
     ASSERT_EQ(Rows(*B), QStringList({"Show"}));
+    Activate(*B);
+    DoubleClick(*B, "Show");
+    ASSERT_EQ(PathBox(*B)->text(), "/Show");
     ASSERT_EQ(Unit->EjectDisk("/media/USB1"), Tamsel::TAMSEL_STATUS_OK);
     Logged = CaptureStderr([&] { B->RefreshAll(); });
     EXPECT_TRUE(ContainsMatch(Logged, "WARNING: .*The drive /media/USB1 is no longer listed; no drive is left\n"))
@@ -986,4 +989,6 @@ TEST_F(Browser, AnEjectedDriveGivesWayToTheTopOfTheNext) {
     EXPECT_TRUE(DriveTexts(*B).isEmpty());
     EXPECT_TRUE(Rows(*B).isEmpty());
     EXPECT_TRUE(ClickSelect(*B).isEmpty());
+    // No folder is shown either: a drive that comes next is listed from its top.
+    EXPECT_EQ(PathBox(*B)->text(), "");
 }
