@@ -75,6 +75,12 @@ SimulatorPaneWidget::SimulatorPaneWidget(const SimulatorPaneConfig& Config, Meta
     RecognitionRetry.setSingleShot(true);
     connect(&RecognitionRetry, &QTimer::timeout, this, [this] {
         RecognitionRetry.setInterval(std::min(RecognitionRetry.interval() * 2, LongestRetryMS));
+        // A hidden pane (a closed builder's) asks the unit nothing; it looks
+        // again once it is shown.
+        if (!isVisible()) {
+            RecognitionRetry.start();
+            return;
+        }
         LoadButtonStatesFromPreset();
     });
     SetConfig(Config);

@@ -230,6 +230,20 @@ TEST_F(Panes, SizingFollowsOnceTheAssetsMetadataCanBeRead) {
                           PlacedAt(Canvas(0), Clip90Size, Tamsel::TAMSEL_ECALIGN_SCALED_BOTTOM)));
 }
 
+// A hidden pane (a closed builder's) asks the unit nothing while it waits
+// for the metadata, and looks again once shown.
+TEST_F(Panes, AHiddenPaneAsksTheUnitNothingUntilShown) {
+    TamselSim::FailNextCalls("GetAssets", 1, Tamsel::TAMSEL_STATUS_NETWORKERROR);
+    ASSERT_TRUE(Show({SingleCanvas(0, Clip90, Clip90Size, Tamsel::TAMSEL_ECALIGN_SCALED_TOP)}, true));
+    ASSERT_EQ(SizingBox(0)->currentText(), "Native");
+    Host.hide();
+    TamselSim::ResetCallCounts();
+    QTest::qWait(1700); // past the first two retries
+    EXPECT_EQ(TamselSim::CallCount("GetAssets"), 0);
+    Host.show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return SizingBox(0)->currentText() == "Scale"; }, 10000));
+}
+
 TEST_F(Panes, SizingListShowsItsItemsWholeUnderTheDarkStyle) {
     const DarkStyleSheet Dark;
     ASSERT_TRUE(Show({SingleCanvas(0, Clip90, Clip90Size)}));
