@@ -68,8 +68,7 @@ Tamsel::Preset KeepUnitChanges(const Tamsel::Preset& Edited, const Tamsel::Prese
     }
     // A preset the builder moved to other tabs is listed there; within the
     // same tabs the unit's order stands, as the table may have moved it.
-    const bool Moved = Opened ? !SameTabs(Edited, *Opened) : !SameTabs(Edited, OnUnit);
-    if (Moved && !SameTabs(Edited, OnUnit))
+    if ((!Opened || !SameTabs(Edited, *Opened)) && !SameTabs(Edited, OnUnit))
         Saved.TabDisplayOrder = Edited.TabDisplayOrder;
     const auto Routing = Edited.SinkOptions.find(AudioRouting::SinkOptionsKey);
     if (Routing != Edited.SinkOptions.end() && (!Opened || RoutingOf(*Opened) != Routing->second))
