@@ -45,7 +45,8 @@ namespace {
         Fail();
     Report = STDERR_FILENO + 1; // close-on-exec, so it goes with a successful exec
     fcntl(Report, F_SETFD, FD_CLOEXEC);
-    close_range(STDERR_FILENO + 2, ~0U, 0);
+    if (close_range(STDERR_FILENO + 2, ~0U, 0) != 0)
+        Fail(); // our sockets and files would leak into it
     execve(Program, Argv, environ);
     Fail();
     _exit(127);
