@@ -1,5 +1,6 @@
 #include "ConnectionState.h"
 
+#include "CallGate.h"
 #include "FrameCodec.h"
 
 #include <algorithm>
@@ -38,6 +39,17 @@ struct Connection::State::Waiter {
     std::unique_ptr<MessageRecord> Reply;
 };
 
+std::shared_ptr<Connection::State> Connection::State::Make(Role Side, const std::string& Host, uint16_t Port) {
+    // In a child made by fork() the service thread does not exist, a lock may
+    // stay held forever and the descriptors are the parent's too.
+    return std::shared_ptr<State>(new State(Side, Host, Port), [](State* Gone) {
+        if (Gone->InForkedChild())
+            Gone->AbandonInForkedChild();
+        else
+            delete Gone;
+    });
+}
+
 Connection::State::State(Role Side, const std::string& Host, uint16_t Port)
     : Side(Side), Host(Host), Port(Port), WakeFd(Net::MakeWakeFd()), TimeoutSecs(DefaultTimeoutSecs),
       OtherUserListener("not connecting to " + Host + " port " + std::to_string(Port) +
@@ -63,13 +75,13 @@ Connection::State::State(Role Side, const std::string& Host, uint16_t Port)
 }
 
 Connection::State::~State() {
+    Close();
+}
+
+void Connection::State::Close() {
     Shutdown();
-    // Calls still inside: the last to leave says so, under the lock, and
-    // touches nothing of this state after it let the lock go.
-    if ((ActiveCalls.fetch_or(Closing) & ~Closing) != 0) {
-        Lock Guard(Mutex);
-        Changed.wait(Guard, [this] { return LastCallLeft; });
-    }
+    // The owner's destructor closes the state before it lets it go, so the
+    // state's own destructor finds the thread joined: no two threads join it.
     if (Service.joinable())
         Service.join();
 }
@@ -99,20 +111,18 @@ void Connection::State::AbandonInForkedChild() {
     Listener = Net::UniqueFd();
 }
 
-void Connection::State::Enter() {
-    ++ActiveCalls;
-}
-
-void Connection::State::Leave() {
-    if (ActiveCalls.fetch_sub(1) == (Closing | 1)) {
-        Lock Guard(Mutex);
-        LastCallLeft = true;
-        Changed.notify_all();
+Connection::State::Call::Call(const Connection& C) {
+    Testing::PassCallGate();
+    const std::shared_ptr<State>& Of = ConnectionAccess::Of(C);
+    if (Of && !Of->InForkedChild()) {
+        St = Of;
+        ++St->Inside;
     }
 }
 
-int Connection::State::CallsInside() {
-    return ActiveCalls & ~Closing;
+Connection::State::Call::~Call() {
+    if (St)
+        --St->Inside;
 }
 
 bool Connection::State::IsConnected() {

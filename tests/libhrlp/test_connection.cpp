@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <limits>
 #include <set>
 #include <variant>
@@ -727,39 +728,34 @@ TEST(Connection, AMovedFromConnectionFailsSoftly) {
     EXPECT_EQ(P.Listener->Recv(false), nullptr) << "only the message with a body went out";
 }
 
-// One thread loops on a call, as the add-on does, while another deletes the
-// connection, or moves it into one that is then dropped. Calls that began
-// finish on the state they found; calls that come later fail softly, also on
-// the deleted object (never read again) until the thread notices.
-TEST(Connection, DeletingOrMovingAConnectionDuringCallsOfAnotherThreadIsSafe) {
-    for (const bool Moving : {false, true}) {
-        for (int Round = 0; Round < 40; ++Round) {
-            Pair P;
-            Connection* const Target = P.Connector.get();
-            std::atomic<bool> Gone{false};
-            std::atomic<int> Calls{0};
-            std::thread Caller([&] {
-                for (int Late = 0; Late < 200; Late += Gone ? 1 : 0) {
-                    MessagePtr Request(Round % 2 ? Target->PopNextTaskRequest() : Target->Recv(false));
-                    EXPECT_EQ(Request, nullptr);
-                    ++Calls;
-                }
-            });
-            // A different moment in the caller's loop each round.
-            ASSERT_TRUE(WaitUntil([&] { return Calls > Round * 3; }));
-            if (Moving) {
-                Connection Taken(std::move(*P.Connector));
-            } else {
-                P.Connector.reset();
-            }
-            Gone = true;
-            Caller.join();
-            if (Moving) {
-                EXPECT_EQ(P.Connector->PopNextTaskRequest(), nullptr);
-            }
-            EXPECT_TRUE(WaitUntil([&] { return !P.Listener->IsConnected(); })) << "the state was ended";
-        }
+// Calls inside a connection that another thread moves go on with the state
+// they found, now the new connection's, and end when that one goes. (Deleting
+// a connection with calls inside: test_tasks. Starting a call on a connection
+// while another thread deletes or moves it is the caller's error; the Python
+// module pins each call before it lets other threads run.)
+TEST(Connection, CallsInsideAConnectionThatIsMovedGoOnWithItsState) {
+    Pair P;
+    Connection* const Source = P.Connector.get();
+    Source->SetTaskTimeoutSecs(3600);
+    MessagePtr Request(Message::NewTask(3));
+    auto Task = std::async(std::launch::async, [&] { return MessagePtr(Source->ExecTask(Request.get())); });
+    auto Received = std::async(std::launch::async, [&] { return MessagePtr(Source->Recv(true)); });
+    ASSERT_TRUE(WaitUntil([&] { return HRLP::Testing::CallsInside(*Source) == 2; }));
+    {
+        Connection Taken(std::move(*Source));
+        EXPECT_EQ(HRLP::Testing::CallsInside(Taken), 2);
+        Message Plain;
+        Plain.Push_Int(8);
+        P.Listener->Send(&Plain);
+        ASSERT_EQ(Received.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        MessagePtr Got = Received.get();
+        ASSERT_TRUE(Got);
+        EXPECT_EQ(Got->Pop_Int(), 8);
+        EXPECT_EQ(Task.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout) << "it still waits";
     }
+    ASSERT_EQ(Task.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(Task.get(), nullptr);
+    EXPECT_EQ(Source->Recv(true), nullptr) << "the connection moved from has no state";
 }
 
 // A child made by fork() shares the parent's sockets but has none of its
