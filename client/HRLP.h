@@ -7,8 +7,10 @@
 // declarations is the order of its function table, and the constructors'
 // overloads are listed in this order in its error texts.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -135,6 +137,29 @@ public:
 
 private:
     Connection Through;
+};
+
+// While a WaitCheck lives, a call of its thread that waits (Recv with Wait,
+// ExecTask for its reply) runs Interrupted every Interval, holding no lock of
+// the library, and ends with a null result as soon as Interrupted returns
+// true (a message that comes then stays for the next Recv; the reply of an
+// ended task is dropped). For a caller that must stay responsive while it
+// waits, as an interpreter that runs its signal handlers. Checks nest: the
+// innermost one of the thread counts.
+class WaitCheck {
+public:
+    WaitCheck(std::chrono::milliseconds Interval, std::function<bool()> Interrupted);
+    ~WaitCheck();
+    WaitCheck(const WaitCheck&) = delete;
+    WaitCheck& operator=(const WaitCheck&) = delete;
+
+    // The innermost check of this thread, or null.
+    static const WaitCheck* Current();
+    const std::chrono::milliseconds Interval;
+    const std::function<bool()> Interrupted;
+
+private:
+    const WaitCheck* const Outer;
 };
 #endif
 

@@ -184,10 +184,11 @@ Message* Connection::State::ExecTask(const MessageRecord& Task) {
     std::unique_ptr<MessageRecord> Reply;
     {
         Lock Guard(Mutex);
-        if (Sent)
-            Changed.wait_until(Guard, Deadline, [&] { return Self.Reply || Down() || Generation != Self.Generation; });
+        const bool Answerable =
+            Sent && Await(Guard, Deadline, [&] { return Self.Reply || Down() || Generation != Self.Generation; });
         Waiting.erase(TaskID);
-        Reply = std::move(Self.Reply);
+        if (Answerable)
+            Reply = std::move(Self.Reply);
     }
     return Reply ? MessageAccess::Adopt(std::move(Reply)) : nullptr;
 }
@@ -196,8 +197,8 @@ Message* Connection::State::Recv(bool Wait) {
     std::unique_ptr<MessageRecord> Next;
     {
         Lock Guard(Mutex);
-        if (Wait)
-            Changed.wait(Guard, [this] { return !Incoming.empty() || Down(); });
+        if (Wait && !Await(Guard, std::nullopt, [this] { return !Incoming.empty() || Down(); }))
+            return nullptr;
         Next = TakeQueued(Incoming);
     }
     if (!Next)
@@ -214,6 +215,32 @@ Message* Connection::State::PopNextTaskRequest() {
     if (!Next)
         return nullptr;
     return MessageAccess::Adopt(std::move(Next));
+}
+
+template <class Predicate>
+bool Connection::State::Await(Lock& Guard, std::optional<Net::Clock::time_point> Deadline, Predicate Done) {
+    const WaitCheck* const Check = WaitCheck::Current();
+    if (!Check) {
+        if (Deadline)
+            Changed.wait_until(Guard, *Deadline, Done);
+        else
+            Changed.wait(Guard, Done);
+        return true;
+    }
+    for (;;) {
+        auto SliceEnd = Net::Clock::now() + Check->Interval;
+        if (Deadline && *Deadline < SliceEnd)
+            SliceEnd = *Deadline;
+        if (Changed.wait_until(Guard, SliceEnd, Done) || (Deadline && Net::Clock::now() >= *Deadline))
+            return true;
+        // The check may run code that uses this connection, or deletes it: the
+        // state stays, held by the call.
+        Guard.unlock();
+        const bool Interrupted = Check->Interrupted();
+        Guard.lock();
+        if (Interrupted)
+            return false;
+    }
 }
 
 std::unique_ptr<MessageRecord> Connection::State::TakeQueued(std::deque<std::unique_ptr<MessageRecord>>& Queue) {
@@ -432,6 +459,24 @@ bool Connection::State::Deliver(std::unique_ptr<MessageRecord> R) {
     }
     Changed.notify_all();
     return true;
+}
+
+namespace {
+thread_local const WaitCheck* CurrentCheck = nullptr;
+} // namespace
+
+WaitCheck::WaitCheck(std::chrono::milliseconds Interval, std::function<bool()> Interrupted)
+    : Interval(std::max(Interval, std::chrono::milliseconds(1))), Interrupted(std::move(Interrupted)),
+      Outer(CurrentCheck) {
+    CurrentCheck = this;
+}
+
+WaitCheck::~WaitCheck() {
+    CurrentCheck = Outer;
+}
+
+const WaitCheck* WaitCheck::Current() {
+    return CurrentCheck;
 }
 
 } // namespace HRLP

@@ -140,13 +140,14 @@ inline HRLP::Message* Copied(const HRLP::Message& Msg) {
 %enddef
 %exception { %caught($action) }
 
-// A connection call that gives the lock up pins its connection first
-// (connectioncall.h).
+// A connection call that gives the lock up pins its connection first, and in
+// the main thread runs the signal handlers while it waits (connectioncall.h).
 %define %connection_call(Member)
 %exception HRLP::Connection::Member {
   PyHrlp::ConnectionCall Call(*arg1);
   arg1 = Call.Connection();
   %caught($action)
+  if (Call.Raised()) SWIG_fail;
 }
 %enddef
 %connection_call(Recv)
