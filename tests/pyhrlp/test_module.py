@@ -70,7 +70,7 @@ def test_single_argument_functions_take_it_directly(name):
         getattr(_libhrlp, name)(None, None)
 
 
-# Operators answer NotImplemented instead of raising, as Python's binary operators do.
+# Operators answer NotImplemented for operands they cannot take instead of raising, as Python's binary operators do.
 OPERATORS = {"SwigPyIterator___eq__", "SwigPyIterator___ne__", "SwigPyIterator___add__", "SwigPyIterator___sub__"}
 
 
@@ -288,3 +288,11 @@ del mine
 def test_importing_the_proxy_module_again_registers_its_classes_anew():
     done = subprocess.run([sys.executable, "-c", REREGISTERED], capture_output=True, text=True, timeout=60)
     assert (done.returncode, done.stderr) == (0, "")
+
+
+@pytest.mark.parametrize("name", sorted(OPERATORS))
+@pytest.mark.parametrize("count", [0, 1, 3, 4])
+def test_operators_count_their_arguments_first(name, count):
+    vector = libhrlp.CBytes([1, 2])
+    raises_exactly(lambda: getattr(_libhrlp, name)(*[vector.begin()] * count), TypeError,
+                   "%s expected 2 arguments, got %d" % (name, count))
