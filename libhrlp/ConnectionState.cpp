@@ -378,8 +378,14 @@ void Connection::State::AcceptOne() {
         return;
     }
     AcceptResumes = Net::Clock::time_point();
-    if (!Net::PeerIsOwnUser(Socket.Get())) {
+    switch (Net::UserOfPeer(Socket.Get())) {
+    case Net::PeerUser::Own:
+        break;
+    case Net::PeerUser::Other:
         OtherUserPeer.Log();
+        return;
+    case Net::PeerUser::Unknown:
+        UnknownUserPeer.Log();
         return;
     }
     bool Busy;

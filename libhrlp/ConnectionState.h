@@ -93,6 +93,8 @@ private:
     Net::Clock::time_point AcceptResumes; // service thread only; zero while accepting works
     // Refused peers, reported without flooding the log (service thread only).
     RepeatedNotice OtherUserPeer{"closing a peer of another user"};
+    RepeatedNotice UnknownUserPeer{
+        "closing a peer whose user is unknown: its socket is not in the kernel's socket table"};
     RepeatedNotice SecondPeer{"closing a second peer: one peer at a time"};
     RepeatedNotice OtherUserListener;
     RepeatedNotice Overflowing;

@@ -393,6 +393,35 @@ TEST(Connection, AConnectingSideTurnedAwayAtOnceTriesAgainAtAPace) {
     EXPECT_LE(Accepted, 25);
 }
 
+// A listener of this user that resets every caller at once is gone from the
+// kernel's socket table by the time the caller reads it (at least now and
+// then): that is not taken for a listener of another user.
+TEST(Connection, AListenerThatResetsAtOnceIsNoListenerOfAnotherUser) {
+    const int Fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in At{};
+    At.sin_family = AF_INET;
+    At.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t Size = sizeof At;
+    ASSERT_EQ(bind(Fd, reinterpret_cast<sockaddr*>(&At), sizeof At), 0);
+    ASSERT_EQ(listen(Fd, 64), 0);
+    ASSERT_EQ(getsockname(Fd, reinterpret_cast<sockaddr*>(&At), &Size), 0);
+    testing::internal::CaptureStderr();
+    {
+        Connection Client("127.0.0.1", ntohs(At.sin_port));
+        const linger Reset{1, 0};
+        for (int Caller = 0; Caller < 20; ++Caller) {
+            pollfd P{Fd, POLLIN, 0};
+            if (poll(&P, 1, 10000) <= 0)
+                break;
+            const int Accepted = accept4(Fd, nullptr, nullptr, SOCK_CLOEXEC);
+            setsockopt(Accepted, SOL_SOCKET, SO_LINGER, &Reset, sizeof Reset);
+            close(Accepted);
+        }
+    }
+    close(Fd);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
 TEST(Connection, ABusyPortGivesAConnectionWhoseCallsFail) {
     uint16_t Port = 0;
     auto Holder = Listen(Port);
@@ -445,6 +474,50 @@ TEST(Connection, AListenerOutOfDescriptorsWaitsForThemWithoutSpinning) {
     EXPECT_LT(Cpu, 0.1) << "seconds of processor time in one second of waiting";
     EXPECT_TRUE(WaitUntil([&] { return Listener->IsConnected(); }));
     close(Client);
+}
+
+// A peer that resets before the listener takes it is in the kernel's socket
+// table no more, and its user cannot be told: it is not reported as a peer of
+// another user. Out of descriptors, the listener takes it only once the peer
+// has reset.
+TEST(Connection, APeerGoneBeforeItsUserIsReadIsNoPeerOfAnotherUser) {
+    uint16_t Port = 0;
+    auto Listener = Listen(Port);
+    const int Client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(Client, 0);
+    testing::internal::CaptureStderr();
+    rlimit Limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &Limit), 0);
+    const rlim_t Soft = Limit.rlim_cur;
+    Limit.rlim_cur = static_cast<rlim_t>(*OpenDescriptors().rbegin()) + 1;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &Limit), 0);
+    std::vector<int> Taken;
+    for (int Fd; (Fd = dup(STDERR_FILENO)) >= 0;)
+        Taken.push_back(Fd);
+
+    sockaddr_in To{};
+    To.sin_family = AF_INET;
+    To.sin_port = htons(Port);
+    To.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(connect(Client, reinterpret_cast<sockaddr*>(&To), sizeof To), 0);
+    const linger Reset{1, 0};
+    EXPECT_EQ(setsockopt(Client, SOL_SOCKET, SO_LINGER, &Reset, sizeof Reset), 0);
+    close(Client);
+    for (int Fd : Taken)
+        close(Fd);
+    Limit.rlim_cur = Soft;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &Limit), 0);
+
+    // Peers are taken in turn: once the next one is served, the first was seen to.
+    Connection Own("127.0.0.1", Port);
+    EXPECT_TRUE(WaitUntil([&] { return Listener->IsConnected(); }));
+    // (Whether the listener tried to take it while out of descriptors, and said so, is the scheduler's.)
+    const std::string Log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Log.find("another user"), std::string::npos) << Log;
+    EXPECT_NE(Log.find("libhrlp: closing a peer whose user is unknown: its socket is not in the kernel's socket "
+                       "table\n"),
+              std::string::npos)
+        << Log;
 }
 
 TEST(Connection, BadFramesCloseTheirSenderAndNothingElse) {
