@@ -77,9 +77,9 @@ private:
 // is thread-safe and holds the connection's state while it runs: a call that
 // is inside when another thread deletes or moves the connection goes on with
 // that state (a waiting call returns as soon as the connection is deleted).
-// Starting a call on a connection that another thread deletes or moves at that
-// moment is the caller's error (see Pin). Messages passed in stay the caller's; messages
-// returned are new and belong to the caller.
+// Starting a call on a connection that another thread deletes or moves at
+// that moment is the caller's error (see Pin). Messages passed in stay the
+// caller's; messages returned are new and belong to the caller.
 class Connection {
 public:
     // Shuts the connection down and ends its threads; calls still running in
