@@ -7,8 +7,10 @@
 // declarations is the order of its function table, and the constructors'
 // overloads are listed in this order in its error texts.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -72,17 +74,21 @@ private:
 // One connection to one peer over loopback TCP. Made from a port alone it
 // listens on 127.0.0.1 and serves one peer at a time; made from a host it
 // connects to that listener and reconnects whenever the peer goes. Every call
-// is thread-safe. Messages passed in stay the caller's; messages returned are
-// new and belong to the caller.
+// is thread-safe and holds the connection's state while it runs: a call that
+// is inside when another thread deletes or moves the connection goes on with
+// that state (a waiting call returns as soon as the connection is deleted).
+// Starting a call on a connection that another thread deletes or moves at
+// that moment is the caller's error (see Pin). Messages passed in stay the
+// caller's; messages returned are new and belong to the caller.
 class Connection {
 public:
-    // Shuts the connection down, waits for calls still running in other
-    // threads (they return at once) and ends its threads.
+    // Shuts the connection down and ends its threads; calls still running in
+    // other threads return at once.
     ~Connection();
     Connection(const std::string& Host, const uint16_t Port = 5953);
     explicit Connection(const uint16_t Port = 5953);
     // Takes over Other's state; Other is left empty and its calls fail.
-    Connection(Connection&& Other) noexcept;
+    Connection(Connection&& Other) noexcept : S(std::move(Other.S)) {}
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
@@ -102,12 +108,59 @@ public:
     // Drops the peer for good and wakes every waiting call.
     void Shutdown();
 
+#ifndef SWIG
+    class Pin;
+#endif
+
 private:
-    // The state is the library's, found by this object's address, so that a
-    // call in another thread never reads this object after it was deleted.
     struct State;
-    friend class ConnectionTable;
+    explicit Connection(std::shared_ptr<State> Shared) noexcept : S(std::move(Shared)) {}
+    // The owner's; calls and pins share it for their length.
+    std::shared_ptr<State> S;
     friend struct ConnectionAccess;
 };
+
+#ifndef SWIG
+// A connection held for the length of one call. Whoever lets other threads
+// delete or move a connection during its calls (the Python module) pins it
+// while nothing else can touch it, then calls through the pin: the call
+// reaches the state the connection had then (none for one moved from),
+// however long it runs. A pin shuts nothing down.
+class Connection::Pin {
+public:
+    explicit Pin(const Connection& Pinned) : Through(Pinned.S) {}
+    // Lets the state go before Through's destructor could shut it down.
+    ~Pin() { Through.S.reset(); }
+    Pin(const Pin&) = delete;
+    Pin& operator=(const Pin&) = delete;
+    Connection* Get() { return &Through; }
+
+private:
+    Connection Through;
+};
+
+// While a WaitCheck lives, a call of its thread that waits (Recv with Wait,
+// ExecTask for its reply) runs Interrupted every Interval, holding no lock of
+// the library, and ends with a null result as soon as Interrupted returns
+// true (a message that comes then stays for the next Recv; the reply of an
+// ended task is dropped). For a caller that must stay responsive while it
+// waits, as an interpreter that runs its signal handlers. Checks nest: the
+// innermost one of the thread counts.
+class WaitCheck {
+public:
+    WaitCheck(std::chrono::milliseconds Interval, std::function<bool()> Interrupted);
+    ~WaitCheck();
+    WaitCheck(const WaitCheck&) = delete;
+    WaitCheck& operator=(const WaitCheck&) = delete;
+
+    // The innermost check of this thread, or null.
+    static const WaitCheck* Current();
+    const std::chrono::milliseconds Interval;
+    const std::function<bool()> Interrupted;
+
+private:
+    const WaitCheck* const Outer;
+};
+#endif
 
 } // namespace HRLP

@@ -1,67 +1,56 @@
-// HRLP::Connection: the public calls over the connection's state, which the
-// table of live connections holds. A connection that was moved from or
-// deleted has no state there; its calls fail softly.
-#include "ConnectionTable.h"
+// HRLP::Connection: the public calls over the connection's state. A
+// connection that was moved from has no state; its calls fail softly.
+#include "ConnectionState.h"
 
 namespace HRLP {
 
-using Call = ConnectionTable::Call;
+Connection::Connection(const std::string& Host, const uint16_t Port)
+    : S(State::Make(State::Role::Connect, Host, Port)) {}
 
-Connection::Connection(const std::string& Host, const uint16_t Port) {
-    ConnectionTable::Add(this, std::make_unique<State>(State::Role::Connect, Host, Port));
-}
-
-Connection::Connection(const uint16_t Port) {
-    ConnectionTable::Add(this, std::make_unique<State>(State::Role::Listen, std::string(), Port));
-}
-
-Connection::Connection(Connection&& Other) noexcept {
-    ConnectionTable::Move(&Other, this);
-}
+Connection::Connection(const uint16_t Port) : S(State::Make(State::Role::Listen, std::string(), Port)) {}
 
 Connection::~Connection() {
-    ConnectionTable::Remove(this);
+    // Calls still inside hold the state until they return, which they do at once.
+    if (S && !S->InForkedChild())
+        S->Close();
 }
 
 Message* Connection::Recv(const bool Wait) {
-    Call S(this);
-    return S ? S->Recv(Wait) : nullptr;
+    const State::Call St(*this);
+    return St ? St->Recv(Wait) : nullptr;
 }
 
 Message* Connection::ExecTask(Message* const Task) {
+    const State::Call St(*this);
     const MessageRecord* R = Task ? MessageAccess::Of(*Task) : nullptr;
-    if (!R)
-        return nullptr;
-    Call S(this);
-    return S ? S->ExecTask(*R) : nullptr;
+    return St && R ? St->ExecTask(*R) : nullptr;
 }
 
 Message* Connection::PopNextTaskRequest() {
-    Call S(this);
-    return S ? S->PopNextTaskRequest() : nullptr;
+    const State::Call St(*this);
+    return St ? St->PopNextTaskRequest() : nullptr;
 }
 
 bool Connection::IsConnected() const {
-    Call S(this);
-    return S && S->IsConnected();
+    const State::Call St(*this);
+    return St && St->IsConnected();
 }
 
 void Connection::SetTaskTimeoutSecs(int64_t Seconds) {
-    if (Call S(this); S)
-        S->SetTaskTimeoutSecs(Seconds);
+    if (const State::Call St(*this); St)
+        St->SetTaskTimeoutSecs(Seconds);
 }
 
 void Connection::Send(Message* Msg) {
+    const State::Call St(*this);
     const MessageRecord* R = Msg ? MessageAccess::Of(*Msg) : nullptr;
-    if (!R)
-        return;
-    if (Call S(this); S)
-        S->Send(*R);
+    if (St && R)
+        St->Send(*R);
 }
 
 void Connection::Shutdown() {
-    if (Call S(this); S)
-        S->Shutdown();
+    if (const State::Call St(*this); St)
+        St->Shutdown();
 }
 
 } // namespace HRLP

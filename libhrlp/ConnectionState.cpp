@@ -1,5 +1,6 @@
 #include "ConnectionState.h"
 
+#include "CallGate.h"
 #include "FrameCodec.h"
 
 #include <algorithm>
@@ -38,6 +39,17 @@ struct Connection::State::Waiter {
     std::unique_ptr<MessageRecord> Reply;
 };
 
+std::shared_ptr<Connection::State> Connection::State::Make(Role Side, const std::string& Host, uint16_t Port) {
+    // In a child made by fork() the service thread does not exist, a lock may
+    // stay held forever and the descriptors are the parent's too.
+    return std::shared_ptr<State>(new State(Side, Host, Port), [](State* Gone) {
+        if (Gone->InForkedChild())
+            Gone->AbandonInForkedChild();
+        else
+            delete Gone;
+    });
+}
+
 Connection::State::State(Role Side, const std::string& Host, uint16_t Port)
     : Side(Side), Host(Host), Port(Port), WakeFd(Net::MakeWakeFd()), TimeoutSecs(DefaultTimeoutSecs),
       OtherUserListener("not connecting to " + Host + " port " + std::to_string(Port) +
@@ -63,13 +75,13 @@ Connection::State::State(Role Side, const std::string& Host, uint16_t Port)
 }
 
 Connection::State::~State() {
+    Close();
+}
+
+void Connection::State::Close() {
     Shutdown();
-    // Calls still inside: the last to leave says so, under the lock, and
-    // touches nothing of this state after it let the lock go.
-    if ((ActiveCalls.fetch_or(Closing) & ~Closing) != 0) {
-        Lock Guard(Mutex);
-        Changed.wait(Guard, [this] { return LastCallLeft; });
-    }
+    // The owner's destructor closes the state before it lets it go, so the
+    // state's own destructor finds the thread joined: no two threads join it.
     if (Service.joinable())
         Service.join();
 }
@@ -99,20 +111,18 @@ void Connection::State::AbandonInForkedChild() {
     Listener = Net::UniqueFd();
 }
 
-void Connection::State::Enter() {
-    ++ActiveCalls;
-}
-
-void Connection::State::Leave() {
-    if (ActiveCalls.fetch_sub(1) == (Closing | 1)) {
-        Lock Guard(Mutex);
-        LastCallLeft = true;
-        Changed.notify_all();
+Connection::State::Call::Call(const Connection& C) {
+    Testing::PassCallGate();
+    const std::shared_ptr<State>& Of = ConnectionAccess::Of(C);
+    if (Of && !Of->InForkedChild()) {
+        St = Of;
+        ++St->Inside;
     }
 }
 
-int Connection::State::CallsInside() {
-    return ActiveCalls & ~Closing;
+Connection::State::Call::~Call() {
+    if (St)
+        --St->Inside;
 }
 
 bool Connection::State::IsConnected() {
@@ -174,10 +184,11 @@ Message* Connection::State::ExecTask(const MessageRecord& Task) {
     std::unique_ptr<MessageRecord> Reply;
     {
         Lock Guard(Mutex);
-        if (Sent)
-            Changed.wait_until(Guard, Deadline, [&] { return Self.Reply || Down() || Generation != Self.Generation; });
+        const bool Answerable =
+            Sent && Await(Guard, Deadline, [&] { return Self.Reply || Down() || Generation != Self.Generation; });
         Waiting.erase(TaskID);
-        Reply = std::move(Self.Reply);
+        if (Answerable)
+            Reply = std::move(Self.Reply);
     }
     return Reply ? MessageAccess::Adopt(std::move(Reply)) : nullptr;
 }
@@ -186,8 +197,8 @@ Message* Connection::State::Recv(bool Wait) {
     std::unique_ptr<MessageRecord> Next;
     {
         Lock Guard(Mutex);
-        if (Wait)
-            Changed.wait(Guard, [this] { return !Incoming.empty() || Down(); });
+        if (Wait && !Await(Guard, std::nullopt, [this] { return !Incoming.empty() || Down(); }))
+            return nullptr;
         Next = TakeQueued(Incoming);
     }
     if (!Next)
@@ -204,6 +215,32 @@ Message* Connection::State::PopNextTaskRequest() {
     if (!Next)
         return nullptr;
     return MessageAccess::Adopt(std::move(Next));
+}
+
+template <class Predicate>
+bool Connection::State::Await(Lock& Guard, std::optional<Net::Clock::time_point> Deadline, Predicate Done) {
+    const WaitCheck* const Check = WaitCheck::Current();
+    if (!Check) {
+        if (Deadline)
+            Changed.wait_until(Guard, *Deadline, Done);
+        else
+            Changed.wait(Guard, Done);
+        return true;
+    }
+    for (;;) {
+        auto SliceEnd = Net::Clock::now() + Check->Interval;
+        if (Deadline && *Deadline < SliceEnd)
+            SliceEnd = *Deadline;
+        if (Changed.wait_until(Guard, SliceEnd, Done) || (Deadline && Net::Clock::now() >= *Deadline))
+            return true;
+        // The check may run code that uses this connection, or deletes it: the
+        // state stays, held by the call.
+        Guard.unlock();
+        const bool Interrupted = Check->Interrupted();
+        Guard.lock();
+        if (Interrupted)
+            return false;
+    }
 }
 
 std::unique_ptr<MessageRecord> Connection::State::TakeQueued(std::deque<std::unique_ptr<MessageRecord>>& Queue) {
@@ -341,8 +378,14 @@ void Connection::State::AcceptOne() {
         return;
     }
     AcceptResumes = Net::Clock::time_point();
-    if (!Net::PeerIsOwnUser(Socket.Get())) {
+    switch (Net::UserOfPeer(Socket.Get())) {
+    case Net::PeerUser::Own:
+        break;
+    case Net::PeerUser::Other:
         OtherUserPeer.Log();
+        return;
+    case Net::PeerUser::Unknown:
+        UnknownUserPeer.Log();
         return;
     }
     bool Busy;
@@ -422,6 +465,24 @@ bool Connection::State::Deliver(std::unique_ptr<MessageRecord> R) {
     }
     Changed.notify_all();
     return true;
+}
+
+namespace {
+thread_local const WaitCheck* CurrentCheck = nullptr;
+} // namespace
+
+WaitCheck::WaitCheck(std::chrono::milliseconds Interval, std::function<bool()> Interrupted)
+    : Interval(std::max(Interval, std::chrono::milliseconds(1))), Interrupted(std::move(Interrupted)),
+      Outer(CurrentCheck) {
+    CurrentCheck = this;
+}
+
+WaitCheck::~WaitCheck() {
+    CurrentCheck = Outer;
+}
+
+const WaitCheck* WaitCheck::Current() {
+    return CurrentCheck;
 }
 
 } // namespace HRLP

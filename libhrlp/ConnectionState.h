@@ -27,9 +27,12 @@ namespace HRLP {
 
 struct Connection::State {
     enum class Role { Listen, Connect };
-    // Listen: on 127.0.0.1 at Port (Host unused); Connect: to Host at Port.
+    class Call;
+
+    // Listen: on 127.0.0.1 at Port (Host unused); Connect: to Host at Port. In
+    // a child made by fork() the state is abandoned instead of destroyed.
+    static std::shared_ptr<State> Make(Role Side, const std::string& Host, uint16_t Port);
     State(Role Side, const std::string& Host, uint16_t Port);
-    // Shuts down, waits until no call runs in another thread, ends the service thread.
     ~State();
 
     void Send(const MessageRecord& R);
@@ -39,12 +42,11 @@ struct Connection::State {
     bool IsConnected();
     void SetTaskTimeoutSecs(int64_t Seconds);
     void Shutdown();
+    // Shuts down and ends the service thread, which frees the port; calls
+    // still inside return at once.
+    void Close();
     uint16_t ListeningPort() const { return BoundPort; }
-    // Counts a call in, so that the destructor waits for it; Leave counts it
-    // out. Lock-free: every call of every connection passes here.
-    void Enter();
-    void Leave();
-    int CallsInside();
+    int CallsInside() const { return Inside; }
     // True in a child made by fork() from the process that made this state.
     bool InForkedChild() const { return getpid() != Owner; }
     // Closes this process's copies of the descriptors and nothing else: the
@@ -71,6 +73,10 @@ private:
     std::shared_ptr<Peer> CurrentPeer();
     // False when the frame could not be written whole; the peer is then dropped.
     bool Write(const std::vector<uint8_t>& Frame, const std::shared_ptr<Peer>& To, Net::Clock::time_point Deadline);
+    // Waits on Changed until Done holds or Deadline (if any) passes; with a
+    // WaitCheck in this thread, in slices, asking it between them without the
+    // lock. False when the check ended the wait.
+    template <class Predicate> bool Await(Lock& Guard, std::optional<Net::Clock::time_point> Deadline, Predicate Done);
     // Nullopt, with a log line, for a message over the frame limit.
     static std::optional<std::vector<uint8_t>> Frame(const MessageRecord& R);
     Net::Clock::time_point TaskDeadline() const;
@@ -87,6 +93,8 @@ private:
     Net::Clock::time_point AcceptResumes; // service thread only; zero while accepting works
     // Refused peers, reported without flooding the log (service thread only).
     RepeatedNotice OtherUserPeer{"closing a peer of another user"};
+    RepeatedNotice UnknownUserPeer{
+        "closing a peer whose user is unknown: its socket is not in the kernel's socket table"};
     RepeatedNotice SecondPeer{"closing a second peer: one peer at a time"};
     RepeatedNotice OtherUserListener;
     RepeatedNotice Overflowing;
@@ -98,13 +106,9 @@ private:
     std::mutex Mutex;
     std::condition_variable Changed; // any change below
     bool ShutDown = false;
-    bool Failed = false; // could not listen: every call fails
-    // The calls inside, counted in by the table of live connections; the
-    // destructor adds Closing and, when calls were inside, waits for LastCallLeft.
-    static constexpr int Closing = 1 << 30;
-    std::atomic<int> ActiveCalls{0};
-    bool LastCallLeft = false;
-    uint64_t Generation = 0; // counts peers coming and going
+    bool Failed = false;        // could not listen: every call fails
+    std::atomic<int> Inside{0}; // calls inside, for the testing view
+    uint64_t Generation = 0;    // counts peers coming and going
     std::shared_ptr<Peer> Current;
     std::deque<std::unique_ptr<MessageRecord>> Incoming;
     std::deque<std::unique_ptr<MessageRecord>> TaskRequests;
@@ -112,6 +116,28 @@ private:
     std::map<uint64_t, Waiter*> Waiting; // by task identifier
 
     std::thread Service;
+};
+
+// The way to a connection's state, for the library and its testing view.
+struct ConnectionAccess {
+    static const std::shared_ptr<Connection::State>& Of(const Connection& C) { return C.S; }
+};
+
+// One call on a connection's state: it holds the state for its length, so a
+// delete or a move of the connection meanwhile leaves it working, and counts
+// itself in. Empty for a connection moved from and in a child made by fork(),
+// where the state's threads do not exist and its locks may stay held forever.
+class Connection::State::Call {
+public:
+    explicit Call(const Connection& C);
+    ~Call();
+    Call(const Call&) = delete;
+    Call& operator=(const Call&) = delete;
+    explicit operator bool() const { return St != nullptr; }
+    State* operator->() const { return St.get(); }
+
+private:
+    std::shared_ptr<State> St;
 };
 
 } // namespace HRLP

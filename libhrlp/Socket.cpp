@@ -62,9 +62,15 @@ bool ConnectOne(const addrinfo& Address, int WakeFd, UniqueFd& Out, bool& OtherU
     }
     if (ConnectedToItself(Fd.Get()))
         return false;
-    // Any local program can listen on a loopback port before our peer does.
-    if (!PeerIsOwnUser(Fd.Get())) {
+    // Any local program can listen on a loopback port before our peer does. A
+    // listener whose side is gone already closed at once: tried again later.
+    switch (UserOfPeer(Fd.Get())) {
+    case PeerUser::Own:
+        break;
+    case PeerUser::Other:
         OtherUser = true;
+        return false;
+    case PeerUser::Unknown:
         return false;
     }
     SetNoDelay(Fd.Get());
@@ -201,12 +207,13 @@ UniqueFd Accept(int Listener) {
     return Fd;
 }
 
-bool PeerIsOwnUser(int Fd) {
+PeerUser UserOfPeer(int Fd) {
     sockaddr_storage Peer{}, Local{};
     socklen_t PeerSize = sizeof Peer, LocalSize = sizeof Local;
+    // A connection reset before it was accepted has no peer address any more.
     if (getpeername(Fd, reinterpret_cast<sockaddr*>(&Peer), &PeerSize) != 0 ||
         getsockname(Fd, reinterpret_cast<sockaddr*>(&Local), &LocalSize) != 0)
-        return false;
+        return PeerUser::Unknown;
     // The peer's socket is the row whose own address is the peer's and whose
     // remote address is ours. An IPv4 peer may also be an IPv6 socket that
     // takes both (listed in tcp6 with IPv4-mapped addresses).
@@ -216,7 +223,9 @@ bool PeerIsOwnUser(int Fd) {
         Uid = OwnerOf("/proc/net/tcp", P.V4, L.V4);
     if (!Uid && !P.V6.empty())
         Uid = OwnerOf("/proc/net/tcp6", P.V6, L.V6);
-    return Uid && *Uid == geteuid();
+    if (!Uid)
+        return PeerUser::Unknown;
+    return *Uid == geteuid() ? PeerUser::Own : PeerUser::Other;
 }
 
 UniqueFd Connect(const std::string& Host, uint16_t Port, int WakeFd, bool& OtherUser) {

@@ -44,10 +44,12 @@ uint16_t LocalPort(int Fd);
 // The next waiting connection of a listener, made non-blocking with TCP_NODELAY.
 UniqueFd Accept(int Listener);
 
-// Whether the other end of a loopback connection (accepted or made) belongs to
-// this process's user. Any local program can reach a loopback port; the kernel's
-// socket table (/proc/net/tcp) names each socket's owner. Unknown counts as no.
-bool PeerIsOwnUser(int Fd);
+// Whose the other end of a loopback connection (accepted or made) is. Any local
+// program can reach a loopback port; the kernel's socket table (/proc/net/tcp)
+// names each socket's owner. Unknown when the table does not list the other
+// end: a peer that reset at once is gone from it (or the table cannot be read).
+enum class PeerUser { Own, Other, Unknown };
+PeerUser UserOfPeer(int Fd);
 
 // Connects to each address of Host in the resolver's order (for "localhost"
 // ::1 before 127.0.0.1) until one answers with a listener of this user; empty

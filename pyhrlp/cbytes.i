@@ -26,7 +26,38 @@
 %feature("action") swig::SwigPyIterator::operator+(ptrdiff_t n) const "result = CBytes::Stepped(*arg1, arg2);"
 %feature("action") swig::SwigPyIterator::operator-(ptrdiff_t n) const "result = CBytes::Stepped(*arg1, -arg2);"
 
+// The iterator's operators answer NotImplemented for operands they cannot
+// take, so that Python tries the other operand. SWIG's answered so for a
+// wrong number of arguments as well (-: with that error still set, which
+// Python turned into SystemError); they count their arguments first, and a
+// wrong count raises TypeError, as in every other function. SWIG's wrappers
+// are renamed to the uncounted ones the counting ones call.
+%begin %{
+#define _wrap_SwigPyIterator___eq__ _wrap_SwigPyIterator___eq__Uncounted
+#define _wrap_SwigPyIterator___ne__ _wrap_SwigPyIterator___ne__Uncounted
+#define _wrap_SwigPyIterator___add__ _wrap_SwigPyIterator___add__Uncounted
+#define _wrap_SwigPyIterator___sub__ _wrap_SwigPyIterator___sub__Uncounted
+%}
+
 %include <std_vector.i>
+
+%wrapper %{
+#undef _wrap_SwigPyIterator___eq__
+#undef _wrap_SwigPyIterator___ne__
+#undef _wrap_SwigPyIterator___add__
+#undef _wrap_SwigPyIterator___sub__
+#define CBYTES_COUNTED_OPERATOR(Name)                                                                           \
+  SWIGINTERN PyObject *_wrap_SwigPyIterator_##Name(PyObject *self, PyObject *args) {                            \
+    PyObject *operands[2];                                                                                      \
+    if (!SWIG_Python_UnpackTuple(args, "SwigPyIterator_" #Name, 2, 2, operands)) return NULL;                   \
+    return _wrap_SwigPyIterator_##Name##Uncounted(self, args);                                                  \
+  }
+CBYTES_COUNTED_OPERATOR(__eq__)
+CBYTES_COUNTED_OPERATOR(__ne__)
+CBYTES_COUNTED_OPERATOR(__add__)
+CBYTES_COUNTED_OPERATOR(__sub__)
+#undef CBYTES_COUNTED_OPERATOR
+%}
 
 %fragment("CBytesSupport", "header", fragment="StdVectorTraits", fragment="SwigPyIterator_T") %{
 #include "cbytessupport.h"

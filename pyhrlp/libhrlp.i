@@ -13,6 +13,7 @@
 %{
 #include "proxyhooks.h"
 #include "HRLP.h"
+#include "connectioncall.h"
 
 #include <memory>
 #include <new>
@@ -34,6 +35,9 @@ inline HRLP::Message* Copied(const HRLP::Message& Msg) {
 // threads, and neither is locked otherwise. Their work never waits.
 %nothreadallow;
 %threadallow HRLP::Connection::Connection;
+// A move only hands a pointer over, and under the lock no call can be pinning
+// the connection moved from (connectioncall.h).
+%nothreadallow HRLP::Connection::Connection(Connection&&);
 %threadallow HRLP::Connection::~Connection;
 %threadallow HRLP::Connection::Recv;
 %threadallow HRLP::Connection::ExecTask;
@@ -115,9 +119,9 @@ inline HRLP::Message* Copied(const HRLP::Message& Msg) {
 
 // What a library call or a vector operation throws becomes a Python exception;
 // the end of the thread (threadguards.h) passes.
-%exception {
+%define %caught(Action)
   try {
-    $action
+    Action
   } catch (abi::__forced_unwind&) {
     throw;
   } catch (const std::out_of_range& e) {
@@ -133,7 +137,26 @@ inline HRLP::Message* Copied(const HRLP::Message& Msg) {
   } catch (...) {
     SWIG_exception_fail(SWIG_RuntimeError, "unknown exception");
   }
+%enddef
+%exception { %caught($action) }
+
+// A connection call that gives the lock up pins its connection first, and in
+// the main thread runs the signal handlers while it waits (connectioncall.h).
+%define %connection_call(Member)
+%exception HRLP::Connection::Member {
+  PyHrlp::ConnectionCall Call(*arg1);
+  arg1 = Call.Connection();
+  %caught($action)
+  if (Call.Raised()) SWIG_fail;
 }
+%enddef
+%connection_call(Recv)
+%connection_call(ExecTask)
+%connection_call(PopNextTaskRequest)
+%connection_call(IsConnected)
+%connection_call(SetTaskTimeoutSecs)
+%connection_call(Send)
+%connection_call(Shutdown)
 
 // ---------------------------------------------------------------- CBytes
 

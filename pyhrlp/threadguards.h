@@ -11,7 +11,8 @@
 // scope and thrown on from the handler once the lock is back (an exception
 // being handled no longer unwinds); and a released scope is never left early.
 // Only connection calls release the lock (libhrlp.i), and nothing inside them
-// takes it.
+// takes it but the signal check of the main thread (connectioncall.h), a
+// thread the finalizing interpreter never ends.
 
 #ifndef PY_SSIZE_T_CLEAN
 #define PY_SSIZE_T_CLEAN

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <limits>
 #include <set>
 #include <variant>
@@ -392,6 +393,35 @@ TEST(Connection, AConnectingSideTurnedAwayAtOnceTriesAgainAtAPace) {
     EXPECT_LE(Accepted, 25);
 }
 
+// A listener of this user that resets every caller at once is gone from the
+// kernel's socket table by the time the caller reads it (at least now and
+// then): that is not taken for a listener of another user.
+TEST(Connection, AListenerThatResetsAtOnceIsNoListenerOfAnotherUser) {
+    const int Fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in At{};
+    At.sin_family = AF_INET;
+    At.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t Size = sizeof At;
+    ASSERT_EQ(bind(Fd, reinterpret_cast<sockaddr*>(&At), sizeof At), 0);
+    ASSERT_EQ(listen(Fd, 64), 0);
+    ASSERT_EQ(getsockname(Fd, reinterpret_cast<sockaddr*>(&At), &Size), 0);
+    testing::internal::CaptureStderr();
+    {
+        Connection Client("127.0.0.1", ntohs(At.sin_port));
+        const linger Reset{1, 0};
+        for (int Caller = 0; Caller < 20; ++Caller) {
+            pollfd P{Fd, POLLIN, 0};
+            if (poll(&P, 1, 10000) <= 0)
+                break;
+            const int Accepted = accept4(Fd, nullptr, nullptr, SOCK_CLOEXEC);
+            setsockopt(Accepted, SOL_SOCKET, SO_LINGER, &Reset, sizeof Reset);
+            close(Accepted);
+        }
+    }
+    close(Fd);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
 TEST(Connection, ABusyPortGivesAConnectionWhoseCallsFail) {
     uint16_t Port = 0;
     auto Holder = Listen(Port);
@@ -444,6 +474,50 @@ TEST(Connection, AListenerOutOfDescriptorsWaitsForThemWithoutSpinning) {
     EXPECT_LT(Cpu, 0.1) << "seconds of processor time in one second of waiting";
     EXPECT_TRUE(WaitUntil([&] { return Listener->IsConnected(); }));
     close(Client);
+}
+
+// A peer that resets before the listener takes it is in the kernel's socket
+// table no more, and its user cannot be told: it is not reported as a peer of
+// another user. Out of descriptors, the listener takes it only once the peer
+// has reset.
+TEST(Connection, APeerGoneBeforeItsUserIsReadIsNoPeerOfAnotherUser) {
+    uint16_t Port = 0;
+    auto Listener = Listen(Port);
+    const int Client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(Client, 0);
+    testing::internal::CaptureStderr();
+    rlimit Limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &Limit), 0);
+    const rlim_t Soft = Limit.rlim_cur;
+    Limit.rlim_cur = static_cast<rlim_t>(*OpenDescriptors().rbegin()) + 1;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &Limit), 0);
+    std::vector<int> Taken;
+    for (int Fd; (Fd = dup(STDERR_FILENO)) >= 0;)
+        Taken.push_back(Fd);
+
+    sockaddr_in To{};
+    To.sin_family = AF_INET;
+    To.sin_port = htons(Port);
+    To.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(connect(Client, reinterpret_cast<sockaddr*>(&To), sizeof To), 0);
+    const linger Reset{1, 0};
+    EXPECT_EQ(setsockopt(Client, SOL_SOCKET, SO_LINGER, &Reset, sizeof Reset), 0);
+    close(Client);
+    for (int Fd : Taken)
+        close(Fd);
+    Limit.rlim_cur = Soft;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &Limit), 0);
+
+    // Peers are taken in turn: once the next one is served, the first was seen to.
+    Connection Own("127.0.0.1", Port);
+    EXPECT_TRUE(WaitUntil([&] { return Listener->IsConnected(); }));
+    // (Whether the listener tried to take it while out of descriptors, and said so, is the scheduler's.)
+    const std::string Log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Log.find("another user"), std::string::npos) << Log;
+    EXPECT_NE(Log.find("libhrlp: closing a peer whose user is unknown: its socket is not in the kernel's socket "
+                       "table\n"),
+              std::string::npos)
+        << Log;
 }
 
 TEST(Connection, BadFramesCloseTheirSenderAndNothingElse) {
@@ -727,39 +801,34 @@ TEST(Connection, AMovedFromConnectionFailsSoftly) {
     EXPECT_EQ(P.Listener->Recv(false), nullptr) << "only the message with a body went out";
 }
 
-// One thread loops on a call, as the add-on does, while another deletes the
-// connection, or moves it into one that is then dropped. Calls that began
-// finish on the state they found; calls that come later fail softly, also on
-// the deleted object (never read again) until the thread notices.
-TEST(Connection, DeletingOrMovingAConnectionDuringCallsOfAnotherThreadIsSafe) {
-    for (const bool Moving : {false, true}) {
-        for (int Round = 0; Round < 40; ++Round) {
-            Pair P;
-            Connection* const Target = P.Connector.get();
-            std::atomic<bool> Gone{false};
-            std::atomic<int> Calls{0};
-            std::thread Caller([&] {
-                for (int Late = 0; Late < 200; Late += Gone ? 1 : 0) {
-                    MessagePtr Request(Round % 2 ? Target->PopNextTaskRequest() : Target->Recv(false));
-                    EXPECT_EQ(Request, nullptr);
-                    ++Calls;
-                }
-            });
-            // A different moment in the caller's loop each round.
-            ASSERT_TRUE(WaitUntil([&] { return Calls > Round * 3; }));
-            if (Moving) {
-                Connection Taken(std::move(*P.Connector));
-            } else {
-                P.Connector.reset();
-            }
-            Gone = true;
-            Caller.join();
-            if (Moving) {
-                EXPECT_EQ(P.Connector->PopNextTaskRequest(), nullptr);
-            }
-            EXPECT_TRUE(WaitUntil([&] { return !P.Listener->IsConnected(); })) << "the state was ended";
-        }
+// Calls inside a connection that another thread moves go on with the state
+// they found, now the new connection's, and end when that one goes. (Deleting
+// a connection with calls inside: test_tasks. Starting a call on a connection
+// while another thread deletes or moves it is the caller's error; the Python
+// module pins each call before it lets other threads run.)
+TEST(Connection, CallsInsideAConnectionThatIsMovedGoOnWithItsState) {
+    Pair P;
+    Connection* const Source = P.Connector.get();
+    Source->SetTaskTimeoutSecs(3600);
+    MessagePtr Request(Message::NewTask(3));
+    auto Task = std::async(std::launch::async, [&] { return MessagePtr(Source->ExecTask(Request.get())); });
+    auto Received = std::async(std::launch::async, [&] { return MessagePtr(Source->Recv(true)); });
+    ASSERT_TRUE(WaitUntil([&] { return HRLP::Testing::CallsInside(*Source) == 2; }));
+    {
+        Connection Taken(std::move(*Source));
+        EXPECT_EQ(HRLP::Testing::CallsInside(Taken), 2);
+        Message Plain;
+        Plain.Push_Int(8);
+        P.Listener->Send(&Plain);
+        ASSERT_EQ(Received.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        MessagePtr Got = Received.get();
+        ASSERT_TRUE(Got);
+        EXPECT_EQ(Got->Pop_Int(), 8);
+        EXPECT_EQ(Task.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout) << "it still waits";
     }
+    ASSERT_EQ(Task.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(Task.get(), nullptr);
+    EXPECT_EQ(Source->Recv(true), nullptr) << "the connection moved from has no state";
 }
 
 // A child made by fork() shares the parent's sockets but has none of its

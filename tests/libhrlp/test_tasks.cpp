@@ -205,11 +205,11 @@ TEST(Task, DestroyingAConnectionReleasesCallsWaitingInIt) {
     MessagePtr Request(Message::NewTask(6));
     auto Task = Start([&] { return Doomed->ExecTask(Request.get()); });
     auto Received = Start([&] { return Doomed->Recv(true); });
-    // Both calls are inside (calls racing the destructor: see test_connection).
+    // Both calls are inside: they hold the state while the connection goes.
     ASSERT_TRUE(WaitUntil([&] { return HRLP::Testing::CallsInside(*Doomed) == 2; }));
     ASSERT_TRUE(WaitUntil([&] { return MessagePtr(P.Listener->PopNextTaskRequest()) != nullptr; }));
 
-    P.Connector.reset(); // returns once both calls have left the connection
+    P.Connector.reset(); // shuts the state down: both calls return at once
     ASSERT_TRUE(EndsWithin(Task));
     ASSERT_TRUE(EndsWithin(Received));
     EXPECT_EQ(Task.get(), nullptr);

@@ -185,15 +185,43 @@ def test_deleting_a_connection_a_thread_waits_in(pair):
                threading.Thread(target=lambda: results.append(connector.Recv(True)))]
     for waiter in waiters:
         waiter.start()
-    # Both calls are inside (calls racing the delete: see the test below).
+    # Both calls are inside (calls racing the delete: see the tests below).
     address = connector.GetPointerAsInteger()
     assert wait_until(lambda: _hrlptesting.calls_inside(address) == 2)
     assert wait_until(lambda: listener.PopNextTaskRequest() is not None)
-    _libhrlp.delete_Connection(connector)  # returns once both have left the connection
+    _libhrlp.delete_Connection(connector)  # shuts the connection down: both return at once
     for waiter in waiters:
         waiter.join(10)
         assert not waiter.is_alive()
     assert results == [None, None]
+
+
+def test_a_call_begun_before_its_connection_was_deleted_reaches_no_later_connection():
+    """A call gives up the interpreter lock before it enters the library. Held there, it outlives the delete of its
+    connection and the making of a new one, which the allocator puts at the same address: the call goes on to the
+    connection it was made on, and the new one keeps listening."""
+    reused = False
+    for _ in range(20):  # until the new connection is made at the deleted one's address
+        doomed, _ = listening()
+        address = doomed.GetPointerAsInteger()
+        _hrlptesting.hold_next_call()
+        caller = threading.Thread(target=doomed.Shutdown)
+        caller.start()
+        try:
+            assert _hrlptesting.wait_for_held_call(10)
+            _libhrlp.delete_Connection(doomed)
+            successor, port = listening()
+        finally:
+            _hrlptesting.release_held_call()
+            caller.join(10)
+        assert not caller.is_alive()
+        reused = successor.GetPointerAsInteger() == address
+        peer = libhrlp.Connection("127.0.0.1", port)
+        assert wait_until(successor.IsConnected), "the new connection was shut down"
+        del peer, successor
+        if reused:
+            break
+    assert reused, "no new connection took the deleted one's address: the test shows nothing"
 
 
 RACE = r"""

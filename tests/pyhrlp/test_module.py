@@ -70,7 +70,7 @@ def test_single_argument_functions_take_it_directly(name):
         getattr(_libhrlp, name)(None, None)
 
 
-# Operators answer NotImplemented instead of raising, as Python's binary operators do.
+# Operators answer NotImplemented for operands they cannot take instead of raising, as Python's binary operators do.
 OPERATORS = {"SwigPyIterator___eq__", "SwigPyIterator___ne__", "SwigPyIterator___add__", "SwigPyIterator___sub__"}
 
 
@@ -210,3 +210,89 @@ def test_swiginit_chains_a_second_pointer_object_as_swig_does():
     _libhrlp.Message_swiginit(m, v.this)
     # Conversions find the vector in the message's chain.
     assert _libhrlp.CBytes_size(m) == 1 and m.GetID() != 0
+
+
+# The proxy's hook that names a type's class, given what is no proxy class of that type; then objects of every type
+# are made and freed as they were. Run in a process of its own: it crashed the interpreter at once or when the next
+# object was freed, or made the next object returned fail and leak.
+SWIGREGISTER = """
+import _libhrlp, libhrlp
+
+class NoneDestroys:
+    __swig_destroy__ = None
+
+class MethodDestroys:
+    def __swig_destroy__(self):
+        pass
+
+class MessageDestroys:
+    __swig_destroy__ = _libhrlp.delete_Message
+
+try:
+    _libhrlp.{hook}({given})
+except TypeError as error:
+    print("TypeError", error)
+vector = libhrlp.CBytes([1, 2])
+made = [libhrlp.Message.NewTask(1), libhrlp.Connection(0), vector[0:1], vector.begin()]
+assert [type(m) for m in made] == [libhrlp.Message, libhrlp.Connection, libhrlp.CBytes, libhrlp.SwigPyIterator]
+del made, vector
+"""
+
+REGISTERED = {"SwigPyIterator_swigregister": ("swig::SwigPyIterator *", "delete_SwigPyIterator"),
+              "CBytes_swigregister": ("std::vector< unsigned char > *", "delete_CBytes"),
+              "Message_swigregister": ("HRLP::Message *", "delete_Message"),
+              "Connection_swigregister": ("HRLP::Connection *", "delete_Connection")}
+
+
+@pytest.mark.parametrize("hook", sorted(REGISTERED))
+@pytest.mark.parametrize("given", ["None", "1", "NoneDestroys", "MethodDestroys", "NoneDestroys()"])
+def test_swigregister_refuses_what_is_no_proxy_class(hook, given):
+    type_, delete = REGISTERED[hook]
+    text = ("argument 1 must be a proxy class of '%s', whose __swig_destroy__ is %s" % (type_, delete)
+            if given.endswith("Destroys") else "argument 1 must be a class, not %s" %
+            {"None": "NoneType", "1": "int", "NoneDestroys()": "NoneDestroys"}[given])
+    done = subprocess.run([sys.executable, "-c", SWIGREGISTER.format(hook=hook, given=given)], capture_output=True,
+                          text=True, timeout=60)
+    assert (done.returncode, done.stdout, done.stderr) == (0, "TypeError swigregister: %s\n" % text, "")
+
+
+def test_swigregister_refuses_the_proxy_class_of_another_type():
+    for hook in ["SwigPyIterator_swigregister", "CBytes_swigregister", "Connection_swigregister"]:
+        with pytest.raises(TypeError, match="must be a proxy class of"):
+            getattr(_libhrlp, hook)(libhrlp.Message)
+
+
+# Importing the proxy module again, under another name or by a reload, registers its classes anew; a subclass of a
+# proxy class is one too.
+REREGISTERED = """
+import importlib, importlib.util, _libhrlp, libhrlp
+
+spec = importlib.util.spec_from_file_location("again", libhrlp.__file__)
+again = importlib.util.module_from_spec(spec)
+spec.loader.exec_module(again)
+assert type(libhrlp.Message.NewTask(1)) is again.Message
+reloaded = importlib.reload(libhrlp)
+assert type(reloaded.Message.NewTask(1)) is reloaded.Message
+
+class Mine(reloaded.Message):
+    pass
+
+_libhrlp.Message_swigregister(Mine)
+mine = reloaded.Message.NewTask(1)
+mine.Push_Int(7)
+assert type(mine) is Mine and mine.Pop_Int() == 7
+del mine
+"""
+
+
+def test_importing_the_proxy_module_again_registers_its_classes_anew():
+    done = subprocess.run([sys.executable, "-c", REREGISTERED], capture_output=True, text=True, timeout=60)
+    assert (done.returncode, done.stderr) == (0, "")
+
+
+@pytest.mark.parametrize("name", sorted(OPERATORS))
+@pytest.mark.parametrize("count", [0, 1, 3, 4])
+def test_operators_count_their_arguments_first(name, count):
+    vector = libhrlp.CBytes([1, 2])
+    raises_exactly(lambda: getattr(_libhrlp, name)(*[vector.begin()] * count), TypeError,
+                   "%s expected 2 arguments, got %d" % (name, count))

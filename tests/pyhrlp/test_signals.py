@@ -1,0 +1,68 @@
+"""Signals while the main thread waits in a connection call: the interpreter's handlers run during the wait, and
+what they raise ends the call, as with Python's own blocking calls."""
+import signal
+import subprocess
+import sys
+
+import pytest
+
+# Waits in the main thread, in Recv(True) on a listener that is sent nothing or in ExecTask on a connection whose
+# peer never answers, once a watching thread saw the call inside the library (then it prints "inside"). A handler
+# that returns leaves the call waiting: the watcher then sends the listener a message, which the call returns.
+WAITING = r"""
+import signal, sys, threading, time
+import _hrlptesting, libhrlp
+
+call, handler = sys.argv[1:]
+handled = threading.Event()
+signal.signal(signal.SIGINT, signal.default_int_handler)
+if handler == "exits":
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(3))
+elif handler == "returns":
+    signal.signal(signal.SIGUSR1, lambda *_: handled.set())
+
+listener = libhrlp.Connection(0)
+peer = libhrlp.Connection("127.0.0.1", _hrlptesting.listening_port(listener.GetPointerAsInteger()))
+while not (listener.IsConnected() and peer.IsConnected()):
+    time.sleep(0.002)
+peer.SetTaskTimeoutSecs(3600)
+waiting, wait = ((listener, lambda: listener.Recv(True)) if call == "Recv" else
+                 (peer, lambda: peer.ExecTask(libhrlp.Message.NewTask(1))))
+
+def watch():
+    address, deadline = waiting.GetPointerAsInteger(), time.monotonic() + 10
+    while _hrlptesting.calls_inside(address) == 0 and time.monotonic() < deadline:
+        time.sleep(0.002)
+    print("inside", flush=True)
+    if handler == "returns" and handled.wait(10):
+        message = libhrlp.Message()
+        message.Push_String("after the handler")
+        peer.Send(message)
+
+threading.Thread(target=watch, daemon=True).start()
+try:
+    got = wait()
+    print("returned", got.Pop_String() if got else None, flush=True)
+except KeyboardInterrupt:
+    print("KeyboardInterrupt", flush=True)
+"""
+
+
+@pytest.mark.parametrize("call, handler, signum, returncode, output", [
+    ("Recv", "default", signal.SIGINT, 0, "KeyboardInterrupt\n"),
+    ("ExecTask", "default", signal.SIGINT, 0, "KeyboardInterrupt\n"),
+    ("Recv", "exits", signal.SIGTERM, 3, ""),
+    ("ExecTask", "exits", signal.SIGTERM, 3, ""),
+    ("Recv", "returns", signal.SIGUSR1, 0, "returned after the handler\n"),
+])
+def test_a_signal_handler_runs_while_the_main_thread_waits(call, handler, signum, returncode, output):
+    child = subprocess.Popen([sys.executable, "-c", WAITING, call, handler], stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE, text=True)
+    try:
+        assert child.stdout.readline() == "inside\n"
+        child.send_signal(signum)
+        rest, errors = child.communicate(timeout=10)
+    finally:
+        child.kill()
+        child.wait()
+    assert (child.returncode, rest, errors) == (returncode, output, "")
