@@ -176,6 +176,7 @@ void PlaybackFrame::SetTimeCodes(const TimeCodeMap& TimeCodes, const std::vector
         const QString PKText = QString::number(P.PK);
         const QString Name = QString::fromStdString(P.Name);
         const QString NameToolTip = DisplayText::AsToolTip(Name);
+        const QString NameLine = DisplayText::OnOneLine(Name);
 
         for (uint32_t I = 0; I < P.Canvases.size(); ++I) {
             const Tamsel::CanvasInfo& Canvas = P.Canvases[I];
@@ -196,7 +197,7 @@ void PlaybackFrame::SetTimeCodes(const TimeCodeMap& TimeCodes, const std::vector
             for (int32_t U : Players) {
                 Table->setItem(U, PKColumn, ReadOnly(new QTableWidgetItem(PKText)));
                 Table->setItem(U, IconColumn, ReadOnly(U == A ? new QTableWidgetItem(Icon, "") : new QTableWidgetItem));
-                auto* NameItem = ReadOnly(new QTableWidgetItem(Name));
+                auto* NameItem = ReadOnly(new QTableWidgetItem(NameLine));
                 NameItem->setForeground(QColor(U == A ? "#FFFFFF" : "#7F7F7F"));
                 NameItem->setToolTip(NameToolTip); // the column elides a long name
                 Table->setItem(U, NameColumn, NameItem);
