@@ -175,7 +175,8 @@ public:
     // A top-level window of its own; it borrows the cache, so it is declared
     // after it.
     std::unique_ptr<PresetBuilder> Builder;
-    // The builder's compiled preset as the Edit button opened it.
+    // The builder's compiled preset as the Edit button opened it; gone when
+    // the builder is loaded with another preset (LoadIntoBuilder).
     std::unique_ptr<Tamsel::Preset> OpenedInBuilder;
 
     std::string GUID;

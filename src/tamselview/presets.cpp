@@ -574,8 +574,11 @@ void TamselView::OnCreatorDone() {
     if (Result != 0) {
         // A plain line, not a log line: its exact text is part of the program's output.
         std::cerr << "Failed to create preset with Name " << N->Name << std::endl;
-        // The unit did not take it: the work goes back to the operator.
+        // The unit did not take it: the work goes back to the operator, and
+        // the edit it continues keeps its snapshot.
+        std::unique_ptr<Tamsel::Preset> Opened = std::move(OpenedInBuilder);
         LoadIntoBuilder(*N, false);
+        OpenedInBuilder = std::move(Opened);
         ShowBuilder();
         return;
     }
