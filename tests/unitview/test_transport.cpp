@@ -460,7 +460,9 @@ TEST_F(OneSelectedPreset, ActionsActOnTheUnitsSelectionOutsideTheShownTab) {
         {"New goto", [&] { Click("GotosNewButton"); },
          [&](const Footprint& Was) {
              const auto Gotos = Stored(1).Gotos;
-             return Gotos.size() == 1 && Gotos.begin()->second.TimeMS == Was.Time;
+             Pump(); // and the Gotos list, which shows preset 1, lists it
+             return Gotos.size() == 1 && Gotos.begin()->second.TimeMS == Was.Time &&
+                    ListedIDs(GotosList()) == std::vector<int>{Gotos.begin()->second.ID};
          }},
         {"seek key", [&] { Key(View->PlayHead, Qt::Key_Right); },
          [&](const Footprint& Was) { return TimeOf(1) == Was.Time - 50; }},
