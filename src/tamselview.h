@@ -116,10 +116,18 @@ public:
     QTreeWidgetItem* LookupPresetItem(int32_t PK);
     std::unique_ptr<Tamsel::Preset> LookupPreset(Tamsel::Session* Session, int32_t PK);
     std::unique_ptr<Tamsel::PresetState> LookupPresetState(Tamsel::Session* Session, int32_t PK);
+    // The selected preset: the one the unit selects as the panels and the
+    // play-head show it, fetched fresh (null when none). Every action on one
+    // preset acts on it.
     std::unique_ptr<Tamsel::Preset> GetSelectedPreset(Tamsel::Session* Session = nullptr);
+    // The presets of TransportPKs, fetched fresh.
     std::unordered_map<int, Tamsel::Preset> GetSelectedPresets(Tamsel::Session* Session = nullptr);
     // The PKs of the selected rows, in the order the table gives them.
     std::vector<int32_t> SelectedPresetPKs();
+    // What Take, Pause, End, the keypad keys and the Gotos act on: the
+    // selected rows (which hold the selected preset's row), or with no row
+    // selected the selected preset alone.
+    std::vector<int32_t> TransportPKs();
     static QPixmap GetIconForPreset(const Tamsel::PresetState& State);
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
@@ -167,7 +175,8 @@ public:
     // A top-level window of its own; it borrows the cache, so it is declared
     // after it.
     std::unique_ptr<PresetBuilder> Builder;
-    // The builder's compiled preset as the Edit button opened it.
+    // The builder's compiled preset as the Edit button opened it; gone when
+    // the builder is loaded with another preset (LoadIntoBuilder).
     std::unique_ptr<Tamsel::Preset> OpenedInBuilder;
 
     std::string GUID;
@@ -235,18 +244,23 @@ private:
     std::string CurrentTabKey() const;
     // Appends a tab for the tab text ("Main" or a key) and returns its index.
     int AddPresetTab(const QString& Text);
-    // After the rows are placed: the rows of the presets the unit reports
-    // selected, in table order, each with whether it is new.
-    void FollowTheUnitsSelection(const std::vector<std::pair<QTreeWidgetItem*, bool>>& Rows,
-                                 const std::set<int32_t>& SelectedOnTheUnit);
-    // The presets the unit reported selected at the last rebuild.
-    std::set<int32_t> UnitSelectionShown;
-    void ShowSelectedPreset(const Tamsel::Preset& P, const Tamsel::PresetState& S);
+    // Puts the table's selection right after the rows are placed or a click
+    // was not taken: it holds the shown preset's row, or nothing. Moved: the
+    // shown preset is another one now, or its row is new.
+    void FollowTheUnitsSelection(bool Moved);
+    // Set while the view itself changes the table's selection, which then
+    // is not the operator's and sends nothing to the unit.
+    bool FollowingTheUnit = false;
+    // Shows P, the preset the unit selects, with its state S on the panels,
+    // the mark lists, the labels, the simulator and the play-head; Code: its
+    // time code while it plays, if known.
+    void ShowSelectedPreset(const Tamsel::Preset& P, const Tamsel::PresetState& S,
+                            const Tamsel::TimeCode* Code = nullptr);
+    // The play-head takes the clip of a preset shown anew.
+    void ShowClipOnPlayHead(const Tamsel::Preset& P, const Tamsel::PresetState& S, const Tamsel::TimeCode* Code);
     // The unit has no selected preset any more (deleted, or the unit
     // restarted): nothing of the last one stays on the panels.
     void ShowNoSelectedPreset();
-    // Whether the panels show a selected preset; ShowNoSelectedPreset clears it.
-    bool PanelsShowAPreset = false;
     // Running time of the play-head's bar while no preset is shown.
     static constexpr int IdleTRT = 100;
     // The left button went down on a row and is not released yet (a drag
@@ -279,10 +293,11 @@ private:
     void WithSelectedPreset(const std::function<void(Tamsel::Session&, Tamsel::Preset&)>& Act);
     // The same on preset PK; nothing for 0 or a preset the unit no longer has.
     void WithPreset(int32_t PK, const std::function<void(Tamsel::Session&, Tamsel::Preset&)>& Act);
-    // The preset the panels, the mark lists and the play-head show, as the
-    // unit last reported it (PK 0: none). The operator's moves there act on
-    // it, not on a row clicked since, and a drag or an open play-head menu
-    // keeps the preset it began on while the unit selects another.
+    // The preset the panels, the mark lists and the play-head show: the one
+    // the unit selects, as it last reported it or as a click on its row had
+    // the unit select it (PK 0: none). Every action on one preset acts on it;
+    // a drag or an open play-head menu keeps the preset it began on while the
+    // unit selects another.
     Tamsel::Preset ShownPreset;
     int32_t PlayHeadMenuPK = 0;
     int32_t GrabbedSliderPK = 0;

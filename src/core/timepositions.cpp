@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 
 namespace TimePositions {
@@ -51,7 +52,11 @@ QString StrictClockText(int64_t MSecs) {
     return MSecs < 0 ? QString() : FormatClock(MSecs);
 }
 
-TypedTime ReadTypedTime(const std::string& Text) {
+namespace {
+
+// Both readers; Longest: the longest time read (milliseconds), and with it
+// the hours' range.
+TypedTime ReadTime(const std::string& Text, int64_t Longest) {
     TypedTime Result;
     if (Text.empty())
         return Result;
@@ -82,12 +87,25 @@ TypedTime ReadTypedTime(const std::string& Text) {
     } else {
         return Result;
     }
-    const bool InRange = Hours >= 0 && Hours <= 23 && Minutes >= 0 && Minutes <= 59 && Seconds >= 0 && Seconds <= 59;
-    if (!InRange)
+    // Hours saturate when read: their product cannot overflow.
+    if (Hours < 0 || Minutes < 0 || Minutes > 59 || Seconds < 0 || Seconds > 59)
         return Result;
-    Result.MSecs = int(Hours * 3600000 + Minutes * 60000 + Seconds * 1000);
+    const int64_t MSecs = Hours * 3600000 + Minutes * 60000 + Seconds * 1000;
+    if (MSecs > Longest)
+        return Result;
+    Result.MSecs = int(MSecs);
     Result.Valid = Readable;
     return Result;
+}
+
+} // namespace
+
+TypedTime ReadTypedTime(const std::string& Text) {
+    return ReadTime(Text, MSecsPerDay - 1); // hours 0 to 23
+}
+
+TypedTime ReadLongTypedTime(const std::string& Text) {
+    return ReadTime(Text, INT32_MAX);
 }
 
 } // namespace TimePositions

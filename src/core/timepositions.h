@@ -33,6 +33,11 @@ struct TypedTime {
 // them instead of acting on 0.
 TypedTime ReadTypedTime(const std::string& Text);
 
+// The same forms, typed over a clock text that counts its hours on past a day
+// (a long clip's "25:01:01"): the hours are not limited; Valid is false also
+// for a time beyond the longest time position (INT32_MAX milliseconds).
+TypedTime ReadLongTypedTime(const std::string& Text);
+
 // In point as a unit time position: InPosition, or TRT when there is no in trim.
 inline int64_t InPoint(int32_t InPosition, int64_t TRT) {
     return InPosition != 0 ? InPosition : TRT;

@@ -21,6 +21,9 @@ std::unique_ptr<Tamsel::Preset> TamselView::CompileBuilderPreset() {
 }
 
 void TamselView::LoadIntoBuilder(const Tamsel::Preset& P, bool AllowLayoutChanges) {
+    // The snapshot belongs to the edit that is ending: a later preset given
+    // the same PK (one deleted, then a new tab) must not be merged against it.
+    OpenedInBuilder.reset();
     Builder->SetPreset(P, AllowLayoutChanges);
 }
 

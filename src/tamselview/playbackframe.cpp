@@ -176,6 +176,7 @@ void PlaybackFrame::SetTimeCodes(const TimeCodeMap& TimeCodes, const std::vector
         const QString PKText = QString::number(P.PK);
         const QString Name = QString::fromStdString(P.Name);
         const QString NameToolTip = DisplayText::AsToolTip(Name);
+        const QString NameLine = DisplayText::OnOneLine(Name);
 
         for (uint32_t I = 0; I < P.Canvases.size(); ++I) {
             const Tamsel::CanvasInfo& Canvas = P.Canvases[I];
@@ -196,7 +197,7 @@ void PlaybackFrame::SetTimeCodes(const TimeCodeMap& TimeCodes, const std::vector
             for (int32_t U : Players) {
                 Table->setItem(U, PKColumn, ReadOnly(new QTableWidgetItem(PKText)));
                 Table->setItem(U, IconColumn, ReadOnly(U == A ? new QTableWidgetItem(Icon, "") : new QTableWidgetItem));
-                auto* NameItem = ReadOnly(new QTableWidgetItem(Name));
+                auto* NameItem = ReadOnly(new QTableWidgetItem(NameLine));
                 NameItem->setForeground(QColor(U == A ? "#FFFFFF" : "#7F7F7F"));
                 NameItem->setToolTip(NameToolTip); // the column elides a long name
                 Table->setItem(U, NameColumn, NameItem);
@@ -272,7 +273,8 @@ void PlaybackFrame::OnCellActivated(QTableWidgetItem* Item) {
     TLOG_DEBUG << "Entered";
     Table->setCurrentCell(0, 0); // lets SetTimeCodes update the Time cell again
     const std::string Typed = Item->text().toStdString();
-    const TimePositions::TypedTime Time = TimePositions::ReadTypedTime(Typed);
+    // The cell counts past a day for a long clip, and a time is read as it shows one.
+    const TimePositions::TypedTime Time = TimePositions::ReadLongTypedTime(Typed);
     const QTableWidgetItem* PKItem = Table->item(Item->row(), PKColumn);
     if (!PKItem) {
         TLOG_ERROR << "No PKItem corresponding to Time item!";
@@ -299,6 +301,23 @@ void PlaybackFrame::OnCellActivated(QTableWidgetItem* Item) {
         return;
     }
     const int64_t Target = int64_t(Time.MSecs) + Found->OutPosition;
+    // Any time up to the clip's length; past it the preset would be sent
+    // beyond its clip's start.
+    std::vector<Tamsel::PresetState> States;
+    if (Handle->Session->GetPresetStates(States) != 0) {
+        TLOG_ERROR << "Unable to get preset states!";
+        return;
+    }
+    const auto State =
+        std::find_if(States.begin(), States.end(), [PK](const Tamsel::PresetState& S) { return S.PK == PK; });
+    if (State == States.end()) {
+        TLOG_WARNING << "No preset corresponding to PK " << PK;
+        return;
+    }
+    if (Target > State->TRT) {
+        TLOG_WARNING << "Longer than the clip: \"" << Typed << "\", not seeking PK " << PK;
+        return;
+    }
     if (Handle->Session->SeekTo(PK, uint32_t(Target)) != 0)
         TLOG_WARNING << "Unable to seek to Abs " << Target << " for PK " << PK;
 }

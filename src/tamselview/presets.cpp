@@ -2,6 +2,7 @@
 
 #include "tamselview.h"
 
+#include "core/displaytext.h"
 #include "core/log.h"
 #include "core/presetmerge.h"
 #include "core/timepositions.h"
@@ -15,6 +16,7 @@
 #include <QEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTreeWidget>
@@ -88,14 +90,16 @@ public:
         if (P.Link >= 1) {
             const auto Linked = ByPK.find(P.Link);
             if (Linked != ByPK.end())
-                Link = QString::number(P.Link) + " - " + QString::fromStdString(Linked->second->Name);
+                Link = QString::number(P.Link) + " - " +
+                       DisplayText::OnOneLine(QString::fromStdString(Linked->second->Name));
         }
         QStringList Texts;
         for (int C = 0; C < TamselView::PC_LINK; ++C)
             Texts << QString();
         Texts[Column(TamselView::PC_ID)] = QString::number(P.PK);
-        Texts[Column(TamselView::PC_NAME)] = QString::fromStdString(P.Name);
-        Texts[Column(TamselView::PC_NOTES)] = QString::fromStdString(P.Notes);
+        // A row is one line high: a text of several lines is shown on one.
+        Texts[Column(TamselView::PC_NAME)] = DisplayText::OnOneLine(QString::fromStdString(P.Name));
+        Texts[Column(TamselView::PC_NOTES)] = DisplayText::OnOneLine(QString::fromStdString(P.Notes));
         Texts[Column(TamselView::PC_TRT)] =
             TimePositions::ClockText(TimePositions::TrimmedRunningTime(P.InPosition, P.OutPosition, S.TRT));
         Texts[Column(TamselView::PC_LOOP)] = P.Loop == -1 ? QString("∞") : QString::number(P.Loop);
@@ -175,6 +179,18 @@ void TamselView::AcceptPresets(const std::vector<Tamsel::Preset>& Fetched) {
     for (const Tamsel::Preset& P : Presets)
         ByPK.emplace(P.PK, &P);
 
+    // The preset the unit selects, the last one visited when it selects
+    // several: the panels, the play-head and every action show and act on it.
+    const Tamsel::Preset* Selected = nullptr;
+    Tamsel::PresetState SelectedState{};
+    for (const Tamsel::Preset& P : Presets) {
+        const auto Found = States.find(P.PK);
+        if (Found != States.end() && Found->second.IsSelected) {
+            Selected = &P;
+            SelectedState = Found->second;
+        }
+    }
+
     // A row stays with its preset, so that what the operator is doing in the
     // table (current row, anchor, selection) outlives the rebuild.
     std::unordered_map<int, PresetRow*> Shown;
@@ -182,15 +198,12 @@ void TamselView::AcceptPresets(const std::vector<Tamsel::Preset>& Fetched) {
         if (auto* Row = dynamic_cast<PresetRow*>(PresetsView->topLevelItem(I)))
             Shown.emplace(RowPK(Row), Row);
     QList<PlacedRow*> Rows;
-    std::vector<std::pair<QTreeWidgetItem*, bool>> RowsSelectedOnTheUnit; // with whether the row is new
-    std::set<int32_t> SelectedOnTheUnit;
+    bool SelectedRowIsNew = false;
     for (const Tamsel::Preset& P : Presets) {
-        const auto Found = States.find(P.PK);
-        const Tamsel::PresetState S = Found != States.end() ? Found->second : Tamsel::PresetState{};
-        if (S.IsSelected)
-            SelectedOnTheUnit.insert(P.PK);
         if (!P.TabDisplayOrder.count(Key))
             continue;
+        const auto Found = States.find(P.PK);
+        const Tamsel::PresetState S = Found != States.end() ? Found->second : Tamsel::PresetState{};
         const auto Kept = Shown.find(P.PK);
         const bool IsNew = Kept == Shown.end();
         PresetRow* Row = IsNew ? new PresetRow : Kept->second;
@@ -198,22 +211,23 @@ void TamselView::AcceptPresets(const std::vector<Tamsel::Preset>& Fetched) {
             Shown.erase(Kept); // a PK listed twice gets two rows
         Row->Show(P, S, ByPK);
         Rows << Row;
-        if (S.IsSelected)
-            RowsSelectedOnTheUnit.emplace_back(Row, IsNew);
+        if (Selected && P.PK == Selected->PK && IsNew)
+            SelectedRowIsNew = true;
     }
-    PlacedRow::Place(PresetsView, Rows);
-    FollowTheUnitsSelection(RowsSelectedOnTheUnit, SelectedOnTheUnit);
-
-    bool AnySelected = false;
-    for (const Tamsel::Preset& P : Presets) {
-        const auto Found = States.find(P.PK);
-        if (Found != States.end() && Found->second.IsSelected) {
-            ShowSelectedPreset(P, Found->second);
-            AnySelected = true;
-        }
-    }
-    if (!AnySelected && PanelsShowAPreset)
+    const bool SelectionMoved = (Selected ? Selected->PK : 0) != ShownPreset.PK;
+    if (Selected) {
+        const auto Code = TimeCodes.find(Selected->PK);
+        ShowSelectedPreset(*Selected, SelectedState, Code != TimeCodes.end() ? &Code->second : nullptr);
+    } else if (ShownPreset.PK != 0) {
         ShowNoSelectedPreset();
+    }
+    {
+        // Rows that go take their selection with them: the table's selection
+        // is put right below, from the unit's, and nothing of it is sent back.
+        const QScopedValueRollback<bool> Following(FollowingTheUnit, true);
+        PlacedRow::Place(PresetsView, Rows);
+        FollowTheUnitsSelection(SelectionMoved || SelectedRowIsNew);
+    }
 
     // Making a row current lays out the rows there were at that moment and
     // shrinks the scroll range; lay out the full table before restoring.
@@ -228,29 +242,33 @@ void TamselView::AcceptPresets(const std::vector<Tamsel::Preset>& Fetched) {
     QCoreApplication::processEvents();
 }
 
-void TamselView::FollowTheUnitsSelection(const std::vector<std::pair<QTreeWidgetItem*, bool>>& Rows,
-                                         const std::set<int32_t>& SelectedOnTheUnit) {
-    // The operator's rows stay as they are while the unit's selection does. A
-    // preset the unit newly selected (from another client, say), or whose row
-    // is new, becomes the current row, selected alone, unless the operator
-    // has it selected already.
-    const std::set<int32_t> Before = std::exchange(UnitSelectionShown, SelectedOnTheUnit);
-    for (const auto& [Row, IsNew] : Rows)
-        if ((IsNew || !Before.count(RowPK(Row))) && !Row->isSelected())
-            PresetsView->setCurrentItem(Row);
+void TamselView::FollowTheUnitsSelection(bool Moved) {
+    // The table's selection holds the row of the preset the panels show, or
+    // nothing: never rows of presets the actions would not act on. The
+    // operator's rows stay as they are while they hold it. When the unit's
+    // selection moves (another client, the now-playing table) or its row is
+    // new, that row becomes the current one, selected alone, unless the
+    // operator has it selected already; a preset with no row in this tab
+    // leaves the table with no selection.
+    QTreeWidgetItem* Row = ShownPreset.PK != 0 ? LookupPresetItem(ShownPreset.PK) : nullptr;
+    const bool AnySelected = !PresetsView->selectedItems().isEmpty();
+    if (!Row) {
+        if (AnySelected)
+            PresetsView->clearSelection();
+    } else if (!Row->isSelected() && (Moved || AnySelected)) {
+        PresetsView->setCurrentItem(Row);
+    }
 }
 
 void TamselView::ShowNoSelectedPreset() {
     // Every part is given an empty preset, as if one without anything were
     // selected; the play-head goes back to its idle bar.
     ShowSelectedPreset(Tamsel::Preset{}, Tamsel::PresetState{});
-    PlayHead->SetBaseTimes(IdleTRT, IdleTRT);
-    PlayHead->SetTrim(IdleTRT, 0);
-    PanelsShowAPreset = false;
 }
 
-void TamselView::ShowSelectedPreset(const Tamsel::Preset& P, const Tamsel::PresetState& S) {
-    PanelsShowAPreset = true;
+void TamselView::ShowSelectedPreset(const Tamsel::Preset& P, const Tamsel::PresetState& S,
+                                    const Tamsel::TimeCode* Code) {
+    const bool NewlyShown = P.PK != ShownPreset.PK;
     ShownPreset = P;
     if (!S.IsPlaying || S.IsPaused) {
         LChannelVol->setValue(0);
@@ -262,9 +280,26 @@ void TamselView::ShowSelectedPreset(const Tamsel::Preset& P, const Tamsel::Prese
     UpdateGCs(P, S);
     UpdatePresetLabels(P);
     ShowPresetInSimulator(P, S);
+    if (NewlyShown)
+        ShowClipOnPlayHead(P, S, Code);
     PlayHead->SetTrim(P.InPosition, P.OutPosition);
     PlayHead->IsPlaying = S.IsPlaying;
     TRTLabel->setText(TimePositions::ClockText(S.TRT));
+}
+
+void TamselView::ShowClipOnPlayHead(const Tamsel::Preset& P, const Tamsel::PresetState& S,
+                                    const Tamsel::TimeCode* Code) {
+    // Another preset's clip: its length, and the head where the preset is (a
+    // stopped one rests at its in position, as SetBaseTRT has it), so that
+    // the In and Out buttons take a place on this clip. No preset: the idle bar.
+    if (P.PK == 0)
+        PlayHead->SetBaseTimes(IdleTRT, IdleTRT);
+    else if (!S.IsPlaying)
+        PlayHead->SetBaseTimes(S.TRT, P.InPosition);
+    else if (Code)
+        PlayHead->SetBaseTimes(S.TRT, Code->Time);
+    else
+        PlayHead->SetTRT(S.TRT);
 }
 
 void TamselView::UpdatePresetsTabBar(const std::set<QString>& TabTexts) {
@@ -311,19 +346,38 @@ void TamselView::UpdatePresetLabels(const Tamsel::Preset& Preset) {
 }
 
 void TamselView::OnPresetSelected() {
+    if (FollowingTheUnit)
+        return; // the rebuild's own changes: the unit has its selection already
     const QTreeWidgetItem* Item = GetSelectedPresetItem();
     if (!Item)
         return;
     const int PK = RowPK(Item);
     TLOG_DEBUG << "Selection changed to PK " << PK;
     SessionHandle Handle = GetSessionHandle();
-    if (!Handle.Session)
+    std::unique_ptr<Tamsel::PresetState> State;
+    if (Handle.Session)
+        State = LookupPresetState(Handle.Session, PK);
+    const bool Taken = State && (State->IsSelected || Handle.Session->SelectPreset(PK) == Tamsel::TAMSEL_STATUS_OK);
+    // The unit selects it now: the panels and the play-head show it at once,
+    // so that what the next action acts on is what they show.
+    std::unique_ptr<Tamsel::Preset> Preset;
+    if (Taken && PK != ShownPreset.PK)
+        Preset = LookupPreset(Handle.Session, PK);
+    if (!Taken || (PK != ShownPreset.PK && !Preset)) {
+        // The panels go on showing their preset, which the table shows again
+        // (the unit's report brings the new one, if it took it); a click on
+        // the row asks the unit once more.
+        const QScopedValueRollback<bool> Following(FollowingTheUnit, true);
+        FollowTheUnitsSelection(true);
         return;
-    const auto State = LookupPresetState(Handle.Session, PK);
-    if (!State)
+    }
+    if (Preset) {
+        State->IsSelected = true;
+        Tamsel::TimeCode Code{};
+        const bool HasCode = State->IsPlaying && Handle.Session->GetTimeCode(PK, Code) == Tamsel::TAMSEL_STATUS_OK;
+        ShowSelectedPreset(*Preset, *State, HasCode ? &Code : nullptr);
         return;
-    if (!State->IsSelected)
-        Handle.Session->SelectPreset(PK);
+    }
     SetBaseTRT(Handle.Session, PK);
 }
 
@@ -374,10 +428,9 @@ std::unique_ptr<Tamsel::Preset> TamselView::GetSelectedPreset(Tamsel::Session* S
             return nullptr;
         Session = Own.Session;
     }
-    const QTreeWidgetItem* Item = GetSelectedPresetItem();
-    if (!Item)
+    if (ShownPreset.PK == 0)
         return nullptr;
-    return LookupPreset(Session, RowPK(Item));
+    return LookupPreset(Session, ShownPreset.PK);
 }
 
 std::unordered_map<int, Tamsel::Preset> TamselView::GetSelectedPresets(Tamsel::Session* Session) {
@@ -388,13 +441,20 @@ std::unordered_map<int, Tamsel::Preset> TamselView::GetSelectedPresets(Tamsel::S
             return {};
         Session = Own.Session;
     }
-    return PresetsOf(*Session, SelectedPresetPKs());
+    return PresetsOf(*Session, TransportPKs());
 }
 
 std::vector<int32_t> TamselView::SelectedPresetPKs() {
     std::vector<int32_t> PKs;
     for (const QTreeWidgetItem* Item : GetSelectedPresetItems())
         PKs.push_back(RowPK(Item));
+    return PKs;
+}
+
+std::vector<int32_t> TamselView::TransportPKs() {
+    std::vector<int32_t> PKs = SelectedPresetPKs();
+    if (PKs.empty() && ShownPreset.PK != 0)
+        PKs.push_back(ShownPreset.PK);
     return PKs;
 }
 
@@ -514,8 +574,11 @@ void TamselView::OnCreatorDone() {
     if (Result != 0) {
         // A plain line, not a log line: its exact text is part of the program's output.
         std::cerr << "Failed to create preset with Name " << N->Name << std::endl;
-        // The unit did not take it: the work goes back to the operator.
+        // The unit did not take it: the work goes back to the operator, and
+        // the edit it continues keeps its snapshot.
+        std::unique_ptr<Tamsel::Preset> Opened = std::move(OpenedInBuilder);
         LoadIntoBuilder(*N, false);
+        OpenedInBuilder = std::move(Opened);
         ShowBuilder();
         return;
     }

@@ -1,4 +1,5 @@
-// Take, pause, end, seek and trim of the selected presets.
+// Take, pause, end, seek and trim of the selected presets. Those of one
+// preset act on the one the panels and the play-head show (GetSelectedPreset).
 
 #include "tamselview.h"
 
@@ -89,7 +90,7 @@ void TamselView::OnEnterKeyPressed() {
 }
 
 void TamselView::SeekBeforeOutPoint(int32_t BeforeOutMS) {
-    if (GetSelectedPresetItems().isEmpty())
+    if (TransportPKs().empty())
         return; // nothing to ask the unit
     SessionHandle Handle = GetSessionHandle();
     if (!Handle.Session)

@@ -37,3 +37,20 @@ TEST(DisplayText, EscapedTextsShowAsGiven) {
     EXPECT_EQ(DisplayText::InMnemonicText("R&D & Co"), "R&&D && Co");
     EXPECT_EQ(DisplayText::InMnemonicText("Main"), "Main");
 }
+
+TEST(DisplayText, LineBreaksShowAsOneBlankOnOneLine) {
+    struct Case {
+        QString Text;
+        QString Shown;
+    };
+    for (const Case& C : {
+             Case{"Walk-in\nsecond line", "Walk-in second line"},
+             Case{"a\r\nb\rc", "a b c"},
+             Case{"a\n\nb", "a  b"},
+             Case{QString("a") + QChar(0x2028) + "b" + QChar(0x2029) + "c" + QChar(0x85) + "d", "a b c d"},
+             Case{"a\vb\fc", "a b c"},
+             Case{"\ttabs stay\t", "\ttabs stay\t"},
+             Case{"", ""},
+         })
+        EXPECT_EQ(DisplayText::OnOneLine(C.Text), C.Shown) << C.Text.toStdString();
+}

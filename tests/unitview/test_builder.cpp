@@ -1007,6 +1007,28 @@ TEST_F(Builder, EditedPresetDeletedOrChangedByTheUnitMeanwhile) {
     EXPECT_EQ(Line("NotesBox")->text(), "kept");
 }
 
+// The snapshot of an edited preset goes when the builder is reset: the top
+// preset deleted, a new tab's preset gets its key again, and is saved as the
+// operator made it, also where that equals the old preset.
+TEST_F(Builder, ANewPresetReusingTheKeyOfAnEditedOneIsSavedAsMade) {
+    Start({PresetDef(4, "Walk-in", {{"", 1}}), PresetDef(5, "Finale", {{"", 2}}).WithNotes("last").WithLoop(3)});
+    Edit(5);
+    CaptureStdout([&] { QTest::mouseClick(Button("CloseButton"), Qt::LeftButton); });
+    ASSERT_EQ(Unit->DeletePreset(5), 0);
+    Pump();
+    CaptureStdout([&] { View->OnPresetTabCreated("Interval"); });
+    ASSERT_TRUE(HasPreset(5));
+    ASSERT_EQ(Stored(5).Name, "Untitled preset");
+    Line("PresetNameBox")->setText("Finale");
+    Line("NotesBox")->setText("last");
+    Spin("LoopSpin")->setValue(3);
+    Save();
+    const Tamsel::Preset Saved = Stored(5);
+    EXPECT_EQ(Saved.Name, "Finale");
+    EXPECT_EQ(Saved.Notes, "last");
+    EXPECT_EQ(Saved.Loop, 3);
+}
+
 TEST_F(Builder, SaveKeepsWhatTheUnitViewChangedMeanwhile) {
     Start({PresetDef(1, "Show", {{"", 1}}).WithCanvases({CanvasDef{{Clip60}}, CanvasDef{{Clip90}}}),
            PresetDef(2, "Other", {{"", 2}})});

@@ -262,13 +262,13 @@ TEST_F(Marks, FailedRenameShowsTheStoredNameAgain) {
     EXPECT_EQ(TamselSim::CallCount("RenameGoto"), 1); // restoring the cell sends nothing
 }
 
-TEST_F(Marks, RowsActOnTheirOwnPresetsMarkWhateverTheTableSelects) {
+TEST_F(Marks, RowsActOnTheirOwnPresetsMarkWhateverTheUnitSelectsMeanwhile) {
     // Both presets have a goto under key 1; the lists show preset 1's.
     Start({PresetDef(1, "A", {{"", 1}}).WithGotos({{1, 30000, "One"}, {2, 35000, "Two"}}),
            PresetDef(2, "B", {{"", 2}}).WithGotos({{1, 40000, "Other"}, {2, 45000, "Keep"}})});
     ShowPreset(1);
-    // The operator clicks preset 2; the lists follow only with the unit's report.
-    Table()->setCurrentItem(Row(2));
+    // Another client selects preset 2; the lists follow with the unit's report.
+    Unit->SelectPreset(2);
     ASSERT_EQ(ListedIDs(GotosList()), std::vector<int>({1, 2}));
     TypeName(GotosList(), MarkRow(GotosList(), 1), "Renamed");
     SelectMarks(GotosList(), {2});

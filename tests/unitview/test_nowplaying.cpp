@@ -300,6 +300,30 @@ TEST_F(NowPlaying, TextThatIsNoTimeDoesNotSeek) {
     EXPECT_EQ(TamselView::StringToMSecs("01:02:03"), 3723000);
 }
 
+// A long clip's Time cell counts its hours past a day, and what it shows can
+// be typed back: any time up to the clip's length; a longer one is refused.
+TEST_F(NowPlaying, TypedTimesPastADayGoUpToTheClipsLength) {
+    constexpr int Long = 26 * 3600000;
+    SimNetwork::UnitDef Def;
+    Def.DurationsMS[Clip60] = Long;
+    Def.Presets = {PresetDef(1, "Long").WithTrim(0, 5000)};
+    StartUnit(Def);
+    Unit->Take(1);
+    Advance(100);
+    ASSERT_EQ(Text(0, 3), "25:59:54"); // 5.1 s before the out point
+
+    std::string Err = TypeTime(0, "25:01:01");
+    EXPECT_EQ(TimeOf(1), 90061000 + 5000) << Err;
+    TypeTime(0, "25:59:55"); // the clip's start
+    EXPECT_EQ(TimeOf(1), Long);
+    TypeTime(0, "0:30");
+    TamselSim::ResetCallCounts();
+    Err = TypeTime(0, "25:59:56");
+    EXPECT_EQ(TamselSim::CallCount("SeekTo"), 0);
+    EXPECT_NE(Err.find("not seeking PK 1"), std::string::npos) << Err;
+    EXPECT_EQ(TimeOf(1), 35000);
+}
+
 TEST_F(NowPlaying, FailuresOfATypedSeekAreLogged) {
     Start({PresetDef(1, "A").WithTrim(0, 5000)});
     Unit->Take(1);

@@ -225,8 +225,8 @@ TEST_F(PresetTable, ColumnsFitEveryRowsTextNotOnlyTheRowsOnScreen) {
 }
 
 TEST_F(PresetTable, ColumnsFitTheLongestLineOfTextsThatHoldSeveral) {
-    // The table shows a name of several lines line by line: a name of two
-    // short lines is narrower on screen than a name of one long line.
+    // A name of two short lines and a name of one long line: the column fits
+    // each as the rows show it.
     const std::string Short(30, 'M');
     const std::string Long(50, 'M');
     Start(
@@ -565,6 +565,28 @@ TEST_F(PresetTable, NamesAndTabKeysShowAsGiven) {
     EXPECT_EQ(RowPKs(), std::vector<int>({1}));
     View->SwitchToPresetTab("R&D");
     EXPECT_EQ(Tabs->count(), 2);
+}
+
+// A row is one line high: a name, notes or linked name of several lines is
+// shown on one line, as the labels show it, not over the next row; the
+// now-playing table shows the name so too.
+TEST_F(PresetTable, TextsOfSeveralLinesShowOnOneLine) {
+    const std::string Name = "Walk-in\nsecond line";
+    Start({PresetDef(1, Name, {{"", 1}}).WithNotes("house\r\nopen"), PresetDef(2, "B", {{"", 2}}).WithLink(1)});
+    Unit->Take(1);
+    Unit->SelectPreset(1);
+    Advance(100);
+    Activate();
+    EXPECT_EQ(Row(1)->text(2), "Walk-in second line");
+    EXPECT_EQ(Row(1)->text(3), "house open");
+    EXPECT_EQ(Row(2)->text(6), "1 - Walk-in second line");
+    const QFontMetrics Metrics(Table()->font());
+    EXPECT_GE(Table()->header()->sectionSize(2), Metrics.horizontalAdvance("Walk-in second line"));
+    EXPECT_EQ(Table()->visualItemRect(Row(1)).height(), 24);
+
+    const QTableWidgetItem* Playing = View->PBFrame->Table->item(0, 2);
+    ASSERT_NE(Playing, nullptr);
+    EXPECT_EQ(Playing->text(), "Walk-in second line");
 }
 
 TEST_F(PresetTable, LongNamesAndKeysAreElidedAndKeepTheWindowsSize) {

@@ -225,13 +225,13 @@ TEST_F(SidePanels, AGoneSelectedPresetLeavesNothingShownToWrite) {
 }
 
 // The panels show one preset; the operator's moves change that one, also
-// while the table's selection or the unit's is on its way to another.
+// while the unit's selection is on its way to another.
 TEST_F(SidePanels, MovesWriteThePresetThePanelsShow) {
     Start(
         {PresetDef(1, "A", {{"", 1}}).WithVolume({1000, 1000}), PresetDef(2, "B", {{"", 2}}).WithVolume({2000, 2000})});
     ShowPreset(1);
-    // The operator clicks preset 2; the panels follow only with the unit's report.
-    Table()->setCurrentItem(Row(2));
+    // Another client selects preset 2; the panels follow with the unit's report.
+    Unit->SelectPreset(2);
     Press(Slider("BrightnessSel"), Qt::Key_Right);
     Press(Slider("LChannel"), Qt::Key_Up);
     EXPECT_EQ(StoredAsset(1, 0).Brightness, 0.01f);

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 using TimePositions::ClockText;
+using TimePositions::ReadLongTypedTime;
 using TimePositions::ReadTypedTime;
 using TimePositions::StrictClockText;
 
@@ -43,6 +44,35 @@ TEST(TimePositions, ReadsTypedTimesAsTheReaderTableGives) {
     };
     for (const Case& C : Cases) {
         const auto Read = ReadTypedTime(C.Text);
+        EXPECT_EQ(Read.MSecs, C.MSecs) << '"' << C.Text << '"';
+        EXPECT_EQ(Read.Valid, C.Valid) << '"' << C.Text << '"';
+    }
+}
+
+// A time typed over a clock text of a long clip: the hours count on past a
+// day, up to the longest time position; the other rules are the reader's.
+TEST(TimePositions, ReadsLongTypedTimesPastADay) {
+    struct Case {
+        const char* Text;
+        int MSecs;
+        bool Valid;
+    };
+    const Case Cases[] = {
+        {"25:01:01", 90061000, true},
+        {"24:00:00", 86400000, true},
+        {"100:00:00", 360000000, true},
+        {"596:31:23", 2147483000, true},
+        {"596:31:24", 0, false}, // past INT32_MAX milliseconds
+        {"99999999999999999999:00:00", 0, false},
+        {"1:30", 90000, true},
+        {"25:60:00", 0, false},
+        {"75", 0, false},
+        {"abc", 0, false},
+        {"", 0, false},
+        {"1:2:3:4", 0, false},
+    };
+    for (const Case& C : Cases) {
+        const auto Read = ReadLongTypedTime(C.Text);
         EXPECT_EQ(Read.MSecs, C.MSecs) << '"' << C.Text << '"';
         EXPECT_EQ(Read.Valid, C.Valid) << '"' << C.Text << '"';
     }

@@ -2,17 +2,23 @@
 
 #include "unitfixture.h"
 
+#include "mainwindow.h"
 #include "playheadwidget.h"
 #include "tamselview/playbackframe.h"
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTableWidget>
 #include <QTest>
+
+#include <functional>
+#include <tuple>
 
 using namespace UnitViewTest;
 
@@ -237,8 +243,15 @@ TEST_F(Transport, TrimButtonsAndPlayHeadSignalsWriteTheSelectedPreset) {
     EXPECT_EQ(Stored(1).InPosition, 0);
     EXPECT_EQ(Stored(2).InPosition, 0);
 
-    // Nothing selected: nothing written.
+    // No row selected: the preset the play-head shows is still the one written.
     Table()->clearSelection();
+    Head->SetBaseTimes(Clip60MS, Clip60MS - 4000);
+    Click("InPointButton");
+    EXPECT_EQ(Stored(1).InPosition, 56000);
+    EXPECT_EQ(Stored(2).InPosition, 0);
+
+    // Nothing selected on the unit: nothing written.
+    Start({PresetDef(1, "A", {{"", 1}})});
     TamselSim::ResetCallCounts();
     Click("InPointButton");
     EXPECT_EQ(TamselSim::CallCount("UpdatePreset"), 0);
@@ -371,4 +384,169 @@ TEST_F(Transport, EscapeWhileATimeIsTypedOnlyCancelsTheTyping) {
     QTest::keyClick(Editor, Qt::Key_Escape);
     EXPECT_EQ(TamselSim::CallCount("End"), 0);
     EXPECT_TRUE(State(1).IsPlaying);
+}
+
+// --- One selected preset ------------------------------------------------------
+// The panels, the labels and the play-head show the preset the unit selects,
+// and every action acts on that one, also when the unit's selection moves to
+// a preset outside the tab the table shows: the table then selects no row.
+
+namespace {
+
+class OneSelectedPreset : public Transport {
+protected:
+    void ClickRow(int PK) {
+        ASSERT_NE(Row(PK), nullptr) << PK;
+        const QPoint At(40, Table()->visualItemRect(Row(PK)).center().y());
+        ASSERT_TRUE(Table()->viewport()->rect().contains(At)) << PK;
+        CaptureStdout([&] { QTest::mouseClick(Table()->viewport(), Qt::LeftButton, {}, At); });
+    }
+    void ClickTab(const QString& Text) {
+        QTabBar* Bar = View->PresetsTabBar;
+        ASSERT_TRUE(TabTexts().contains(Text)) << Text.toStdString();
+        QTest::mouseClick(Bar, Qt::LeftButton, {}, Bar->tabRect(TabTexts().indexOf(Text)).center());
+        CaptureStdout([] { QCoreApplication::processEvents(); }); // the click's rebuild is queued
+    }
+    QString PresetLabel() { return Child<QLabel>("GotosPresetLabel")->text(); }
+
+    // What the unit holds of a preset that an action may change.
+    struct Footprint {
+        int InPosition, OutPosition;
+        size_t Gotos;
+        bool IsPlaying, IsPaused;
+        int Time;
+        bool operator==(const Footprint& O) const {
+            return std::tie(InPosition, OutPosition, Gotos, IsPlaying, IsPaused, Time) ==
+                   std::tie(O.InPosition, O.OutPosition, O.Gotos, O.IsPlaying, O.IsPaused, O.Time);
+        }
+    };
+    Footprint FootprintOf(int PK) {
+        const Tamsel::Preset P = Stored(PK);
+        const Tamsel::PresetState S = State(PK);
+        return {P.InPosition, P.OutPosition, P.Gotos.size(), S.IsPlaying, S.IsPaused, TimeOf(PK)};
+    }
+};
+
+} // namespace
+
+TEST_F(OneSelectedPreset, ActionsActOnTheUnitsSelectionOutsideTheShownTab) {
+    // Preset 1 plays in Main on output 1, preset 14 in tab Zeta on output 2.
+    const std::vector<PresetDef> Presets = {
+        PresetDef(1, "One", {{"", 1}}),
+        PresetDef(14, "Fourteen", {{"Zeta", 1}}).WithCanvases({CanvasDef{{}}, CanvasDef{{Clip90}}})};
+    struct Source {
+        const char* Name;
+        std::function<void()> SelectPreset1;
+    };
+    const Source Sources[] = {
+        {"now-playing table",
+         [&] {
+             auto* NowPlaying = Child<QTableWidget>("PlaybackFrame");
+             ASSERT_EQ(NowPlaying->item(0, 1)->text(), "1");
+             const QPoint At = NowPlaying->visualItemRect(NowPlaying->item(0, 2)).center();
+             CaptureStdout([&] { QTest::mouseClick(NowPlaying->viewport(), Qt::LeftButton, {}, At); });
+         }},
+        {"another client", [&] { Unit->SelectPreset(1); }},
+    };
+    struct Action {
+        const char* Name;
+        std::function<void()> Do;
+        // What it did to preset 1, given preset 1 as it was before.
+        std::function<bool(const Footprint&)> Done;
+    };
+    const Action Actions[] = {
+        {"Set in", [&] { Click("InPointButton"); },
+         [&](const Footprint& Was) { return Stored(1).InPosition == Was.Time; }},
+        {"New goto", [&] { Click("GotosNewButton"); },
+         [&](const Footprint& Was) {
+             const auto Gotos = Stored(1).Gotos;
+             Pump(); // and the Gotos list, which shows preset 1, lists it
+             return Gotos.size() == 1 && Gotos.begin()->second.TimeMS == Was.Time &&
+                    ListedIDs(GotosList()) == std::vector<int>{Gotos.begin()->second.ID};
+         }},
+        {"seek key", [&] { Key(View->PlayHead, Qt::Key_Right); },
+         [&](const Footprint& Was) { return TimeOf(1) == Was.Time - 50; }},
+        {"Goto 10", [&] { Click("Goto10Button"); }, [&](const Footprint&) { return TimeOf(1) == 10000; }},
+        {"End", [&] { Click("EndButton"); }, [&](const Footprint&) { return !State(1).IsPlaying; }},
+        {"Escape", [&] { Key(View, Qt::Key_Escape); }, [&](const Footprint&) { return !State(1).IsPlaying; }},
+        {"keypad Enter", [&] { Key(View, Qt::Key_Enter, Qt::KeypadModifier); },
+         [&](const Footprint&) { return State(1).IsPaused; }},
+    };
+    for (const Source& From : Sources) {
+        for (const Action& A : Actions) {
+            SCOPED_TRACE(std::string(From.Name) + ", " + A.Name);
+            Start(Presets);
+            Unit->Take(1);
+            Unit->Take(14);
+            Advance(1000);
+            Activate();
+            ClickTab("Zeta");
+            ClickRow(14);
+            Pump();
+            ASSERT_EQ(PresetLabel(), "<b>Preset:</b> Fourteen");
+
+            From.SelectPreset1();
+            Pump();
+            ASSERT_TRUE(State(1).IsSelected);
+            EXPECT_EQ(PresetLabel(), "<b>Preset:</b> One");
+            EXPECT_EQ(View->PlayHead->TRT, Clip60MS);
+            EXPECT_EQ(View->PlayHead->TRT - View->PlayHead->HeadPos, TimeOf(1));
+            EXPECT_EQ(RowPKs(), std::vector<int>({14})); // the tab stays
+            EXPECT_TRUE(Table()->selectedItems().isEmpty());
+
+            const Footprint One = FootprintOf(1);
+            const Footprint Fourteen = FootprintOf(14);
+            A.Do();
+            EXPECT_TRUE(A.Done(One));
+            EXPECT_TRUE(FootprintOf(14) == Fourteen);
+        }
+    }
+}
+
+// A click on a row whose selection the unit did not take leaves the table
+// showing the unit's selection, and the next click on that row asks again.
+TEST_F(OneSelectedPreset, AClickTheUnitDidNotTakeCanBeRepeated) {
+    for (const char* Failing : {"SelectPreset", "GetPresetStates"}) {
+        SCOPED_TRACE(Failing);
+        Start({PresetDef(1, "A", {{"", 1}}), PresetDef(2, "B", {{"", 2}}), PresetDef(3, "C", {{"", 3}})});
+        Window->resize(1600, 1000);
+        Activate();
+        ClickRow(1);
+        Pump();
+        ASSERT_EQ(PresetLabel(), "<b>Preset:</b> A");
+
+        TamselSim::FailNextCalls(Failing, 1, Tamsel::TAMSEL_STATUS_NETWORKERROR);
+        ClickRow(3);
+        EXPECT_FALSE(State(3).IsSelected);
+        EXPECT_EQ(Table()->selectedItems(), QList<QTreeWidgetItem*>({Row(1)}));
+        Pump();
+        EXPECT_EQ(PresetLabel(), "<b>Preset:</b> A");
+        EXPECT_EQ(Table()->selectedItems(), QList<QTreeWidgetItem*>({Row(1)}));
+
+        TamselSim::ResetCallCounts();
+        ClickRow(3);
+        EXPECT_EQ(TamselSim::CallCount("SelectPreset"), 1);
+        EXPECT_TRUE(State(3).IsSelected);
+        // Shown at once, before the unit's report.
+        EXPECT_EQ(PresetLabel(), "<b>Preset:</b> C");
+        EXPECT_EQ(Table()->selectedItems(), QList<QTreeWidgetItem*>({Row(3)}));
+    }
+}
+
+// A stopped preset selected elsewhere brings its own clip to the play-head,
+// the head resting at its in position: Set out takes a place on that clip.
+TEST_F(OneSelectedPreset, APresetSelectedElsewhereBringsItsClipToThePlayHead) {
+    Start({PresetDef(1, "A", {{"", 1}}),
+           PresetDef(2, "B", {{"X", 1}}).WithCanvases({CanvasDef{{Clip90}}}).WithTrim(50000, 0)});
+    Table()->setCurrentItem(Row(1));
+    Pump();
+    ASSERT_EQ(View->PlayHead->TRT, Clip60MS);
+    Unit->SelectPreset(2);
+    Pump();
+    EXPECT_TRUE(Table()->selectedItems().isEmpty());
+    EXPECT_EQ(View->PlayHead->TRT, Clip90MS);
+    EXPECT_EQ(View->PlayHead->TRT - View->PlayHead->HeadPos, 50000);
+    Click("OutPointButton");
+    EXPECT_EQ(Stored(2).OutPosition, 50000);
+    EXPECT_EQ(Stored(1).OutPosition, 0);
 }
