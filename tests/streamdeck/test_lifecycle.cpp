@@ -7,13 +7,14 @@
 
 #include <QFile>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
-#include <unistd.h>
+
+#include <cstring>
+#include <string>
 
 namespace {
+
+constexpr uint16_t AddonPort = 9705;
 
 class LifecycleTest : public BridgeTest {
 protected:
@@ -96,15 +97,13 @@ TEST_F(LifecycleTest, AFailedWaitIsLoggedAndEndsTheWorker) {
 // take the add-on's connection if the add-on did not refuse it): the
 // program says so as an error naming the port.
 TEST_F(LifecycleTest, APortTakenByAnotherProgramIsAnError) {
-    const int Squatter = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in At{};
-    At.sin_family = AF_INET;
-    At.sin_port = htons(9705);
-    At.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(Squatter, reinterpret_cast<sockaddr*>(&At), sizeof At), 0);
-    ASSERT_EQ(listen(Squatter, 4), 0);
-    StreamdeckInterface::Init();
-    close(Squatter);
+    // A connection of an earlier test may linger on the port: no one minds.
+    ASSERT_TRUE(LeaveConnectionLingering(AddonPort));
+    {
+        const PortSquatter Squatter(AddonPort);
+        ASSERT_EQ(Squatter.Error(), 0) << std::strerror(Squatter.Error());
+        StreamdeckInterface::Init();
+    }
     const std::string Error =
         LogLine(Errors(), "Cannot listen on port 9705 for the StreamDeck addon: Address already in use");
     EXPECT_EQ(Error.rfind("TamselUI: ERROR: ", 0), 0u) << Errors();
