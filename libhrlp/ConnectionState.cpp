@@ -65,7 +65,8 @@ Connection::State::State(Role Side, const std::string& Host, uint16_t Port)
         std::string Error;
         Listener = Net::ListenLoopback(Port, Error);
         if (!Listener) {
-            Net::LogLine("cannot listen on 127.0.0.1 port " + std::to_string(Port) + ": " + Error);
+            // Not logged: the caller, which picked the port, finds out from the
+            // system and says so once.
             Failed = true;
             return;
         }

@@ -377,7 +377,7 @@ void AssetBrowser::OnFilterChanged(const QString& NewFilter) {
         QListWidgetItem* Row = List->item(I);
         const bool Shown = IsShownBy(Row, NewFilter);
         Row->setHidden(!Shown);
-        std::cout << "Item " << Row->text().toStdString() << (Shown ? "true" : "false") << std::endl;
+        Log::PlainLine(std::cout) << "Item " << Row->text().toStdString() << (Shown ? "true" : "false");
     }
 }
 
@@ -404,9 +404,9 @@ void AssetBrowser::PerformImport() {
             continue;
         IngestNames.insert(NameOf(Row));
         const std::string Source = ItemBytes(Row);
-        std::cout << "Ingesting asset at \"" << Source << "\"." << std::endl;
+        Log::PlainLine(std::cout) << "Ingesting asset at \"" << Source << "\".";
         if (Handle->Session->InstallAsset(Source, WatchPaths.front()) != Tamsel::TAMSEL_STATUS_OK)
-            std::cerr << "Error ingesting asset " << Source << std::endl;
+            Log::PlainLine(std::cerr) << "Error ingesting asset " << Source;
     }
 }
 

@@ -1,5 +1,6 @@
 #include "playheadwidget.h"
 
+#include "core/log.h"
 #include "core/timepositions.h"
 #include "shell/appstyle.h"
 
@@ -58,7 +59,7 @@ void PlayHeadWidget::SetBaseTimes(int NewTRT, int Position) {
 void PlayHeadWidget::SetTrim(int Start, int End) {
     if (TRT <= 0) {
         // A plain line, not a log line: its exact text is part of the program's output.
-        std::cerr << "WARNING: Calling SetTrim() requires setting a TRT first! Returning." << std::endl;
+        Log::PlainLine(std::cerr) << "WARNING: Calling SetTrim() requires setting a TRT first! Returning.";
         return;
     }
     TrimStart = Start < 1 ? 0 : TRT - Start;

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <system_error>
@@ -82,10 +83,15 @@ StreamdeckInterface::StreamdeckInterface() {
         return;
     }
     AddonPresent = true;
-    // Another program on the port would keep the add-on from ever reaching us.
-    if (const int Error = LoopbackBindError(AddonPort))
-        TLOG_ERROR << "Cannot listen on port " << AddonPort << " for the StreamDeck addon: " << ErrorText(Error);
     Connection = std::make_unique<HRLP::Connection>(AddonPort);
+    // Another program on the port would keep the add-on from ever reaching
+    // us. The connection does not say whether it got the port: the system does.
+    if (!ThisProcessListensOnLoopback(AddonPort)) {
+        const int Error = LoopbackBindError(AddonPort);
+        // A port free again by now was taken when the connection listened.
+        TLOG_ERROR << "Cannot listen on port " << AddonPort
+                   << " for the StreamDeck addon: " << ErrorText(Error != 0 ? Error : EADDRINUSE);
+    }
     Connection->SetTaskTimeoutSecs(TaskTimeoutSecs);
     ProcessThread = std::make_unique<std::thread>([this, Interpreter, Script] {
         ProcessRunning = true;

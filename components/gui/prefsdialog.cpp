@@ -136,6 +136,26 @@ void PrefsDialog::AddColorItem(const std::string& Key, const std::string& Label)
     Layout->addWidget(choose, row, 2);
 }
 
+void PrefsDialog::Show(QLineEdit* TextBox, const QString& Text) {
+    TextBox->setText(Text);
+    Shown[TextBox] = TextBox->text(); // as the box holds it (it may cut a long text)
+}
+
+void PrefsDialog::Show(QCheckBox* CheckBox, bool Checked) {
+    CheckBox->setChecked(Checked);
+    Shown[CheckBox] = Checked;
+}
+
+bool PrefsDialog::Edited(const QWidget* Input) const {
+    QVariant now;
+    if (const auto* textBox = qobject_cast<const QLineEdit*>(Input)) {
+        now = textBox->text();
+    } else if (const auto* checkBox = qobject_cast<const QCheckBox*>(Input)) {
+        now = checkBox->checkState() != Qt::Unchecked;
+    }
+    return now.isValid() && now != Shown.value(Input);
+}
+
 void PrefsDialog::LoadFromPrefs() {
     static const char* const where = "PrefsDialog::LoadFromPrefs";
     WithPrefs(where, [this](const py::object& Prefs) {
@@ -145,13 +165,13 @@ void PrefsDialog::LoadFromPrefs() {
             ReportingErrors(where, [&] {
                 const std::string name = Kelvane::Utf8Text(key, "a preference key");
                 QWidget* input = findChild<QWidget*>(QString::fromStdString(name));
+                // Emptied first: an input whose value cannot be shown stays empty.
                 if (auto* textBox = qobject_cast<QLineEdit*>(input)) {
-                    Unshown.insert(textBox);
-                    textBox->setText(QString()); // not clear(), which counts as an edit
-                    textBox->setText(QString::fromStdString(Kelvane::Utf8Text(Prefs[key], "a text preference")));
-                    Unshown.remove(textBox);
+                    Show(textBox, QString());
+                    Show(textBox, QString::fromStdString(Kelvane::Utf8Text(Prefs[key], "a text preference")));
                 } else if (auto* checkBox = qobject_cast<QCheckBox*>(input)) {
-                    checkBox->setChecked(py::object(Prefs[key]).ptr() == Py_True);
+                    Show(checkBox, false);
+                    Show(checkBox, static_cast<bool>(py::bool_(py::object(Prefs[key]))));
                 }
             });
         }
@@ -163,14 +183,20 @@ void PrefsDialog::SavePrefs() {
         // Only keys the object already has are assigned, so its size stays
         // the same while it is being iterated.
         ForEachKey(Prefs, [&](const py::object& Key, const std::string& Name) {
+            // A row the operator did not edit keeps the object's value: its
+            // type, and what the input could not hold or show.
             QWidget* input = findChild<QWidget*>(QString::fromStdString(Name));
+            if (input == nullptr || !Edited(input)) {
+                return;
+            }
             if (auto* textBox = qobject_cast<QLineEdit*>(input)) {
-                // What the box could not show stays, until the operator types over it.
-                if (!Unshown.contains(textBox) || textBox->isModified()) {
-                    Prefs[Key] = py::str(textBox->text().toUtf8().constData());
-                }
+                const QByteArray text = textBox->text().toUtf8();
+                Prefs[Key] = py::str(text.constData(), static_cast<size_t>(text.size()));
+                Shown[textBox] = textBox->text();
             } else if (auto* checkBox = qobject_cast<QCheckBox*>(input)) {
-                Prefs[Key] = py::bool_(checkBox->checkState() != Qt::Unchecked);
+                const bool checked = checkBox->checkState() != Qt::Unchecked;
+                Prefs[Key] = py::bool_(checked);
+                Shown[checkBox] = checked;
             }
         });
         Prefs.attr("Save")();
@@ -191,10 +217,8 @@ void PrefsDialog::OnColorChooserWanted(QLineEdit* TextBox) {
     }
     chooser->show();
     chooser->open();
-    connect(chooser, &QColorDialog::colorSelected, TextBox, [TextBox](const QColor& Chosen) {
-        TextBox->setText(Chosen.name());
-        TextBox->setModified(true); // the operator's edit, as typing is
-    });
+    connect(chooser, &QColorDialog::colorSelected, TextBox,
+            [TextBox](const QColor& Chosen) { TextBox->setText(Chosen.name()); });
 }
 
 void PrefsDialog::closeEvent(QCloseEvent* event) {

@@ -3,12 +3,14 @@
 // the add-on's preferences object, "Reset" to reload them, "Save" to write
 // them back. Lives on the module's GUI thread, which makes it once, hidden.
 
-#include <QSet>
+#include <QHash>
+#include <QVariant>
 #include <QWidget>
 
 #include <cstdint>
 #include <string>
 
+class QCheckBox;
 class QCloseEvent;
 class QGridLayout;
 class QLineEdit;
@@ -28,9 +30,10 @@ public Q_SLOTS:
     void OnColorChooserWanted(QLineEdit* TextBox);
     // Both take the interpreter lock. A Python error is printed with its
     // traceback and ends the call, except that loading only skips the key
-    // that failed. A text box whose value loading cannot show (no str, or
-    // one UTF-8 cannot encode) is left empty, and saving leaves that value as
-    // it is unless the operator has edited the box since.
+    // that failed. A check box shows the truth of its value; a text box whose
+    // value loading cannot show (no str, or one UTF-8 cannot encode) is left
+    // empty. Saving writes only the rows the operator has edited since they
+    // were loaded (or saved): the others keep the object's values as they are.
     void LoadFromPrefs();
     void SavePrefs();
 
@@ -42,9 +45,15 @@ private:
     // Takes the next row for Input, names Input after the key, makes the
     // row's label and puts both in the grid; returns the row.
     int BeginRow(QWidget* Input, const std::string& Key, const std::string& Label);
+    // Puts a value into an input and notes what the input then shows.
+    void Show(QLineEdit* TextBox, const QString& Text);
+    void Show(QCheckBox* CheckBox, bool Checked);
+    // Whether the operator changed what Input showed when it was last loaded
+    // or saved.
+    bool Edited(const QWidget* Input) const;
 
     QGridLayout* Layout;
     uint16_t NextRow = 0;
-    // Text boxes whose value the last load could not show.
-    QSet<const QLineEdit*> Unshown;
+    // What each input showed when it was last loaded or saved.
+    QHash<const QWidget*, QVariant> Shown;
 };

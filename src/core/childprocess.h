@@ -35,7 +35,8 @@ public:
 
     // Starts Program (a path, not looked up in PATH) with Arguments after it.
     // 0 on success, otherwise the errno value of the failure; ECANCELED once
-    // End was called, EBUSY when a child was started already.
+    // End was called, EBUSY when a child was started already, EINTR when the
+    // child died (was killed) before it could run Program.
     int Start(const std::string& Program, const std::vector<std::string>& Arguments);
     // The child's pid (also its process group); 0 before a successful Start.
     pid_t Pid() const;

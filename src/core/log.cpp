@@ -17,16 +17,16 @@ static const char* Prefix(Level L) {
     return "TamselUI: ERROR: ";
 }
 
-Line::Line(Level L, const char* File, const char* Function, int LineNumber)
-    : Out(L == Level::Debug ? std::cout : std::cerr) {
-    Text << Prefix(L) << File << ' ' << Function << ':' << LineNumber << ": ";
-}
-
-Line::~Line() {
+PlainLine::~PlainLine() {
     Text << '\n';
     static std::mutex Writing;
     const std::lock_guard<std::mutex> Lock(Writing);
     Out << Text.str() << std::flush;
+}
+
+Line::Line(Level L, const char* File, const char* Function, int LineNumber)
+    : PlainLine(L == Level::Debug ? std::cout : std::cerr) {
+    *this << Prefix(L) << File << ' ' << Function << ':' << LineNumber << ": ";
 }
 
 } // namespace Log

@@ -6,6 +6,11 @@
 // (the Stream Deck bridge's and the GUI thread's) never cut into each other.
 //
 //   TLOG_DEBUG << "Connected to " << Host;
+//
+// The few lines the program writes plain, without the prefix, go through the
+// same writer:
+//
+//   Log::PlainLine(std::cerr) << "No preset " << PK << " in Items";
 
 #include <ostream>
 #include <sstream>
@@ -14,14 +19,16 @@ namespace Log {
 
 enum class Level { Debug, Warning, Error };
 
-class Line {
+// Text gathered whole and written to Out with its newline in one go, under the
+// lock every line of the program takes, then flushed.
+class PlainLine {
 public:
-    Line(Level L, const char* File, const char* Function, int LineNumber);
-    ~Line();
-    Line(const Line&) = delete;
-    Line& operator=(const Line&) = delete;
+    explicit PlainLine(std::ostream& Out) : Out(Out) {}
+    ~PlainLine();
+    PlainLine(const PlainLine&) = delete;
+    PlainLine& operator=(const PlainLine&) = delete;
 
-    template <typename T> Line& operator<<(const T& Value) {
+    template <typename T> PlainLine& operator<<(const T& Value) {
         Text << Value;
         return *this;
     }
@@ -29,6 +36,13 @@ public:
 private:
     std::ostream& Out;
     std::ostringstream Text;
+};
+
+// A log line: a plain line that begins with the level's prefix and where it
+// was written.
+class Line : public PlainLine {
+public:
+    Line(Level L, const char* File, const char* Function, int LineNumber);
 };
 
 } // namespace Log

@@ -2,6 +2,8 @@
 // the program's are registered in resources.cpp.
 #include "shell/appstyle.h"
 
+#include "core/log.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QFont>
@@ -48,7 +50,7 @@ bool ApplyStyleSheet(QApplication& App, const QString& ResourcePath) {
     QFile Sheet(ResourcePath);
     if (!Sheet.exists() || !Sheet.open(QFile::ReadOnly | QFile::Text)) {
         // A plain line, not a log line: its exact text is part of the program's output.
-        std::cout << "Error opening dark style sheet" << std::endl;
+        Log::PlainLine(std::cout) << "Error opening dark style sheet";
         return false;
     }
     QTextStream Stream(&Sheet);

@@ -237,12 +237,12 @@ void TamselView::OnAssetDeleteClicked() {
     std::vector<std::string> Paths;
     for (const QTreeWidgetItem* Row : AssetsView->selectedItems()) {
         const std::string Path = Row->data(0, FullPathRole).toByteArray().toStdString();
-        std::cout << "Marking asset \"" << Path << "\" for deletion" << std::endl;
+        Log::PlainLine(std::cout) << "Marking asset \"" << Path << "\" for deletion";
         Paths.insert(Paths.begin(), Path);
     }
     for (const std::string& Path : Paths)
         if (Handle.Session->DeleteAsset(Path) != Tamsel::TAMSEL_STATUS_OK)
-            std::cerr << "Warning: Failed to delete asset \"" << Path << "\"!" << std::endl;
+            Log::PlainLine(std::cerr) << "Warning: Failed to delete asset \"" << Path << "\"!";
 }
 
 void TamselView::OnAssetToggleClicked() {

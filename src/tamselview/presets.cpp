@@ -491,7 +491,7 @@ void TamselView::RebuildTabOrderings() {
         const auto Found = ByPK.find(PK);
         if (Found == ByPK.end()) {
             // A plain line, not a log line: its exact text is part of the program's output.
-            std::cerr << "No preset " << PK << " in Items" << std::endl;
+            Log::PlainLine(std::cerr) << "No preset " << PK << " in Items";
             continue;
         }
         Tamsel::Preset& P = *Found->second;
@@ -573,7 +573,7 @@ void TamselView::OnCreatorDone() {
                    : Handle.Session->CreatePreset(*N);
     if (Result != 0) {
         // A plain line, not a log line: its exact text is part of the program's output.
-        std::cerr << "Failed to create preset with Name " << N->Name << std::endl;
+        Log::PlainLine(std::cerr) << "Failed to create preset with Name " << N->Name;
         // The unit did not take it: the work goes back to the operator, and
         // the edit it continues keeps its snapshot.
         std::unique_ptr<Tamsel::Preset> Opened = std::move(OpenedInBuilder);

@@ -16,7 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
-#include <sstream>
+#include <vector>
 
 QString ToolTipAsShown(const QString& ToolTip) {
     if (!Qt::mightBeRichText(ToolTip))
@@ -51,12 +51,42 @@ void WithContextMenu(const std::function<void()>& Open, const std::function<void
     EXPECT_TRUE(Seen);
 }
 
+namespace {
+
+// What a stream is given, one piece per write.
+class PieceBuffer : public std::streambuf {
+public:
+    std::vector<std::string> Pieces;
+
+protected:
+    std::streamsize xsputn(const char* Data, std::streamsize Size) override {
+        if (Size > 0)
+            Pieces.emplace_back(Data, static_cast<size_t>(Size));
+        return Size;
+    }
+    int_type overflow(int_type C) override {
+        if (traits_type::eq_int_type(C, traits_type::eof()))
+            return traits_type::not_eof(C);
+        const char Char = traits_type::to_char_type(C);
+        xsputn(&Char, 1);
+        return C;
+    }
+};
+
+} // namespace
+
 static std::string CaptureStream(std::ostream& Stream, const std::function<void()>& Action) {
-    std::ostringstream Buffer;
-    std::streambuf* Old = Stream.rdbuf(Buffer.rdbuf());
+    PieceBuffer Buffer;
+    std::streambuf* Old = Stream.rdbuf(&Buffer);
     Action();
     Stream.rdbuf(Old);
-    return Buffer.str();
+    std::string Text;
+    for (const std::string& Piece : Buffer.Pieces) {
+        EXPECT_EQ(Piece.back(), '\n') << "written in pieces, so another thread's line could cut into it: \"" << Piece
+                                      << '"';
+        Text += Piece;
+    }
+    return Text;
 }
 
 std::string CaptureStdout(const std::function<void()>& Action) {

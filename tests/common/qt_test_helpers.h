@@ -36,7 +36,8 @@ private:
     std::unique_ptr<QPalette> Before;
 };
 
-// What Action writes to standard output or standard error.
+// What Action writes to standard output or standard error. Each write must end
+// a line: a line written in pieces fails the test.
 std::string CaptureStdout(const std::function<void()>& Action);
 std::string CaptureStderr(const std::function<void()>& Action);
 

@@ -314,23 +314,68 @@ TEST_F(KelvaneTest, ObjectWithoutPreferencesGivesOnlyTheButtonRow) {
     EXPECT_TRUE(Check("p.saves == [{}]"));
 }
 
-TEST_F(KelvaneTest, SaveWritesWhatTheInputsHoldAndFlagOneShowsUnchecked) {
+TEST_F(KelvaneTest, SaveWritesWhatTheInputsHoldAndAFlagShowsItsTruth) {
     InitWith(StandardPrefs);
-    // Reset reads the object's current values, not its defaults; only True checks a box.
+    // Reset reads the object's current values, not its defaults; a flag of 1 is on.
     Exec("p.values['ShowTimeCodes'] = 1\np.values['TamselIP'] = 'from the add-on'");
     OnGui([&] {
         Button("Reset")->click();
-        EXPECT_FALSE(Input<QCheckBox>("ShowTimeCodes")->isChecked());
+        EXPECT_TRUE(Input<QCheckBox>("ShowTimeCodes")->isChecked());
         EXPECT_EQ(Input<QLineEdit>("TamselIP")->text(), "from the add-on");
         Input<QLineEdit>("HashText")->setText("1234");
         Input<QCheckBox>("ShowNumberTags")->setChecked(true);
         Button("Save")->click();
     });
-    // Types follow the inputs; values without a row stay as they were.
-    EXPECT_TRUE(Check("p.values == {'ShowTimeCodes': False, 'TamselIP': 'from the add-on', 'IdleKeyText': '#FF8800',"
+    // Types follow the edited inputs; values without a row, or of rows not
+    // edited, stay as they were.
+    EXPECT_TRUE(Check("p.values == {'ShowTimeCodes': 1, 'TamselIP': 'from the add-on', 'IdleKeyText': '#FF8800',"
                       " 'Count': 3, 'Missing': None, 'Zoë & co': 'x', 'ShowNumberTags': True, 'HashText': '1234'}"));
-    EXPECT_TRUE(Check("type(p.values['ShowTimeCodes']) is bool and type(p.values['ShowNumberTags']) is bool"));
+    EXPECT_TRUE(Check("type(p.values['ShowTimeCodes']) is int and type(p.values['ShowNumberTags']) is bool"));
     EXPECT_TRUE(Check("p.saves == [p.values]"));
+}
+
+// Only the rows the operator edited are written: every other value goes back
+// as the object holds it (the same object), whatever its input could show of
+// it, and an edit is written once.
+TEST_F(KelvaneTest, SaveKeepsWhatNobodyEditedAsTheObjectHoldsIt) {
+    InitWith(R"(Prefs({"ShowTimeCodes": True, "ShowNumberTags": False, "TamselIP": "", "HashText": "", "Other": ""},
+                      {"TamselIP": "", "HashText": "", "Other": ""}))");
+    Exec("class Text(str): pass\n"
+         "held = {'ShowTimeCodes': 1, 'ShowNumberTags': 0, 'TamselIP': 'ab\\x00cd', 'HashText': 'x' * 40000,"
+         " 'Other': Text('sub')}\n"
+         "p.values.update(held)");
+    OnGui([&] {
+        Button("Reset")->click();
+        EXPECT_TRUE(Input<QCheckBox>("ShowTimeCodes")->isChecked());
+        EXPECT_FALSE(Input<QCheckBox>("ShowNumberTags")->isChecked());
+        EXPECT_EQ(Input<QLineEdit>("TamselIP")->text(), QString::fromUtf8("ab\0cd", 5));
+        EXPECT_EQ(Input<QLineEdit>("HashText")->text().size(), 32767); // as much as a text box holds
+        // Changed and changed back is no edit.
+        Input<QCheckBox>("ShowNumberTags")->click();
+        Input<QCheckBox>("ShowNumberTags")->click();
+        Button("Save")->click();
+    });
+    for (const std::string key : {"ShowTimeCodes", "ShowNumberTags", "TamselIP", "HashText", "Other"}) {
+        EXPECT_TRUE(Check("p.values['" + key + "'] is held['" + key + "']")) << key;
+    }
+    EXPECT_TRUE(Check("p.saves == [p.values]"));
+
+    OnGui([&] {
+        Input<QCheckBox>("ShowTimeCodes")->click();
+        QTest::keyClick(Input<QLineEdit>("TamselIP"), Qt::Key_End);
+        QTest::keyClicks(Input<QLineEdit>("TamselIP"), "e");
+        QTest::keyClicks(Input<QLineEdit>("Other"), "!");
+        Button("Save")->click();
+    });
+    EXPECT_TRUE(Check("p.values['ShowTimeCodes'] is False and p.values['TamselIP'] == 'ab\\x00cde'"
+                      " and type(p.values['Other']) is str and p.values['Other'] == 'sub!'"));
+    EXPECT_TRUE(
+        Check("p.values['ShowNumberTags'] is held['ShowNumberTags'] and p.values['HashText'] is held['HashText']"));
+
+    // Saved, the edits are no longer pending: the add-on's later changes stay.
+    Exec("p.values.update(ShowTimeCodes=True, Other='from the add-on')");
+    OnGui([&] { Button("Save")->click(); });
+    EXPECT_TRUE(Check("p.values['ShowTimeCodes'] is True and p.values['Other'] == 'from the add-on'"));
 }
 
 TEST_F(KelvaneTest, ChooserWritesTheConfirmedColourIntoItsRowOnly) {
@@ -525,9 +570,10 @@ TEST_F(KelvaneTest, PythonErrorsOnTheGuiThreadArePrintedAndTheWindowGoesOn) {
     };
     const std::vector<Case> cases = {
         // Assignments stop at the failing key; Save is not called.
-        {"p.refused = {'IdleKeyText'}", "Save", "ValueError: refused IdleKeyText",
-         "p.values['TamselIP'] == 'typed' and p.values['HashText'] == '#abc' and p.saves == []", nullptr,
-         "p.refused = set()"},
+        {"p.refused = {'TamselIP'}", "Save", "ValueError: refused TamselIP",
+         "p.values['ShowTimeCodes'] is False and p.values['TamselIP'] == '10.0.0.7' and p.values['HashText'] == '#abc'"
+         " and p.saves == []",
+         nullptr, "p.refused = set()"},
         {"p.Save = lambda: 1 / 0", "Save", "ZeroDivisionError: division by zero",
          "p.values['HashText'] == 'typed' and p.saves == []", nullptr, "del p.Save"},
         {"SavedSave = Prefs.Save\ndel Prefs.Save", "Save", "AttributeError: 'Prefs' object has no attribute 'Save'",

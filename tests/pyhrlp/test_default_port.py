@@ -1,11 +1,26 @@
 """Connections made without a port use 5953 (ctest runs this file alone on that port)."""
+import fcntl
+import os
 import socket
+
+import pytest
 
 import _libhrlp
 import libhrlp
 from conftest import wait_until
 
 DEFAULT_PORT = 5953
+
+
+@pytest.fixture(autouse=True, scope="module")
+def the_port_to_ourselves():
+    """ctest's resource lock covers one run only: runs of other builds on this machine wait here."""
+    lock = os.open("/tmp/tamsel-hrlp-port-5953.lock", os.O_RDONLY | os.O_CREAT | os.O_CLOEXEC, 0o644)
+    try:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        yield
+    finally:
+        os.close(lock)
 
 
 def test_without_a_port_both_sides_use_5953():

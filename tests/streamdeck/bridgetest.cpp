@@ -9,9 +9,13 @@
 #include <QFile>
 #include <QJsonDocument>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -200,6 +204,80 @@ QTabWidget* BridgeTest::Tabs() const {
 
 std::string BridgeTest::SdFolder() {
     return QCoreApplication::applicationDirPath().toStdString() + "/sd";
+}
+
+namespace {
+
+sockaddr_in Loopback(uint16_t Port) {
+    sockaddr_in Address{};
+    Address.sin_family = AF_INET;
+    Address.sin_port = htons(Port);
+    Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return Address;
+}
+
+int ListenOnLoopback(uint16_t Port) {
+    const int Fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int On = 1;
+    const sockaddr_in At = Loopback(Port);
+    if (Fd < 0 || setsockopt(Fd, SOL_SOCKET, SO_REUSEADDR, &On, sizeof On) != 0 ||
+        bind(Fd, reinterpret_cast<const sockaddr*>(&At), sizeof At) != 0 || listen(Fd, 4) != 0) {
+        const int Error = errno;
+        if (Fd >= 0)
+            close(Fd);
+        errno = Error;
+        return -1;
+    }
+    return Fd;
+}
+
+} // namespace
+
+PortSquatter::PortSquatter(uint16_t Port) {
+    int Report[2];
+    if (pipe2(Report, O_CLOEXEC) != 0) {
+        Failure = errno;
+        return;
+    }
+    Pid = fork();
+    if (Pid == 0) {
+        // Only calls that are safe after a fork here: this process has threads.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        const int Error = ListenOnLoopback(Port) < 0 ? errno : 0;
+        if (write(Report[1], &Error, sizeof Error) != static_cast<ssize_t>(sizeof Error) || Error != 0)
+            _exit(1);
+        for (;;)
+            pause();
+    }
+    close(Report[1]);
+    if (Pid < 0 || read(Report[0], &Failure, sizeof Failure) != static_cast<ssize_t>(sizeof Failure))
+        Failure = Pid < 0 ? errno : ECHILD;
+    close(Report[0]);
+}
+
+PortSquatter::~PortSquatter() {
+    if (Pid > 0) {
+        kill(Pid, SIGKILL);
+        waitpid(Pid, nullptr, 0);
+    }
+}
+
+bool LeaveConnectionLingering(uint16_t Port) {
+    const int Listener = ListenOnLoopback(Port);
+    const int Client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const sockaddr_in At = Loopback(Port);
+    bool Lingering = false;
+    if (Listener >= 0 && Client >= 0 && connect(Client, reinterpret_cast<const sockaddr*>(&At), sizeof At) == 0) {
+        // Our side closes first, so it is ours that waits out TIME-WAIT on Port.
+        const int Accepted = accept4(Listener, nullptr, nullptr, SOCK_CLOEXEC);
+        close(Accepted);
+        char Byte;
+        Lingering = Accepted >= 0 && read(Client, &Byte, 1) == 0;
+    }
+    for (int Fd : {Client, Listener})
+        if (Fd >= 0)
+            close(Fd);
+    return Lingering;
 }
 
 std::string LogLine(const std::string& Output, const std::string& Message) {

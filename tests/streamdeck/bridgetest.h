@@ -16,6 +16,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -91,6 +92,28 @@ protected:
     std::unique_ptr<ProgramShell> Shell;
     QMetaObject::Connection QuitHandler;
 };
+
+// Another program listening on a loopback port, as programs do: with
+// SO_REUSEADDR, so connections of earlier tests lingering there in TIME-WAIT
+// do not keep it out. It goes with this object.
+class PortSquatter {
+public:
+    explicit PortSquatter(uint16_t Port);
+    ~PortSquatter();
+    PortSquatter(const PortSquatter&) = delete;
+    PortSquatter& operator=(const PortSquatter&) = delete;
+
+    // 0 once it listens, else the errno value of its failure.
+    int Error() const { return Failure; }
+
+private:
+    pid_t Pid = -1;
+    int Failure = 0;
+};
+
+// Leaves a connection of ours on 127.0.0.1 at Port in TIME-WAIT, as an earlier
+// test's add-on connection does; true once it is there.
+bool LeaveConnectionLingering(uint16_t Port);
 
 // The whole log line the program writes for Message, or "" when none.
 std::string LogLine(const std::string& Output, const std::string& Message);

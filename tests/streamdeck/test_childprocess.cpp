@@ -6,22 +6,29 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -211,6 +218,171 @@ TEST_F(ChildProcessTest, EndingReachesAChildThatLeftItsGroup) {
         kill(Child.Pid(), SIGKILL); // lets the test end
     EXPECT_TRUE(Ended);
     EXPECT_EQ(WTERMSIG(Child.Wait().Status), SIGTERM);
+}
+
+namespace {
+
+// A system call a sandbox filters, and what the filter answers it with.
+struct Filtered {
+    long Syscall;
+    uint32_t Action; // SECCOMP_RET_...
+};
+
+// Runs Body in a process of its own, in a sandbox answering the Filtered
+// calls as listed (inherited by every child it starts), and returns what Body
+// returned. "no sandbox: ..." when the filter cannot be installed here.
+std::string InSandbox(const std::vector<Filtered>& Filters, const std::function<std::string()>& Body) {
+    int Pipe[2];
+    if (pipe(Pipe) != 0)
+        return "no pipe";
+    const pid_t Sandboxed = fork();
+    if (Sandboxed < 0)
+        return "no fork";
+    if (Sandboxed == 0) {
+        close(Pipe[0]);
+#if defined(__x86_64__)
+        constexpr uint32_t Arch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+        constexpr uint32_t Arch = AUDIT_ARCH_AARCH64;
+#endif
+        std::vector<sock_filter> Program = {
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, Arch, 1, 0),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        };
+        for (const Filtered& F : Filters) {
+            Program.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(F.Syscall), 0, 1));
+            Program.push_back(BPF_STMT(BPF_RET | BPF_K, F.Action));
+        }
+        Program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+        const sock_fprog Filter{static_cast<unsigned short>(Program.size()), Program.data()};
+        std::string Result;
+        if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &Filter) != 0)
+            Result = std::string("no sandbox: ") + std::strerror(errno);
+        else
+            Result = Body();
+        const bool Sent = write(Pipe[1], Result.data(), Result.size()) == static_cast<ssize_t>(Result.size());
+        _exit(Sent ? 0 : 1);
+    }
+    close(Pipe[1]);
+    std::string Result;
+    char Buffer[256];
+    for (ssize_t Got; (Got = read(Pipe[0], Buffer, sizeof Buffer)) != 0;)
+        if (Got > 0)
+            Result.append(Buffer, static_cast<size_t>(Got));
+        else if (errno != EINTR)
+            break;
+    close(Pipe[0]);
+    int Status = 0;
+    waitpid(Sandboxed, &Status, 0);
+    if (!WIFEXITED(Status) || WEXITSTATUS(Status) != 0)
+        Result += " (the sandboxed process ended badly: status " + std::to_string(Status) + ")";
+    return Result;
+}
+
+std::string ErrorText(int Error) {
+    return Error == 0 ? "started" : std::strerror(Error);
+}
+
+} // namespace
+
+// Kernels before 5.9 have no close_range, and sandboxes may filter it: the
+// child closes our descriptors another way, from the kernel's list of them or,
+// without that list, one by one.
+TEST_F(ChildProcessTest, WithoutCloseRangeTheChildStillInheritsNoDescriptorOfOurs) {
+    const struct {
+        const char* Name;
+        std::vector<Filtered> Filters;
+    } Cases[] = {
+        {"close_range missing", {{SYS_close_range, SECCOMP_RET_ERRNO | ENOSYS}}},
+        {"close_range refused", {{SYS_close_range, SECCOMP_RET_ERRNO | EPERM}}},
+        {"no descriptor list either",
+         {{SYS_close_range, SECCOMP_RET_ERRNO | ENOSYS}, {SYS_getdents64, SECCOMP_RET_ERRNO | ENOSYS}}},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const fs::path Report = Scratch / C.Name;
+        const std::string Result = InSandbox(C.Filters, [&] {
+            // Inheritable descriptors a careless parent leaves: a file and a pipe.
+            const int File = open((Scratch / "ours").c_str(), O_WRONLY | O_CREAT, 0600);
+            int Pipe[2];
+            if (File < 0 || pipe(Pipe) != 0 || dup2(File, 50) != 50 || dup2(Pipe[1], 51) != 51)
+                return std::string("no descriptors");
+            ChildProcess Child;
+            const int Error =
+                Child.Start("/bin/sh", {"-c",
+                                        "readlink /proc/$$/fd/0 > \"$0.tmp\"\n"
+                                        "for fd in 50 51; do if [ -e /proc/$$/fd/$fd ]; then echo \"open $fd\" >> "
+                                        "\"$0.tmp\"; fi; done\n"
+                                        "mv \"$0.tmp\" \"$0\"\n",
+                                        Report.string()});
+            if (Error == 0)
+                Child.Wait();
+            return ErrorText(Error);
+        });
+        if (Result.rfind("no sandbox", 0) == 0)
+            GTEST_SKIP() << Result;
+        EXPECT_EQ(Result, "started");
+        EXPECT_EQ(ReadFile(Report), "/dev/null\n");
+    }
+}
+
+// A child that dies before its exec (here a sandbox kills it there) closes
+// the report pipe without a word, as an exec does: it is not started.
+TEST_F(ChildProcessTest, AChildThatDiesBeforeItsExecIsNotStarted) {
+    const std::string Result = InSandbox({{SYS_execve, SECCOMP_RET_KILL_PROCESS}}, [] {
+        ChildProcess Child;
+        const int Error = Child.Start("/bin/true", {});
+        const bool NoChildLeft = waitpid(-1, nullptr, WNOHANG) < 0 && errno == ECHILD;
+        return ErrorText(Error) + ", pid " + std::to_string(Child.Pid()) + (NoChildLeft ? ", reaped" : ", left");
+    });
+    if (Result.rfind("no sandbox", 0) == 0)
+        GTEST_SKIP() << Result;
+    EXPECT_EQ(Result, ErrorText(EINTR) + ", pid 0, reaped");
+}
+
+namespace {
+pid_t SignalledStarter = 0;
+int HandlerRanInAChild = -1;
+void NoteWhereItRuns(int) {
+    if (getpid() != SignalledStarter) [[maybe_unused]]
+        ssize_t Written = write(HandlerRanInAChild, "!", 1);
+}
+} // namespace
+
+// Signals keep coming while children are started: none reaches a handler of
+// ours in a child before that child has its own dispositions.
+TEST_F(ChildProcessTest, OurSignalHandlersNeverRunInAChild) {
+    int Marks[2];
+    ASSERT_EQ(pipe2(Marks, O_CLOEXEC), 0);
+    const std::string Result = InSandbox({}, [&] {
+        setpgid(0, 0); // the signals below go to this group: this process and the children it starts
+        SignalledStarter = getpid();
+        HandlerRanInAChild = Marks[1];
+        struct sigaction Handler {};
+        Handler.sa_handler = NoteWhereItRuns;
+        Handler.sa_flags = SA_RESTART;
+        sigaction(SIGUSR1, &Handler, nullptr);
+        std::atomic<bool> Stop{false};
+        std::thread Sender([&] {
+            while (!Stop)
+                kill(0, SIGUSR1);
+        });
+        for (int Round = 0; Round < 200; ++Round) {
+            ChildProcess Child;
+            if (Child.Start("/bin/true", {}) == 0)
+                Child.Wait();
+        }
+        Stop = true;
+        Sender.join();
+        return std::string("done");
+    });
+    close(Marks[1]);
+    EXPECT_EQ(Result, "done");
+    char Mark;
+    EXPECT_EQ(read(Marks[0], &Mark, 1), 0) << "a handler of ours ran in a child";
+    close(Marks[0]);
 }
 
 TEST_F(ChildProcessTest, EndedBeforeStartingItNeverStarts) {

@@ -8,12 +8,22 @@
 #include <QFile>
 
 #include <arpa/inet.h>
+#include <dlfcn.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
 namespace {
+
+constexpr uint16_t AddonPort = 9705;
 
 class LifecycleTest : public BridgeTest {
 protected:
@@ -92,21 +102,65 @@ TEST_F(LifecycleTest, AFailedWaitIsLoggedAndEndsTheWorker) {
     EXPECT_EQ(Warning.rfind("TamselUI: WARNING: ", 0), 0u) << Errors();
 }
 
+// The one line the program writes when it cannot listen on the add-on's port:
+// an error naming the port and why, and nothing else about the port.
+void ExpectOneErrorForThePort(const std::string& Errors) {
+    std::istringstream Lines(Errors);
+    std::vector<std::string> AboutThePort;
+    for (std::string Line; std::getline(Lines, Line);)
+        if (Line.find("9705") != std::string::npos)
+            AboutThePort.push_back(Line);
+    ASSERT_EQ(AboutThePort.size(), 1u) << Errors;
+    EXPECT_EQ(AboutThePort[0].rfind("TamselUI: ERROR: ", 0), 0u) << Errors;
+    EXPECT_EQ(LogLine(Errors, "Cannot listen on port 9705 for the StreamDeck addon: Address already in use"),
+              AboutThePort[0]);
+}
+
 // A program already on the add-on's port (of another user, it would also
 // take the add-on's connection if the add-on did not refuse it): the
 // program says so as an error naming the port.
 TEST_F(LifecycleTest, APortTakenByAnotherProgramIsAnError) {
-    const int Squatter = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in At{};
-    At.sin_family = AF_INET;
-    At.sin_port = htons(9705);
-    At.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(Squatter, reinterpret_cast<sockaddr*>(&At), sizeof At), 0);
-    ASSERT_EQ(listen(Squatter, 4), 0);
+    // A connection of an earlier test may linger on the port: no one minds.
+    ASSERT_TRUE(LeaveConnectionLingering(AddonPort));
+    {
+        const PortSquatter Squatter(AddonPort);
+        ASSERT_EQ(Squatter.Error(), 0) << std::strerror(Squatter.Error());
+        StreamdeckInterface::Init();
+    }
+    ExpectOneErrorForThePort(Errors());
+    StreamdeckInterface::Instance.reset();
+}
+
+namespace {
+std::atomic<bool> TakePortAtListen{false};
+std::unique_ptr<PortSquatter> LateSquatter;
+
+bool BoundToAddonPort(int Fd) {
+    sockaddr_in Address{};
+    socklen_t Size = sizeof Address;
+    return getsockname(Fd, reinterpret_cast<sockaddr*>(&Address), &Size) == 0 && Address.sin_family == AF_INET &&
+           ntohs(Address.sin_port) == AddonPort;
+}
+} // namespace
+
+// Every listen of this test program, the messaging library's among them,
+// comes here first, so a test can have another program take the port just
+// after the library bound it and before it listens.
+extern "C" int listen(int Fd, int Backlog) noexcept {
+    static const auto Real = reinterpret_cast<int (*)(int, int)>(dlsym(RTLD_NEXT, "listen"));
+    if (BoundToAddonPort(Fd) && TakePortAtListen.exchange(false))
+        LateSquatter = std::make_unique<PortSquatter>(AddonPort);
+    return Real(Fd, Backlog);
+}
+
+// The port is taken at the last moment, when it would have been free for any
+// check made before: the program says so all the same, once.
+TEST_F(LifecycleTest, APortTakenAsTheConnectionListensIsAnError) {
+    TakePortAtListen = true;
     StreamdeckInterface::Init();
-    close(Squatter);
-    const std::string Error =
-        LogLine(Errors(), "Cannot listen on port 9705 for the StreamDeck addon: Address already in use");
-    EXPECT_EQ(Error.rfind("TamselUI: ERROR: ", 0), 0u) << Errors();
+    ASSERT_TRUE(LateSquatter);
+    EXPECT_EQ(LateSquatter->Error(), 0) << std::strerror(LateSquatter->Error());
+    LateSquatter.reset();
+    ExpectOneErrorForThePort(Errors());
     StreamdeckInterface::Instance.reset();
 }
