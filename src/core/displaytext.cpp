@@ -1,6 +1,7 @@
 #include "core/displaytext.h"
 
 #include <QByteArray>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -25,6 +26,12 @@ QString InRichText(const QString& Plain) {
 QString InMnemonicText(const QString& Plain) {
     QString Escaped = Plain;
     return Escaped.replace('&', "&&");
+}
+
+QString OneLine(const QString& Plain) {
+    static const QRegularExpression LineBreaks(QStringLiteral("[\\n\\r\\v\\f\\x{0085}\\x{2028}\\x{2029}]+"));
+    QString Line = Plain;
+    return Line.replace(LineBreaks, QStringLiteral(" "));
 }
 
 QString AsToolTip(const QString& Plain) {

@@ -37,3 +37,20 @@ TEST(DisplayText, EscapedTextsShowAsGiven) {
     EXPECT_EQ(DisplayText::InMnemonicText("R&D & Co"), "R&&D && Co");
     EXPECT_EQ(DisplayText::InMnemonicText("Main"), "Main");
 }
+
+TEST(DisplayText, OneLineShowsEachRunOfLineBreaksAsOneBlank) {
+    struct Case {
+        QString Plain;
+        QString Line;
+    };
+    for (const Case& C : {
+             Case{"Stage\nLeft", "Stage Left"},
+             Case{"Stage\r\nLeft\n\n", "Stage Left "},
+             Case{QString("a") + QChar(0x2028) + "b" + QChar(0x2029) + "c" + QChar(0x85) + "d", "a b c d"},
+             Case{"a\vb\fc\rd", "a b c d"},
+             Case{"tab\tstays", "tab\tstays"},
+             Case{"one line", "one line"},
+             Case{"", ""},
+         })
+        EXPECT_EQ(DisplayText::OneLine(C.Plain), C.Line) << C.Plain.toStdString();
+}

@@ -46,6 +46,10 @@ TEST(UnitTexts, ItemTextAndToolTip) {
     // A nickname in Latin-1 (not valid UTF-8) shows as such.
     Unit.Nickname = "B\xfchne";
     EXPECT_EQ(UnitToolTip(Unit).split('\n')[2], QString("Nickname: Bühne"));
+    // One with line breaks keeps to its line.
+    Unit.Nickname = "Stage\r\nLeft";
+    ASSERT_EQ(UnitToolTip(Unit).split('\n').size(), 7);
+    EXPECT_EQ(UnitToolTip(Unit).split('\n')[2], QString("Nickname: Stage Left"));
 
     // No nickname, a model and a role newer than the tables.
     for (const std::string& Nickname : {std::string(), Unit.GUID}) {
