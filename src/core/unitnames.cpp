@@ -21,8 +21,6 @@ const std::unordered_map<Tamsel::UnitRole, QString> RoleNames = {
 
 namespace {
 
-const QString UnavailableSuffix = " (unavailable)";
-
 // A text of the unit's on one line of an item or of the tool tip.
 QString LineOf(const std::string& Bytes) {
     return DisplayText::OneLine(DisplayText::FromUnit(Bytes));
@@ -48,11 +46,7 @@ QString UnitItemText(const Tamsel::LANTamsel& Unit) {
 }
 
 QString UnavailableItemText(const Tamsel::LANTamsel& Unit) {
-    return UnitItemText(Unit) + UnavailableSuffix;
-}
-
-bool IsUnavailableItem(const QString& Text) {
-    return Text.endsWith(UnavailableSuffix);
+    return UnitItemText(Unit) + " (unavailable)";
 }
 
 QString UnitToolTip(const Tamsel::LANTamsel& Unit) {

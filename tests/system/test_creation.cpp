@@ -51,14 +51,6 @@ protected:
             List.push_back(P.Name);
         return List;
     }
-    // Commands that change a unit, all units together.
-    static int Changes() {
-        int Count = 0;
-        for (const char* Command :
-             {"DeleteAsset", "DeletePreset", "SetKonaHardwareMode", "SetBMDResolution", "DeconfigureSync", "AddMirror"})
-            Count += TamselSim::CallCount(Command);
-        return Count;
-    }
 };
 
 struct Outputs {
@@ -293,9 +285,10 @@ TEST_F(Creation, UnreachablePrimaryOrViewChangesNothingFurther) {
     EXPECT_EQ(Changes(), 0);
     EXPECT_TRUE(Creator->isVisible());
 
-    // The unit is configured, but its view cannot read the unit's identity.
+    // The unit is configured, but its view cannot read the unit's identity
+    // (which the creation read before it changed anything).
     ASSERT_TRUE(Registry->CreateSessionByIP("127.0.0.1"));
-    TamselSim::FailNextCalls("GetUnitID", 1, TAMSEL_STATUS_NETWORKERROR);
+    TamselSim::FailCallsAfter("GetUnitID", 1, 1, TAMSEL_STATUS_NETWORKERROR);
     Log = Create();
     EXPECT_NE(Log.find("ERROR: "), std::string::npos) << Log;
     EXPECT_NE(Log.find(": Unable to open a view of the unit at 127.0.0.1\n"), std::string::npos) << Log;
