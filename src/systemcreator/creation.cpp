@@ -194,10 +194,12 @@ void SystemCreator::OnCreateClicked() {
         for (uint32_t Index = 0; Index < 4; ++Index) {
             if (Session.SetBMDResolution(Index, Base.Resolutions[Index], Base.RefreshRate) == Tamsel::TAMSEL_STATUS_OK)
                 continue;
-            // The unit's BMD outputs end where one cannot be read either.
+            // The unit's BMD outputs end where it says it has no such
+            // output; any other answer (a refusal, or none for a moment)
+            // leaves an output it has unset.
             Tamsel::ResolutionMode Mode{};
             Tamsel::RefreshMode Rate{};
-            if (Session.GetBMDResolution(Index, Mode, Rate) != Tamsel::TAMSEL_STATUS_OK)
+            if (Session.GetBMDResolution(Index, Mode, Rate) == Tamsel::TAMSEL_STATUS_UNSUPPORTED)
                 break;
             Failure = "Unable to set BMD resolution of output index " + std::to_string(Index) + " for unit at " +
                       PrimaryIP + ", later outputs were not set";
