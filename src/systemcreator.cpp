@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QIcon>
+#include <QShowEvent>
 #include <QSignalBlocker>
 #include <QTimer>
 
@@ -161,6 +162,16 @@ void SystemCreator::ForgetOutdatedFailure() {
     const bool CauseGone = ShownFailureOffNetwork && UnavailableChoice(LANTamsels).empty();
     if (CauseGone || Choices() != ShownFailureChoices)
         ShowFailure({});
+}
+
+void SystemCreator::showEvent(QShowEvent* Event) {
+    // Shown anew (not restored from the window system): a new creation,
+    // whose destructive choices the operator makes anew.
+    if (!Event->spontaneous()) {
+        UI.AssetDelCheck->setChecked(false);
+        UI.PresetDelCheck->setChecked(false);
+    }
+    QWidget::showEvent(Event);
 }
 
 void SystemCreator::OnConnectClicked() {

@@ -19,6 +19,7 @@
 
 class MainWindow;
 class QAbstractButton;
+class QShowEvent;
 
 namespace Tamsel {
 class Session;
@@ -63,6 +64,10 @@ public slots:
     void OnCreateClicked();
     void OnConnectClicked();
     void OnAdapterBoxChanged();
+
+protected:
+    // A new creation starts with the Delete boxes unticked.
+    void showEvent(QShowEvent* Event) override;
 
 private:
     // True while OnCreateClicked runs: its choices stand as they were pressed.

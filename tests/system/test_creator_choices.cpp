@@ -491,3 +491,44 @@ TEST_F(CreatorChoices, AFailureGoesWithItsCauseOrOtherChoices) {
         EXPECT_TRUE(Creator->isVisible());
     }
 }
+
+// The Delete boxes start unticked for each new creation: after one that was
+// done, and when the creator is shown anew.
+TEST_F(CreatorChoices, DestructiveChoicesDoNotCarryOver) {
+    auto* Assets = Child<QCheckBox>("AssetDelCheck");
+    auto* Presets = Child<QCheckBox>("PresetDelCheck");
+    const auto TickBoth = [&] {
+        Assets->setChecked(true);
+        Presets->setChecked(true);
+    };
+    TickBoth();
+    Create();
+    ASSERT_EQ(Tabs(), 1);
+    ASSERT_FALSE(Creator->isVisible());
+    Window->findChild<QAction*>("NewMenuItem")->trigger();
+    ASSERT_TRUE(Creator->isVisible());
+    Refresh();
+    Choose("PrimarySelect", "127.0.0.4");
+    EXPECT_FALSE(Assets->isChecked());
+    EXPECT_FALSE(Presets->isChecked());
+
+    // Closed without a creation, and shown again.
+    TickBoth();
+    QTest::mouseClick(Child<QPushButton>("CloseButton"), Qt::LeftButton);
+    Window->findChild<QAction*>("NewMenuItem")->trigger();
+    EXPECT_FALSE(Assets->isChecked());
+    EXPECT_FALSE(Presets->isChecked());
+
+    // A creation done whose mirror was refused leaves the creator shown,
+    // its boxes unticked for the next.
+    Refresh();
+    Choose("PrimarySelect", "127.0.0.4");
+    Choose("BackupSelect", "127.0.0.3");
+    TickBoth();
+    TamselSim::FailNextCalls("AddMirror", 1, TAMSEL_STATUS_FAILED);
+    Create();
+    ASSERT_NE(ShownFailure(), "");
+    EXPECT_TRUE(Creator->isVisible());
+    EXPECT_FALSE(Assets->isChecked());
+    EXPECT_FALSE(Presets->isChecked());
+}
