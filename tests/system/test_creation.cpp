@@ -317,6 +317,18 @@ TEST_F(Creation, UnreachablePrimaryOrViewChangesNothingFurther) {
     EXPECT_EQ(Changes(), 0);
     EXPECT_TRUE(Creator->isVisible());
 
+    // A unit that cannot say which unit it is is not changed.
+    ASSERT_TRUE(Registry->CreateSessionByIP("127.0.0.1"));
+    TamselSim::FailNextCalls("GetUnitID", 1, TAMSEL_STATUS_NETWORKERROR);
+    Log = Create();
+    EXPECT_NE(Log.find(": Unable to tell which unit answers at 127.0.0.1, got code 5 (the unit is not on the network); "
+                       "nothing was configured.\n"),
+              std::string::npos)
+        << Log;
+    EXPECT_EQ(Changes(), 0);
+    EXPECT_EQ(TamselSim::CallCount("GetKonaHardwareState"), 0);
+    EXPECT_EQ(Tabs(), 0);
+
     // The unit is configured, but its view cannot read the unit's identity
     // (which the creation read before it changed anything).
     ASSERT_TRUE(Registry->CreateSessionByIP("127.0.0.1"));
