@@ -194,9 +194,11 @@ std::optional<StatusCode> Network::BeginCall(const char* Name, int64_t TimeoutSe
         std::lock_guard<std::mutex> Guard(CallLock);
         ++Counts[Name];
         auto It = Faults.find(Name);
-        if (It != Faults.end() && It->second.first > 0) {
-            const StatusCode Status = It->second.second;
-            if (--It->second.first == 0)
+        if (It != Faults.end() && It->second.Skip > 0) {
+            --It->second.Skip;
+        } else if (It != Faults.end() && It->second.Count > 0) {
+            const StatusCode Status = It->second.Status;
+            if (--It->second.Count == 0)
                 Faults.erase(It);
             return Status;
         }
@@ -214,12 +216,12 @@ void Network::CountCall(const char* Name) {
     ++Counts[Name];
 }
 
-void Network::FailNextCalls(const std::string& Name, int32_t Count, StatusCode Status) {
+void Network::FailNextCalls(const std::string& Name, int32_t Count, StatusCode Status, int32_t Skip) {
     std::lock_guard<std::mutex> Guard(CallLock);
     if (Count <= 0)
         Faults.erase(Name);
     else
-        Faults[Name] = {Count, Status};
+        Faults[Name] = {std::max(Skip, 0), Count, Status};
 }
 
 int32_t Network::CallCount(const std::string& Name) {

@@ -51,7 +51,7 @@ public:
     std::optional<StatusCode> BeginCall(const char* Name, int64_t TimeoutSecs);
     // Counts a call that neither fails on demand nor waits.
     void CountCall(const char* Name);
-    void FailNextCalls(const std::string& Name, int32_t Count, StatusCode Status);
+    void FailNextCalls(const std::string& Name, int32_t Count, StatusCode Status, int32_t Skip = 0);
     int32_t CallCount(const std::string& Name);
     void ResetCallCounts();
     // Time spent inside Session commands since the last ResetCallCounts.
@@ -90,7 +90,12 @@ private:
     int32_t RebootMs = 2000;
 
     std::mutex CallLock; // faults and counters
-    std::map<std::string, std::pair<int32_t, StatusCode>> Faults;
+    struct Fault {
+        int32_t Skip;  // calls that still succeed first
+        int32_t Count; // calls that then fail
+        StatusCode Status;
+    };
+    std::map<std::string, Fault> Faults;
     std::map<std::string, int32_t> Counts;
     std::atomic<int32_t> DelayMs{0};
     std::atomic<int64_t> CallNanos{0};

@@ -38,6 +38,10 @@ void FailNextCalls(const std::string& Command, int32_t Count, Tamsel::StatusCode
     Network::Instance().FailNextCalls(Command, Count, Status);
 }
 
+void FailCallsAfter(const std::string& Command, int32_t Skip, int32_t Count, Tamsel::StatusCode Status) {
+    Network::Instance().FailNextCalls(Command, Count, Status, Skip);
+}
+
 int32_t CallCount(const std::string& Command) {
     return Network::Instance().CallCount(Command);
 }

@@ -32,16 +32,20 @@ StatusCode Unit::SetKonaHardwareMode(const std::array<ResolutionMode, 4>& Resolu
     return TAMSEL_STATUS_OK;
 }
 
+// An output the unit does not have is unsupported, as a Kona card it does
+// not have is; a mode an output it has refuses fails.
 StatusCode Unit::GetBMDResolution(uint32_t Index, ResolutionMode& Mode, RefreshMode& Rate) const {
     if (Index >= BMDOutputs.size())
-        return TAMSEL_STATUS_FAILED;
+        return TAMSEL_STATUS_UNSUPPORTED;
     Mode = BMDOutputs[Index].first;
     Rate = BMDOutputs[Index].second;
     return TAMSEL_STATUS_OK;
 }
 
 StatusCode Unit::SetBMDResolution(uint32_t Index, ResolutionMode Mode, RefreshMode Rate) {
-    if (Index >= BMDOutputs.size() || !OutputModes::Accepts(Type, Index, Mode, Rate))
+    if (Index >= BMDOutputs.size())
+        return TAMSEL_STATUS_UNSUPPORTED;
+    if (!OutputModes::Accepts(Type, Index, Mode, Rate))
         return TAMSEL_STATUS_FAILED;
     BMDOutputs[Index] = {Mode, Rate};
     QueueState(TAMSEL_STATE_HWSTATE);

@@ -333,10 +333,12 @@ bool AssetBrowser::UpdateRows(const std::vector<Entry>& Entries) {
 }
 
 void AssetBrowser::OnUpClicked() {
-    const size_t Last = ShownFolder.rfind(AssetPaths::Separator(HostOS).toLatin1());
-    if (Last == std::string::npos)
+    if (ShownFolder.empty())
         return;
-    ShowInBox(ShownFolder.substr(0, Last));
+    // A folder typed without a leading separator ("show1") is as much below
+    // the drive's top as "/show1".
+    const size_t Last = ShownFolder.rfind(AssetPaths::Separator(HostOS).toLatin1());
+    ShowInBox(Last == std::string::npos ? std::string() : ShownFolder.substr(0, Last));
     UpdateAssetsList();
 }
 
@@ -359,8 +361,15 @@ void AssetBrowser::OnReturnPressed() {
 void AssetBrowser::OnSelectClicked() {
     if (!HasUsableFolder())
         return;
+    const QList<QListWidgetItem*> Rows = ChosenRows();
+    // The folder shown stands for no selection at all; a selection the
+    // filter hides is no choice of it, which the operator never saw.
+    if (FoldersOnly && Rows.isEmpty() && !ui.AssetBrowserList->selectedItems().isEmpty()) {
+        TLOG_WARNING << "The selected folders are hidden by the filter; no folder was chosen";
+        return;
+    }
     QStringList Paths;
-    for (QListWidgetItem* Row : ChosenRows()) {
+    for (QListWidgetItem* Row : Rows) {
         if (Row->type() != FileRow && !FoldersOnly)
             continue;
         IngestNames.insert(NameOf(Row));

@@ -25,7 +25,8 @@
 // failing is logged once, and a unit that does not answer keeps the drives and
 // the list shown until it does. A drive shown that is ejected gives way to the
 // top folder of the drive the drive box then holds. Select and the import take
-// the selected rows the filter shows.
+// the selected rows the filter shows; the folder chooser chooses nothing when
+// the filter hides all of them.
 
 #include "ui_assetbrowser.h"
 

@@ -3,7 +3,9 @@
 #include "core/outputpickers.h"
 #include "shell/tamselchooser.h"
 
+#include <QAbstractButton>
 #include <QIcon>
+#include <QShowEvent>
 #include <QSignalBlocker>
 #include <QTimer>
 
@@ -34,6 +36,11 @@ SystemCreator::SystemCreator(MainWindow* Window) : QWidget(nullptr), Window(Wind
     connect(UI.AdapterBox, qOverload<int>(&QComboBox::activated), this, &SystemCreator::OnAdapterBoxChanged);
     connect(UI.ConnectButton, &QPushButton::clicked, this, &SystemCreator::OnConnectClicked);
     connect(UI.CreateButton, &QPushButton::clicked, this, &SystemCreator::OnCreateClicked);
+    // A failure shown is of the choices it was shown for.
+    for (QComboBox* List : ChoiceLists())
+        connect(List, qOverload<int>(&QComboBox::currentIndexChanged), this, &SystemCreator::ForgetOutdatedFailure);
+    for (QAbstractButton* Box : ChoiceBoxes())
+        connect(Box, &QAbstractButton::toggled, this, &SystemCreator::ForgetOutdatedFailure);
     // Closed rather than hidden: when it was the last visible window (no unit
     // tab yet), the program ends as with any other last window.
     connect(UI.CloseButton, &QPushButton::clicked, this, &QWidget::close);
@@ -56,14 +63,16 @@ std::array<QComboBox*, 4> SystemCreator::ResPickers() const {
     return {UI.SDI1ResPicker, UI.SDI2ResPicker, UI.SDI3ResPicker, UI.SDI4ResPicker};
 }
 
-bool SystemCreator::ReplaceItems(QComboBox* Box, const QStringList& Texts) {
+bool SystemCreator::ReplaceItems(QComboBox* Box, const QStringList& Texts, const QStringList& GUIDs) {
+    const auto GUIDOf = [&GUIDs](int Index) { return Index < GUIDs.size() ? GUIDs[Index] : QString(); };
     bool Same = Box->count() == Texts.size();
     for (int Index = 0; Same && Index < Texts.size(); ++Index)
-        Same = Box->itemText(Index) == Texts[Index];
+        Same = Box->itemText(Index) == Texts[Index] && Box->itemData(Index).toString() == GUIDOf(Index);
     if (Same)
         return false;
     Box->clear();
-    Box->addItems(Texts);
+    for (int Index = 0; Index < Texts.size(); ++Index)
+        Box->addItem(Texts[Index], GUIDOf(Index).isEmpty() ? QVariant() : QVariant(GUIDOf(Index)));
     return true;
 }
 
@@ -118,9 +127,51 @@ void SystemCreator::PopulateRefreshPicker() {
     UI.CreateButton->setToolTip(RateChosen ? QString() : "The output modes chosen have no refresh rate in common");
 }
 
-void SystemCreator::ShowFailure(const std::string& Text) {
+std::vector<QComboBox*> SystemCreator::ChoiceLists() const {
+    return {UI.PrimarySelect, UI.BackupSelect,  UI.SDI1ResPicker, UI.SDI2ResPicker, UI.SDI3ResPicker,
+            UI.SDI4ResPicker, UI.RefreshPicker, UI.HDRPicker,     UI.EOTFPicker};
+}
+
+std::vector<QAbstractButton*> SystemCreator::ChoiceBoxes() const {
+    return {UI.ConstLuminCheck, UI.NDICheck, UI.AssetDelCheck, UI.PresetDelCheck, UI.PullDataRadio};
+}
+
+QStringList SystemCreator::Choices() const {
+    QStringList Values;
+    // A unit's item stands for its GUID, whether listed or unavailable.
+    for (const QComboBox* List : ChoiceLists())
+        Values << (List->currentData().isValid() ? List->currentData().toString() : List->currentText());
+    for (const QAbstractButton* Box : ChoiceBoxes())
+        Values << (Box->isChecked() ? "1" : "0");
+    return Values;
+}
+
+void SystemCreator::ShowFailure(const std::string& Text, bool OffNetwork) {
+    ShownFailure = Text;
+    ShownFailureChoices = Choices();
+    ShownFailureOffNetwork = OffNetwork;
     UI.FailureLabel->setText(QString::fromStdString(Text));
     UI.FailureLabel->setVisible(!Text.empty());
+}
+
+void SystemCreator::ForgetOutdatedFailure() {
+    if (ShownFailure.empty() || Refreshing)
+        return;
+    // A unit found back on the network, or other choices, make it a failure
+    // of something no longer asked for.
+    const bool CauseGone = ShownFailureOffNetwork && UnavailableChoice(LANTamsels).empty();
+    if (CauseGone || Choices() != ShownFailureChoices)
+        ShowFailure({});
+}
+
+void SystemCreator::showEvent(QShowEvent* Event) {
+    // Shown anew (not restored from the window system): a new creation,
+    // whose destructive choices the operator makes anew.
+    if (!Event->spontaneous()) {
+        UI.AssetDelCheck->setChecked(false);
+        UI.PresetDelCheck->setChecked(false);
+    }
+    QWidget::showEvent(Event);
 }
 
 void SystemCreator::OnConnectClicked() {

@@ -18,6 +18,12 @@
 #include <vector>
 
 class MainWindow;
+class QAbstractButton;
+class QShowEvent;
+
+namespace Tamsel {
+class Session;
+}
 
 class SystemCreator : public QWidget {
     Q_OBJECT
@@ -29,10 +35,11 @@ public:
     ~SystemCreator() override;
 
     // Refills the two unit lists from the units on the network; nothing while
-    // the window is hidden or a creation runs. A chosen unit missing from the
-    // network stays chosen, marked unavailable, until it is back; a refresh
-    // that finds the same units and adapters changes no list, nor one whose
-    // primary does not answer for its adapters.
+    // the window is hidden or a creation runs. A chosen unit is that unit (its
+    // GUID), not its address: missing from the network it stays chosen,
+    // marked unavailable, until it is back, whatever other unit answers at its
+    // address meanwhile. A refresh that finds the same units and adapters
+    // changes no list, nor one whose primary does not answer for its adapters.
     void RefreshLANTamsels();
     // The listed unit chosen as primary; false when there is none or it is
     // unavailable.
@@ -58,9 +65,16 @@ public slots:
     void OnConnectClicked();
     void OnAdapterBoxChanged();
 
+protected:
+    // A new creation starts with the Delete boxes unticked.
+    void showEvent(QShowEvent* Event) override;
+
 private:
     // True while OnCreateClicked runs: its choices stand as they were pressed.
     bool Creating = false;
+    // True while RefreshLANTamsels refills the lists, whose choices pass
+    // through others on the way.
+    bool Refreshing = false;
     // The chosen units the last refresh did not find, as last listed.
     std::vector<Tamsel::LANTamsel> Unavailable;
     // The adapter fault PopulateNetworkWidgets logged last (unit and text),
@@ -69,23 +83,42 @@ private:
     // The address of the unit whose adapters AdapterBox lists.
     std::string AdaptersListed;
 
+    // The failure shown, the choices it was shown for, and whether its cause
+    // is a chosen unit off the network (which a refresh may find back).
+    std::string ShownFailure;
+    QStringList ShownFailureChoices;
+    bool ShownFailureOffNetwork = false;
+
     // SDI1ResPicker to SDI4ResPicker, output 1 first.
     std::array<QComboBox*, 4> ResPickers() const;
-    // Gives Box these items unless it holds them already, so that a refill
-    // with the same items keeps its choice and an open list its highlight.
-    // True when the items changed (the choice is then the first item's).
-    static bool ReplaceItems(QComboBox* Box, const QStringList& Texts);
-    // The unit chosen in a unit list, listed or unavailable.
+    // Gives Box these items (with these GUIDs as their data, when given)
+    // unless it holds them already, so that a refill with the same items
+    // keeps its choice and an open list its highlight. True when the items
+    // changed (the choice is then the first item's).
+    static bool ReplaceItems(QComboBox* Box, const QStringList& Texts, const QStringList& GUIDs = {});
+    // The unit chosen in a unit list (by the GUID its item carries), listed
+    // or unavailable.
     std::optional<Tamsel::LANTamsel> ChosenUnit(const QComboBox* List) const;
-    // Fills a unit list with the listed units' items (and tool tips) and the
-    // unavailable item of Chosen when it is not listed; selects Chosen's item.
-    // False when nothing is chosen.
-    bool ShowUnits(QComboBox* List, const QStringList& Texts, const QStringList& ToolTips,
-                   const std::optional<Tamsel::LANTamsel>& Chosen);
-    // Why a creation may not start with the units chosen: one marked
-    // unavailable, or missing from OnNetwork (found just now); empty when it may.
+    bool IsListed(const std::string& GUID) const;
+    // Fills a unit list with the listed units' items and the unavailable item
+    // of Chosen when it is not listed; selects Chosen's item. False when
+    // nothing is chosen.
+    bool ShowUnits(QComboBox* List, const std::optional<Tamsel::LANTamsel>& Chosen);
+    // Why a creation may not start with the units chosen: one missing from
+    // OnNetwork (the last refresh's units, or those found just now); empty
+    // when it may.
     std::string UnavailableChoice(const std::vector<Tamsel::LANTamsel>& OnNetwork) const;
+    // Why the unit answering on Session is not Chosen (another unit at its
+    // address, or one that cannot tell); empty when it is.
+    static std::string OtherUnitAnswering(Tamsel::Session& Session, const Tamsel::LANTamsel& Chosen, const char* Role);
+    // What a creation reads: the unit lists and pickers, the boxes, and the
+    // chosen units (by GUID), texts and ticks.
+    std::vector<QComboBox*> ChoiceLists() const;
+    std::vector<QAbstractButton*> ChoiceBoxes() const;
+    QStringList Choices() const;
     // Shows the failure that ended a creation under the housekeeping boxes;
-    // an empty text hides it.
-    void ShowFailure(const std::string& Text);
+    // an empty text hides it. It stays until the choices change, or, for a
+    // unit off the network, until the unit is back.
+    void ShowFailure(const std::string& Text, bool OffNetwork = false);
+    void ForgetOutdatedFailure();
 };

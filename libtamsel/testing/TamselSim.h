@@ -37,6 +37,8 @@ void Advance(int32_t Milliseconds);
 // The next Count calls of the named Session command (such as "GetPresets"),
 // on any unit, fail with Status and change nothing.
 void FailNextCalls(const std::string& Command, int32_t Count, Tamsel::StatusCode Status);
+// The same for the Count calls after the next Skip ones, which succeed.
+void FailCallsAfter(const std::string& Command, int32_t Skip, int32_t Count, Tamsel::StatusCode Status);
 // Calls of the named Session command since the last ResetCallCounts, all units.
 int32_t CallCount(const std::string& Command);
 void ResetCallCounts();

@@ -1,6 +1,7 @@
 #include "core/displaytext.h"
 
 #include <QByteArray>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -27,25 +28,10 @@ QString InMnemonicText(const QString& Plain) {
     return Escaped.replace('&', "&&");
 }
 
-QString OnOneLine(const QString& Plain) {
-    const auto IsBreak = [](QChar C) {
-        const char16_t U = C.unicode();
-        return (U >= 0x0A && U <= 0x0D) || U == 0x85 || U == 0x2028 || U == 0x2029;
-    };
-    if (std::none_of(Plain.begin(), Plain.end(), IsBreak))
-        return Plain; // most texts: no copy
-    QString Line;
-    Line.reserve(Plain.size());
-    for (int I = 0; I < Plain.size(); ++I) {
-        if (!IsBreak(Plain[I])) {
-            Line += Plain[I];
-            continue;
-        }
-        if (Plain[I] == '\r' && I + 1 < Plain.size() && Plain[I + 1] == '\n')
-            ++I; // one break
-        Line += ' ';
-    }
-    return Line;
+QString OneLine(const QString& Plain) {
+    static const QRegularExpression LineBreaks(QStringLiteral("[\\n\\r\\v\\f\\x{0085}\\x{2028}\\x{2029}]+"));
+    QString Line = Plain;
+    return Line.replace(LineBreaks, QStringLiteral(" "));
 }
 
 QString AsToolTip(const QString& Plain) {

@@ -21,10 +21,11 @@ QString InRichText(const QString& Plain);
 // button texts): every "&" shows as itself.
 QString InMnemonicText(const QString& Plain);
 
-// Plain on one line, as a table row or a one-line label shows a text: each
-// line break (CR LF, LF, CR, vertical tab, form feed, next line, the Unicode
-// line and paragraph separators) is one blank, as a label's rich text shows it.
-QString OnOneLine(const QString& Plain);
+// Plain on one line, for the places that show a text on one line (tab titles,
+// labels, list items): each run of line breaks (line feed, carriage return,
+// vertical tab, form feed, next line, line and paragraph separators) shows as
+// one blank.
+QString OneLine(const QString& Plain);
 
 // A tool tip showing Plain as given: Qt reads a tool tip that looks like
 // markup as rich text, so it is always made rich text, escaped.

@@ -1,6 +1,7 @@
 #include "core/statefile.h"
 
 #include "core/log.h"
+#include "core/statustext.h"
 
 #include "TamselSession.h"
 
@@ -104,7 +105,7 @@ bool Save(Tamsel::Session& Session, const QString& Path, std::string* Failure) {
     std::string First, Second;
     const Tamsel::StatusCode Status = Session.DownloadState(First, Second);
     if (Status != Tamsel::TAMSEL_STATUS_OK)
-        return Fail(TLOG_WARNING, "Failed to download state! Got code " + std::to_string(Status), Failure);
+        return Fail(TLOG_WARNING, "Failed to download state! Got code " + StatusText(Status), Failure);
     // Checked before anything is composed: Load refuses a larger file.
     if (qint64(First.size()) + SeparatorSize + qint64(Second.size()) > MaximumSize)
         return Fail(TLOG_WARNING,
@@ -135,8 +136,11 @@ bool Load(Tamsel::Session& Session, const QString& Path, std::string* Failure) {
     // Asked before opening: a FIFO or device would block the GUI thread, and a
     // huge file would be read into memory whole.
     const QFileInfo Info(Path);
+    const std::string NoInfo = "Failed to acquire info about load file " + Name;
+    if (!Info.exists())
+        return Fail(TLOG_WARNING, NoInfo, Failure);
     if (!Info.isFile())
-        return Fail(TLOG_WARNING, "Failed to acquire info about load file " + Name, Failure);
+        return Fail(TLOG_WARNING, NoInfo + ", it is not a regular file.", Failure);
     if (Info.size() > MaximumSize)
         return Fail(TLOG_WARNING,
                     "Load file " + Name + " is too large: " + std::to_string(Info.size()) + " bytes, more than " +
@@ -162,7 +166,7 @@ bool Load(Tamsel::Session& Session, const QString& Path, std::string* Failure) {
         return Fail(TLOG_WARNING, "Load file " + Name + " holds no state separator, nothing was sent.", Failure);
     const Tamsel::StatusCode Status = Session.UploadState(First, Second);
     if (Status != Tamsel::TAMSEL_STATUS_OK)
-        return Fail(TLOG_WARNING, "Failed to upload state! Got code " + std::to_string(Status), Failure);
+        return Fail(TLOG_WARNING, "Failed to upload state! Got code " + StatusText(Status), Failure);
     return true;
 }
 

@@ -21,7 +21,10 @@ const std::unordered_map<Tamsel::UnitRole, QString> RoleNames = {
 
 namespace {
 
-const QString UnavailableSuffix = " (unavailable)";
+// A text of the unit's on one line of an item or of the tool tip.
+QString LineOf(const std::string& Bytes) {
+    return DisplayText::OneLine(DisplayText::FromUnit(Bytes));
+}
 
 template <typename Key> QString DisplayName(const std::unordered_map<Key, QString>& Names, Key Value) {
     const auto It = Names.find(Value);
@@ -39,25 +42,21 @@ QString UnitRoleName(Tamsel::UnitRole Role) {
 }
 
 QString UnitItemText(const Tamsel::LANTamsel& Unit) {
-    return DisplayText::FromUnit(Unit.IP) + " - " + UnitTypeName(Unit.Type);
+    return LineOf(Unit.IP) + " - " + UnitTypeName(Unit.Type);
 }
 
 QString UnavailableItemText(const Tamsel::LANTamsel& Unit) {
-    return UnitItemText(Unit) + UnavailableSuffix;
-}
-
-bool IsUnavailableItem(const QString& Text) {
-    return Text.endsWith(UnavailableSuffix);
+    return UnitItemText(Unit) + " (unavailable)";
 }
 
 QString UnitToolTip(const Tamsel::LANTamsel& Unit) {
     const bool Unnamed = Unit.Nickname.empty() || Unit.Nickname == Unit.GUID;
-    return QStringList{"IP: " + DisplayText::FromUnit(Unit.IP),
-                       "GUID: " + QString::fromStdString(Unit.GUID),
-                       "Nickname: " + (Unnamed ? QString("None") : DisplayText::FromUnit(Unit.Nickname)),
+    return QStringList{"IP: " + LineOf(Unit.IP),
+                       "GUID: " + LineOf(Unit.GUID),
+                       "Nickname: " + (Unnamed ? QString("None") : LineOf(Unit.Nickname)),
                        "Type: " + UnitTypeName(Unit.Type),
-                       "Version: " + DisplayText::FromUnit(Unit.CommunicatorVersion),
-                       "API: v" + DisplayText::FromUnit(Unit.APIVersion),
+                       "Version: " + LineOf(Unit.CommunicatorVersion),
+                       "API: v" + LineOf(Unit.APIVersion),
                        "Current role: " + UnitRoleName(Unit.CurrentRole)}
         .join('\n');
 }

@@ -23,7 +23,6 @@ QString UnitItemText(const Tamsel::LANTamsel& Unit);
 // The item of a chosen unit the network no longer lists: it stays chosen,
 // marked so, until the unit is back or the operator chooses another.
 QString UnavailableItemText(const Tamsel::LANTamsel& Unit);
-bool IsUnavailableItem(const QString& Text);
 // Seven lines on the unit (address, GUID, nickname, model, versions, role).
 QString UnitToolTip(const Tamsel::LANTamsel& Unit);
 // The unit address at the start of a unit-list item: the text up to its

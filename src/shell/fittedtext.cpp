@@ -86,9 +86,10 @@ private:
 
 void SetTabTitle(QTabBar* Bar, int Index, const QString& Title) {
     const QFontMetrics Metrics(Bar->font());
-    const QString Shown = Metrics.elidedText(Title, Qt::ElideRight, TabTitleChars * Metrics.averageCharWidth());
+    const QString Line = DisplayText::OneLine(Title);
+    const QString Shown = Metrics.elidedText(Line, Qt::ElideRight, TabTitleChars * Metrics.averageCharWidth());
     Bar->setTabText(Index, DisplayText::InMnemonicText(Shown));
-    Bar->setTabToolTip(Index, Shown == Title ? QString() : DisplayText::AsToolTip(Title));
+    Bar->setTabToolTip(Index, Shown == Line ? QString() : DisplayText::AsToolTip(Line));
     Bar->setTabData(Index, Title);
 }
 

@@ -7,9 +7,10 @@ class QLabel;
 class QString;
 class QTabBar;
 
-// Sets the title of tab Index: "&" shows as itself, a title wider than 32
-// average characters is elided with the whole of it as the tab's tool tip,
-// and the title as given is kept as the tab's data (TabTitle).
+// Sets the title of tab Index: on one line (DisplayText::OneLine), "&" shows
+// as itself, a title wider than 32 average characters is elided with the
+// whole of it as the tab's tool tip, and the title as given is kept as the
+// tab's data (TabTitle).
 void SetTabTitle(QTabBar* Bar, int Index, const QString& Title);
 // The title of tab Index as SetTabTitle was given it; the shown text when
 // SetTabTitle never set it.

@@ -99,30 +99,49 @@ void SystemCreator::OnCreateClicked() {
 
     // Each failure that ends the creation is logged and stays shown here.
     std::string Failure;
-    const std::string Primary = ExtractIP(UI.PrimarySelect->currentText().toStdString());
-    const std::string Backup = ExtractIP(UI.BackupSelect->currentText().toStdString());
-    if (Primary.empty())
+    // The units as chosen: each is the unit of its GUID, whatever answers
+    // at its address.
+    const std::optional<Tamsel::LANTamsel> Primary = ChosenUnit(UI.PrimarySelect);
+    const std::optional<Tamsel::LANTamsel> Backup = ChosenUnit(UI.BackupSelect);
+    if (!Primary)
         return;
+    const std::string& PrimaryIP = Primary->IP;
+    const std::string BackupIP = Backup ? Backup->IP : std::string();
     // A chosen unit off the network, as listed or gone since the last
     // refresh: nothing is asked of any unit.
     if (Failure = UnavailableChoice(Tamsel::GetLANTamsels()); !Failure.empty()) {
         TLOG_ERROR << Failure;
-        return ShowFailure(Failure);
+        return ShowFailure(Failure, true);
     }
-    // Mirroring a unit onto itself would deconfigure its sync and then fail.
-    if (Backup == Primary) {
-        Failure = "The backup unit at " + Backup + " is the primary unit at " + Primary + ", nothing was configured.";
+    // Mirroring a unit onto itself (or onto another at its own address, which
+    // the unit could not tell from itself) would deconfigure its sync and
+    // then fail.
+    if (BackupIP == PrimaryIP) {
+        Failure =
+            "The backup unit at " + BackupIP + " is the primary unit at " + PrimaryIP + ", nothing was configured.";
         TLOG_ERROR << Failure;
         return ShowFailure(Failure);
     }
-    // The unit as listed, whose GUID keys the state this creation sets.
-    Tamsel::LANTamsel Unit{};
-    const bool Listed = GetSelectedTamsel(Unit);
-    const std::unique_ptr<SessionHandle> Handle = SessionManager::Instance->CreateSessionByIP(Primary);
+    const std::unique_ptr<SessionHandle> Handle = SessionManager::Instance->CreateSessionByIP(PrimaryIP);
     // A registered session is handed back after one reconnection attempt,
     // whether or not it succeeded.
     if (!Handle || !Handle->Session->Connected()) {
-        Failure = "Unable to establish a connection to " + Primary;
+        Failure = "Unable to establish a connection to " + PrimaryIP;
+        TLOG_ERROR << Failure;
+        return ShowFailure(Failure);
+    }
+    // Before the first call that changes a unit: the units answering at the
+    // two addresses are the ones chosen (the backup is told to the primary by
+    // its address alone).
+    Failure = OtherUnitAnswering(*Handle->Session, *Primary, "primary");
+    if (Failure.empty() && Backup) {
+        const std::unique_ptr<SessionHandle> Mirror = SessionManager::Instance->CreateSessionByIP(BackupIP);
+        if (!Mirror || !Mirror->Session->Connected())
+            Failure = "Unable to establish a connection to " + BackupIP;
+        else
+            Failure = OtherUnitAnswering(*Mirror->Session, *Backup, "backup");
+    }
+    if (!Failure.empty()) {
         TLOG_ERROR << Failure;
         return ShowFailure(Failure);
     }
@@ -134,24 +153,24 @@ void SystemCreator::OnCreateClicked() {
     if (UI.AssetDelCheck->isChecked()) {
         std::vector<Tamsel::Asset> Assets;
         if (Session.GetAssets(Assets) != Tamsel::TAMSEL_STATUS_OK) {
-            Failure = "Error getting assets to delete for unit at " + Primary;
+            Failure = "Error getting assets to delete for unit at " + PrimaryIP;
             TLOG_ERROR << Failure;
             return ShowFailure(Failure);
         }
         for (const Tamsel::Asset& Asset : Assets)
             if (Session.DeleteAsset(Asset.FullPath) != Tamsel::TAMSEL_STATUS_OK)
-                TLOG_WARNING << "Unable to delete asset " << Asset.FullPath << " on unit at " << Primary;
+                TLOG_WARNING << "Unable to delete asset " << Asset.FullPath << " on unit at " << PrimaryIP;
     }
     if (UI.PresetDelCheck->isChecked()) {
         std::vector<Tamsel::Preset> Presets;
         if (Session.GetPresets(Presets) != Tamsel::TAMSEL_STATUS_OK) {
-            Failure = "Error getting presets to delete for unit at " + Primary;
+            Failure = "Error getting presets to delete for unit at " + PrimaryIP;
             TLOG_ERROR << Failure;
             return ShowFailure(Failure);
         }
         for (const Tamsel::Preset& Preset : Presets)
             if (Session.DeletePreset(Preset.PK) != Tamsel::TAMSEL_STATUS_OK)
-                TLOG_WARNING << "Unable to delete preset " << Preset.PK << " on unit at " << Primary;
+                TLOG_WARNING << "Unable to delete preset " << Preset.PK << " on unit at " << PrimaryIP;
     }
 
     // A unit without a Kona card refuses its mode too: a refusal ends the
@@ -159,7 +178,7 @@ void SystemCreator::OnCreateClicked() {
     const bool KonaSet = Session.SetKonaHardwareMode(Base.Resolutions, Base.RefreshRate, Base.HDRMode, Base.EOTFSetting,
                                                      Base.ConstLumin, Base.AudioConfig) == Tamsel::TAMSEL_STATUS_OK;
     if (!KonaSet)
-        TLOG_WARNING << "Unable to set Kona hardware mode for unit at " << Primary;
+        TLOG_WARNING << "Unable to set Kona hardware mode for unit at " << PrimaryIP;
     std::vector<std::string> Sinks;
     if (Session.GetSupportedSinks(Sinks) != Tamsel::TAMSEL_STATUS_OK) {
         Failure = "Unable to obtain supported sinks!";
@@ -170,35 +189,36 @@ void SystemCreator::OnCreateClicked() {
         return std::find(Sinks.begin(), Sinks.end(), Name) != Sinks.end();
     };
     if (!KonaSet && Lists("kona"))
-        return ShowFailure("Unable to set Kona hardware mode for unit at " + Primary);
+        return ShowFailure("Unable to set Kona hardware mode for unit at " + PrimaryIP);
     if (Lists("bmd")) {
         for (uint32_t Index = 0; Index < 4; ++Index) {
             if (Session.SetBMDResolution(Index, Base.Resolutions[Index], Base.RefreshRate) == Tamsel::TAMSEL_STATUS_OK)
                 continue;
-            // The unit's BMD outputs end where one cannot be read either.
+            // The unit's BMD outputs end where it says it has no such
+            // output; any other answer (a refusal, or none for a moment)
+            // leaves an output it has unset.
             Tamsel::ResolutionMode Mode{};
             Tamsel::RefreshMode Rate{};
-            if (Session.GetBMDResolution(Index, Mode, Rate) != Tamsel::TAMSEL_STATUS_OK)
+            if (Session.GetBMDResolution(Index, Mode, Rate) == Tamsel::TAMSEL_STATUS_UNSUPPORTED)
                 break;
             Failure = "Unable to set BMD resolution of output index " + std::to_string(Index) + " for unit at " +
-                      Primary + ", later outputs were not set";
+                      PrimaryIP + ", later outputs were not set";
             TLOG_WARNING << Failure;
             return ShowFailure(Failure);
         }
     }
     // What the unit's status line shows for its NDI outputs from now on.
-    if (Listed)
-        LastHWStates[Unit.GUID] = Base;
+    LastHWStates[Primary->GUID] = Base;
 
     Session.DeconfigureSync();
-    if (!Backup.empty()) {
-        TLOG_DEBUG << "Configuring unit at IP " << Backup << " as a mirror for " << Primary;
+    if (Backup) {
+        TLOG_DEBUG << "Configuring unit at IP " << BackupIP << " as a mirror for " << PrimaryIP;
         // A leading "!" asks the unit to pull the backup's data instead.
-        const std::string Mirror = (UI.PullDataRadio->isChecked() ? "!" : "") + Backup;
+        const std::string Mirror = (UI.PullDataRadio->isChecked() ? "!" : "") + BackupIP;
         // The primary's view opens all the same; the creator stays shown
         // with the failure, or the primary would look mirrored.
         if (Session.AddMirror(Mirror) != Tamsel::TAMSEL_STATUS_OK) {
-            Failure = "Unable to add the unit at " + Backup + " as a mirror for " + Primary;
+            Failure = "Unable to add the unit at " + BackupIP + " as a mirror for " + PrimaryIP;
             TLOG_WARNING << Failure;
         }
     }
@@ -207,10 +227,13 @@ void SystemCreator::OnCreateClicked() {
                                       ? Tamsel::SinkType(Tamsel::TAMSEL_SINK_KONA | Tamsel::TAMSEL_SINK_NDI)
                                       : Tamsel::TAMSEL_SINK_KONA;
     if (!Window->AddView(&Session, Sink, Dialog.get())) {
-        Failure = "Unable to open a view of the unit at " + Primary;
+        Failure = "Unable to open a view of the unit at " + PrimaryIP;
         TLOG_ERROR << Failure;
         return ShowFailure(Failure);
     }
+    // This creation is done: the next one chooses its clean-up anew.
+    UI.AssetDelCheck->setChecked(false);
+    UI.PresetDelCheck->setChecked(false);
     if (!Failure.empty())
         return ShowFailure(Failure);
     hide();

@@ -1,6 +1,7 @@
 // The system creator's two unit lists and the primary's network adapters.
 
 #include "core/log.h"
+#include "core/statustext.h"
 #include "core/unitnames.h"
 #include "sessionmanager.h"
 #include "systemcreator.h"
@@ -18,57 +19,67 @@ void SystemCreator::RefreshLANTamsels() {
     // another primary (the chosen one gone from the network) or other modes.
     if (!isVisible() || Creating)
         return;
+    Refreshing = true;
     // What was chosen is looked up in the previous list, before it goes.
     const std::optional<Tamsel::LANTamsel> Primary = ChosenUnit(UI.PrimarySelect);
     const std::optional<Tamsel::LANTamsel> Backup = ChosenUnit(UI.BackupSelect);
     LANTamsels = Tamsel::GetLANTamsels();
     Unavailable.clear();
-
-    QStringList Texts{"None"}, ToolTips{QString()};
-    for (const Tamsel::LANTamsel& Unit : LANTamsels) {
-        Texts << UnitItemText(Unit);
-        ToolTips << UnitToolTip(Unit);
-    }
     {
         // The pickers and adapters follow below, once.
         const QSignalBlocker Silent(UI.PrimarySelect);
         // "None" never stays the primary while a unit is listed.
-        if (!ShowUnits(UI.PrimarySelect, Texts, ToolTips, Primary))
+        if (!ShowUnits(UI.PrimarySelect, Primary))
             UI.PrimarySelect->setCurrentIndex(LANTamsels.empty() ? 0 : 1);
     }
-    if (!ShowUnits(UI.BackupSelect, Texts, ToolTips, Backup))
+    if (!ShowUnits(UI.BackupSelect, Backup))
         UI.BackupSelect->setCurrentIndex(0);
 
     PopulateResPickers();
     PopulateNetworkWidgets();
+    Refreshing = false;
+    ForgetOutdatedFailure();
 }
 
 std::optional<Tamsel::LANTamsel> SystemCreator::ChosenUnit(const QComboBox* List) const {
-    const QString Text = List->currentText();
-    for (const Tamsel::LANTamsel& Unit : LANTamsels)
-        if (UnitItemText(Unit) == Text)
-            return Unit;
-    for (const Tamsel::LANTamsel& Unit : Unavailable)
-        if (UnavailableItemText(Unit) == Text)
-            return Unit;
+    const std::string GUID = List->currentData().toString().toStdString();
+    if (GUID.empty())
+        return std::nullopt;
+    for (const std::vector<Tamsel::LANTamsel>* Units : {&LANTamsels, &Unavailable})
+        for (const Tamsel::LANTamsel& Unit : *Units)
+            if (Unit.GUID == GUID)
+                return Unit;
     return std::nullopt;
 }
 
-bool SystemCreator::ShowUnits(QComboBox* List, const QStringList& Texts, const QStringList& ToolTips,
-                              const std::optional<Tamsel::LANTamsel>& Chosen) {
-    QStringList Items = Texts, Tips = ToolTips;
-    int Index = Chosen ? Items.indexOf(UnitItemText(*Chosen)) : -1;
-    if (Chosen && Index < 1) {
-        Unavailable.push_back(*Chosen);
-        Index = Items.size();
-        Items << UnavailableItemText(*Chosen);
-        Tips << UnitToolTip(*Chosen);
+bool SystemCreator::IsListed(const std::string& GUID) const {
+    return std::any_of(LANTamsels.begin(), LANTamsels.end(),
+                       [&GUID](const Tamsel::LANTamsel& Unit) { return Unit.GUID == GUID; });
+}
+
+bool SystemCreator::ShowUnits(QComboBox* List, const std::optional<Tamsel::LANTamsel>& Chosen) {
+    QStringList Texts{"None"}, ToolTips{QString()}, GUIDs{QString()};
+    int Index = -1;
+    for (const Tamsel::LANTamsel& Unit : LANTamsels) {
+        if (Chosen && Unit.GUID == Chosen->GUID)
+            Index = Texts.size();
+        Texts << UnitItemText(Unit);
+        ToolTips << UnitToolTip(Unit);
+        GUIDs << QString::fromStdString(Unit.GUID);
     }
-    ReplaceItems(List, Items);
+    // Another unit at its address is not the chosen one.
+    if (Chosen && Index < 0) {
+        Unavailable.push_back(*Chosen);
+        Index = Texts.size();
+        Texts << UnavailableItemText(*Chosen);
+        ToolTips << UnitToolTip(*Chosen);
+        GUIDs << QString::fromStdString(Chosen->GUID);
+    }
+    ReplaceItems(List, Texts, GUIDs);
     // A unit's role or nickname may change while its item stays.
-    for (int Item = 1; Item < Items.size(); ++Item)
-        if (List->itemData(Item, Qt::ToolTipRole).toString() != Tips[Item])
-            List->setItemData(Item, Tips[Item], Qt::ToolTipRole);
+    for (int Item = 1; Item < Texts.size(); ++Item)
+        if (List->itemData(Item, Qt::ToolTipRole).toString() != ToolTips[Item])
+            List->setItemData(Item, ToolTips[Item], Qt::ToolTipRole);
     if (Index < 1)
         return false;
     List->setCurrentIndex(Index);
@@ -76,27 +87,40 @@ bool SystemCreator::ShowUnits(QComboBox* List, const QStringList& Texts, const Q
 }
 
 bool SystemCreator::GetSelectedTamsel(Tamsel::LANTamsel& Out) {
-    const QString Text = UI.PrimarySelect->currentText();
-    const std::string IP = ExtractIP(Text.toStdString());
-    if (IP.empty() || IsUnavailableItem(Text))
+    const std::optional<Tamsel::LANTamsel> Chosen = ChosenUnit(UI.PrimarySelect);
+    if (!Chosen || !IsListed(Chosen->GUID))
         return false;
-    for (const Tamsel::LANTamsel& Unit : LANTamsels)
-        if (Unit.IP == IP) {
-            Out = Unit;
-            return true;
-        }
-    return false;
+    Out = *Chosen;
+    return true;
 }
 
 std::string SystemCreator::UnavailableChoice(const std::vector<Tamsel::LANTamsel>& OnNetwork) const {
     for (const auto& [List, Role] : {std::pair{UI.PrimarySelect, "primary"}, std::pair{UI.BackupSelect, "backup"}}) {
-        const QString Text = List->currentText();
-        const std::string IP = ExtractIP(Text.toStdString());
-        const bool Found = std::any_of(OnNetwork.begin(), OnNetwork.end(),
-                                       [&IP](const Tamsel::LANTamsel& Unit) { return Unit.IP == IP; });
-        if (!IP.empty() && (IsUnavailableItem(Text) || !Found))
-            return std::string("The ") + Role + " unit at " + IP + " is not on the network, nothing was configured.";
+        const std::optional<Tamsel::LANTamsel> Chosen = ChosenUnit(List);
+        if (!Chosen)
+            continue;
+        const auto IsChosen = [&Chosen](const Tamsel::LANTamsel& Unit) { return Unit.GUID == Chosen->GUID; };
+        const auto AtItsAddress = [&Chosen](const Tamsel::LANTamsel& Unit) { return Unit.IP == Chosen->IP; };
+        if (std::any_of(OnNetwork.begin(), OnNetwork.end(), IsChosen))
+            continue;
+        std::string Text = std::string("The ") + Role + " unit at " + Chosen->IP + " is not on the network";
+        const auto Other = std::find_if(OnNetwork.begin(), OnNetwork.end(), AtItsAddress);
+        if (Other != OnNetwork.end())
+            Text += " (another unit, GUID " + Other->GUID + ", is at its address)";
+        return Text + ", nothing was configured.";
     }
+    return {};
+}
+
+std::string SystemCreator::OtherUnitAnswering(Tamsel::Session& Session, const Tamsel::LANTamsel& Chosen,
+                                              const char* Role) {
+    std::string GUID, Nickname;
+    if (const Tamsel::StatusCode Status = Session.GetUnitID(GUID, Nickname); Status != Tamsel::TAMSEL_STATUS_OK)
+        return "Unable to tell which unit answers at " + Chosen.IP + ", got code " + StatusText(Status) +
+               "; nothing was configured.";
+    if (GUID != Chosen.GUID)
+        return "The unit answering at " + Chosen.IP + " (GUID " + GUID + ") is not the " + Role +
+               " unit chosen (GUID " + Chosen.GUID + "), nothing was configured.";
     return {};
 }
 

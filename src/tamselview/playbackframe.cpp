@@ -176,7 +176,7 @@ void PlaybackFrame::SetTimeCodes(const TimeCodeMap& TimeCodes, const std::vector
         const QString PKText = QString::number(P.PK);
         const QString Name = QString::fromStdString(P.Name);
         const QString NameToolTip = DisplayText::AsToolTip(Name);
-        const QString NameLine = DisplayText::OnOneLine(Name);
+        const QString NameLine = DisplayText::OneLine(Name);
 
         for (uint32_t I = 0; I < P.Canvases.size(); ++I) {
             const Tamsel::CanvasInfo& Canvas = P.Canvases[I];

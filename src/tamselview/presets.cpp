@@ -91,15 +91,15 @@ public:
             const auto Linked = ByPK.find(P.Link);
             if (Linked != ByPK.end())
                 Link = QString::number(P.Link) + " - " +
-                       DisplayText::OnOneLine(QString::fromStdString(Linked->second->Name));
+                       DisplayText::OneLine(QString::fromStdString(Linked->second->Name));
         }
         QStringList Texts;
         for (int C = 0; C < TamselView::PC_LINK; ++C)
             Texts << QString();
         Texts[Column(TamselView::PC_ID)] = QString::number(P.PK);
         // A row is one line high: a text of several lines is shown on one.
-        Texts[Column(TamselView::PC_NAME)] = DisplayText::OnOneLine(QString::fromStdString(P.Name));
-        Texts[Column(TamselView::PC_NOTES)] = DisplayText::OnOneLine(QString::fromStdString(P.Notes));
+        Texts[Column(TamselView::PC_NAME)] = DisplayText::OneLine(QString::fromStdString(P.Name));
+        Texts[Column(TamselView::PC_NOTES)] = DisplayText::OneLine(QString::fromStdString(P.Notes));
         Texts[Column(TamselView::PC_TRT)] =
             TimePositions::ClockText(TimePositions::TrimmedRunningTime(P.InPosition, P.OutPosition, S.TRT));
         Texts[Column(TamselView::PC_LOOP)] = P.Loop == -1 ? QString("∞") : QString::number(P.Loop);

@@ -38,19 +38,21 @@ TEST(DisplayText, EscapedTextsShowAsGiven) {
     EXPECT_EQ(DisplayText::InMnemonicText("Main"), "Main");
 }
 
-TEST(DisplayText, LineBreaksShowAsOneBlankOnOneLine) {
+TEST(DisplayText, OneLineShowsEachRunOfLineBreaksAsOneBlank) {
     struct Case {
-        QString Text;
-        QString Shown;
+        QString Plain;
+        QString Line;
     };
     for (const Case& C : {
-             Case{"Walk-in\nsecond line", "Walk-in second line"},
+             Case{"Stage\nLeft", "Stage Left"},
+             Case{"Stage\r\nLeft\n\n", "Stage Left "},
              Case{"a\r\nb\rc", "a b c"},
-             Case{"a\n\nb", "a  b"},
+             Case{"a\n\nb", "a b"},
              Case{QString("a") + QChar(0x2028) + "b" + QChar(0x2029) + "c" + QChar(0x85) + "d", "a b c d"},
-             Case{"a\vb\fc", "a b c"},
-             Case{"\ttabs stay\t", "\ttabs stay\t"},
+             Case{"a\vb\fc\rd", "a b c d"},
+             Case{"tab\tstays", "tab\tstays"},
+             Case{"one line", "one line"},
              Case{"", ""},
          })
-        EXPECT_EQ(DisplayText::OnOneLine(C.Text), C.Shown) << C.Text.toStdString();
+        EXPECT_EQ(DisplayText::OneLine(C.Plain), C.Line) << C.Plain.toStdString();
 }

@@ -358,6 +358,18 @@ TEST_F(Browser, UpDoubleClickAndTheBuildersSetPath) {
     EXPECT_EQ(PathBox(*B)->text(), "");
     EXPECT_EQ(TamselSim::CallCount("GetDiskAssets"), 0);
 
+    // A folder typed without a leading separator is as far below the top.
+    Activate(*B);
+    PathBox(*B)->setFocus();
+    QTest::keyClicks(PathBox(*B), "show1/sub");
+    QTest::keyClick(PathBox(*B), Qt::Key_Return);
+    ASSERT_EQ(Rows(*B), QStringList({"deep.mov"}));
+    for (const QString Folder : {"show1", ""}) {
+        QTest::mouseClick(Up, Qt::LeftButton);
+        EXPECT_EQ(PathBox(*B)->text(), Folder);
+    }
+    EXPECT_EQ(Rows(*B), QStringList({"show1", "top.mov"}));
+
     // A folder opens on a double click; a file is chosen.
     B->show();
     DoubleClick(*B, "show1");
@@ -761,11 +773,14 @@ TEST_F(Browser, OnlyTheSelectedRowsTheFilterShowsAreChosen) {
     EXPECT_EQ(TamselSim::CallCount("InstallAsset"), 1);
     EXPECT_TRUE(Row(*B, "Trailer.mp4")->isSelected());
 
-    // The folder chooser with its selected folder hidden chooses the folder shown.
+    // The folder chooser with its selected folder hidden chooses nothing,
+    // not the folder shown; without a selection it chooses the folder shown.
     auto Folders = Open(false, true);
     PickDrive(*Folders, "/media/USB1");
     SelectRows(*Folders, {"Show"});
     CaptureStdout([&] { Child<QLineEdit>(*Folders, "FilterBox")->setText("zzz"); });
+    EXPECT_EQ(ClickSelect(*Folders), QList<QStringList>());
+    List(*Folders)->clearSelection();
     EXPECT_EQ(ClickSelect(*Folders), QList<QStringList>({{"/media/USB1/"}}));
 }
 

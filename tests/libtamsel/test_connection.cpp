@@ -143,6 +143,11 @@ TEST_F(Connection, FaultsFailTheNamedCommandAndChangeNothing) {
     Session Other("127.0.0.2");
     EXPECT_EQ(Other.Take(1), TAMSEL_STATUS_NETWORKERROR);
     EXPECT_EQ(Other.Take(1), TAMSEL_STATUS_OK);
+
+    // A fault after calls that succeed first.
+    TamselSim::FailCallsAfter("GetPresets", 2, 1, TAMSEL_STATUS_FAILED);
+    for (const StatusCode Expected : {TAMSEL_STATUS_OK, TAMSEL_STATUS_OK, TAMSEL_STATUS_FAILED, TAMSEL_STATUS_OK})
+        EXPECT_EQ(Unit->GetPresets(Presets), Expected);
 }
 
 TEST_F(Connection, RoundTripDelayBlocksTheCallerButNeverPastTheTimeout) {

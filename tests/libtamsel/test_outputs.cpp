@@ -68,16 +68,17 @@ TEST_F(Outputs, BmdOutputsByIndexWithinTheModel) {
     ASSERT_EQ(BMD.GetBMDResolution(1, Mode, Rate), TAMSEL_STATUS_OK);
     EXPECT_EQ(Mode, TAMSEL_RES_1080I);
     EXPECT_EQ(Rate, TAMSEL_REFRESH_50);
-    EXPECT_NE(BMD.GetBMDResolution(2, Mode, Rate), TAMSEL_STATUS_OK);
-    EXPECT_NE(BMD.SetBMDResolution(2, TAMSEL_RES_1080P, TAMSEL_REFRESH_25), TAMSEL_STATUS_OK);
-    EXPECT_NE(BMD.SetBMDResolution(0, TAMSEL_RES_2160P, TAMSEL_REFRESH_25),
-              TAMSEL_STATUS_OK); // not on output 1 of this model
-    EXPECT_NE(BMD.SetBMDResolution(0, TAMSEL_RES_1080I, TAMSEL_REFRESH_25), TAMSEL_STATUS_OK);
+    // Past the unit's outputs: no such output, which a refused mode is not.
+    EXPECT_EQ(BMD.GetBMDResolution(2, Mode, Rate), TAMSEL_STATUS_UNSUPPORTED);
+    EXPECT_EQ(BMD.SetBMDResolution(2, TAMSEL_RES_1080P, TAMSEL_REFRESH_25), TAMSEL_STATUS_UNSUPPORTED);
+    EXPECT_EQ(BMD.SetBMDResolution(0, TAMSEL_RES_2160P, TAMSEL_REFRESH_25),
+              TAMSEL_STATUS_FAILED); // not on output 1 of this model
+    EXPECT_EQ(BMD.SetBMDResolution(0, TAMSEL_RES_1080I, TAMSEL_REFRESH_25), TAMSEL_STATUS_FAILED);
     ASSERT_EQ(BMD.SetBMDResolution(0, TAMSEL_RES_1080PSF, TAMSEL_REFRESH_24), TAMSEL_STATUS_OK);
     ASSERT_EQ(BMD.GetBMDResolution(0, Mode, Rate), TAMSEL_STATUS_OK);
     EXPECT_EQ(Mode, TAMSEL_RES_1080PSF);
     EXPECT_EQ(Rate, TAMSEL_REFRESH_24);
-    EXPECT_NE(Unit->GetBMDResolution(0, Mode, Rate), TAMSEL_STATUS_OK); // the Kona unit has none
+    EXPECT_EQ(Unit->GetBMDResolution(0, Mode, Rate), TAMSEL_STATUS_UNSUPPORTED); // the Kona unit has none
 }
 
 TEST_F(Outputs, MirrorsPushPullAndDeconfigure) {

@@ -123,17 +123,21 @@ TEST_F(MainWindowTest, TabTitlesAndShowingTheWindow) {
 TEST_F(MainWindowTest, NicknamesShowAsGivenInTabTitles) {
     struct Case {
         std::string Nickname;
-        QString Title; // as shown, "&" included
+        QString Title; // as given, "&" included
+        QString Shown; // on one line
     };
-    for (const Case& C : {Case{"Rock & Roll", "127.0.0.1:Rock & Roll"},
-                          Case{"B\xC3\xBChne", QString::fromUtf8("127.0.0.1:Bühne")}, // UTF-8
-                          Case{"B\xFChne", QString::fromUtf8("127.0.0.1:Bühne")}}) {  // Latin-1
+    for (const Case& C :
+         {Case{"Rock & Roll", "127.0.0.1:Rock & Roll", "127.0.0.1:Rock & Roll"},
+          Case{"B\xC3\xBChne", QString::fromUtf8("127.0.0.1:Bühne"), QString::fromUtf8("127.0.0.1:Bühne")}, // UTF-8
+          Case{"B\xFChne", QString::fromUtf8("127.0.0.1:Bühne"), QString::fromUtf8("127.0.0.1:Bühne")},     // Latin-1
+          Case{"Stage\nLeft", "127.0.0.1:Stage\nLeft", "127.0.0.1:Stage Left"}}) {
         Tamsel::Session Unit("127.0.0.1", 1);
         ASSERT_EQ(Unit.SetUnitNickname(C.Nickname), Tamsel::TAMSEL_STATUS_OK);
         ASSERT_TRUE(OpenUnitView("127.0.0.1"));
         const int Last = Tabs()->count() - 1;
         EXPECT_EQ(TabTitle(Tabs()->tabBar(), Last), C.Title);
-        EXPECT_EQ(Tabs()->tabText(Last), QString(C.Title).replace("&", "&&"));
+        EXPECT_EQ(Tabs()->tabText(Last), QString(C.Shown).replace("&", "&&"));
+        EXPECT_EQ(Tabs()->tabBar()->tabToolTip(Last), "");
     }
 }
 

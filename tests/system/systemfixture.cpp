@@ -141,6 +141,25 @@ void SystemWindows::Choose(const char* List, const std::string& IP) {
     ADD_FAILURE() << "no item for " << IP << " in " << List;
 }
 
+void SystemWindows::ChooseUnit(const char* List, const std::string& GUID) {
+    QComboBox* Box = Combo(List);
+    const QString Line = "\nGUID: " + QString::fromStdString(GUID) + "\n";
+    for (int Index = 0; Index < Box->count(); ++Index)
+        if (Box->itemData(Index, Qt::ToolTipRole).toString().contains(Line)) {
+            Box->setCurrentIndex(Index);
+            return;
+        }
+    ADD_FAILURE() << "no item for " << GUID << " in " << List;
+}
+
+QString SystemWindows::ChosenGUID(const char* List) {
+    QComboBox* Box = Combo(List);
+    for (const QString& Line : Box->itemData(Box->currentIndex(), Qt::ToolTipRole).toString().split('\n'))
+        if (Line.startsWith("GUID: "))
+            return Line.mid(6);
+    return QString();
+}
+
 void SystemWindows::Pick(const char* Picker, const QString& Text) {
     QComboBox* Box = Combo(Picker);
     const int Index = Box->findText(Text);
@@ -188,6 +207,14 @@ Tamsel::LANTamsel SystemWindows::Listed(const std::string& GUID) {
             return Unit;
     ADD_FAILURE() << GUID << " is not listed";
     return {};
+}
+
+int SystemWindows::Changes() {
+    int Count = 0;
+    for (const char* Command :
+         {"DeleteAsset", "DeletePreset", "SetKonaHardwareMode", "SetBMDResolution", "DeconfigureSync", "AddMirror"})
+        Count += TamselSim::CallCount(Command);
+    return Count;
 }
 
 int SystemWindows::Tabs() const {

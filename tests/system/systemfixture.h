@@ -73,6 +73,11 @@ protected:
     static QStringList Items(QComboBox* Box);
     // Picks the unit at IP ("None" for none) in the list as the operator does.
     void Choose(const char* List, const std::string& IP);
+    // Picks the item of the unit with this GUID (its tool tip's), for units
+    // that share an address.
+    void ChooseUnit(const char* List, const std::string& GUID);
+    // The GUID the tool tip of a list's current item names.
+    QString ChosenGUID(const char* List);
     // Picks the item with this text in a picker.
     void Pick(const char* Picker, const QString& Text);
     // Shows the creator and fills its unit lists as its timer would.
@@ -86,6 +91,8 @@ protected:
     std::vector<Tamsel::Asset> AssetsOf(const std::string& IP);
     Tamsel::KonaHardwareState KonaOf(const std::string& IP);
     Tamsel::LANTamsel Listed(const std::string& GUID);
+    // Commands that change a unit, all units together.
+    static int Changes();
     int Tabs() const;
     TamselView* ViewAt(int Index) const;
 

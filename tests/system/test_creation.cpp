@@ -51,14 +51,6 @@ protected:
             List.push_back(P.Name);
         return List;
     }
-    // Commands that change a unit, all units together.
-    static int Changes() {
-        int Count = 0;
-        for (const char* Command :
-             {"DeleteAsset", "DeletePreset", "SetKonaHardwareMode", "SetBMDResolution", "DeconfigureSync", "AddMirror"})
-            Count += TamselSim::CallCount(Command);
-        return Count;
-    }
 };
 
 struct Outputs {
@@ -195,6 +187,38 @@ TEST_F(Creation, BMDUnitGetsItsOutputs) {
     EXPECT_FALSE(Creator->isVisible());
 }
 
+// Only the answer that the unit has no such output ends its BMD outputs
+// quietly: an output it has that was not set (refused, or the unit not
+// answering for a moment) ends the creation, shown in the window.
+TEST_F(Creation, ABMDOutputNotSetEndsTheCreation) {
+    struct Case {
+        int Output; // the one whose setting fails
+        StatusCode Set, Get;
+    };
+    for (const Case& C : {Case{0, TAMSEL_STATUS_NETWORKERROR, TAMSEL_STATUS_NETWORKERROR},
+                          Case{0, TAMSEL_STATUS_FAILED, TAMSEL_STATUS_INTERNALERROR},
+                          Case{1, TAMSEL_STATUS_FAILED, TAMSEL_STATUS_FAILED}}) {
+        SCOPED_TRACE(C.Output);
+        LoadNetwork();
+        Creator->show();
+        Refresh();
+        Choose("PrimarySelect", "127.0.0.2");
+        TamselSim::FailCallsAfter("SetBMDResolution", C.Output, 1, C.Set);
+        TamselSim::FailNextCalls("GetBMDResolution", 1, C.Get);
+        const std::string Log = Create();
+        const std::string Failure = "Unable to set BMD resolution of output index " + std::to_string(C.Output) +
+                                    " for unit at 127.0.0.2, later outputs were not set";
+        EXPECT_NE(Log.find(": " + Failure + "\n"), std::string::npos) << Log;
+        EXPECT_EQ(Child<QLabel>("FailureLabel")->text().toStdString(), Failure);
+        EXPECT_TRUE(Child<QLabel>("FailureLabel")->isVisible());
+        EXPECT_EQ(TamselSim::CallCount("SetBMDResolution"), C.Output + 1);
+        EXPECT_EQ(TamselSim::CallCount("DeconfigureSync"), 0);
+        EXPECT_FALSE(Creator->LastHWStateOf(BMDGUID));
+        EXPECT_EQ(Tabs(), 0);
+        EXPECT_TRUE(Creator->isVisible());
+    }
+}
+
 TEST_F(Creation, DeleteAllWithOneAssetRefused) {
     const std::vector<Asset> Before = AssetsOf("127.0.0.1");
     ASSERT_EQ(Before.size(), 2u);
@@ -293,9 +317,22 @@ TEST_F(Creation, UnreachablePrimaryOrViewChangesNothingFurther) {
     EXPECT_EQ(Changes(), 0);
     EXPECT_TRUE(Creator->isVisible());
 
-    // The unit is configured, but its view cannot read the unit's identity.
+    // A unit that cannot say which unit it is is not changed.
     ASSERT_TRUE(Registry->CreateSessionByIP("127.0.0.1"));
     TamselSim::FailNextCalls("GetUnitID", 1, TAMSEL_STATUS_NETWORKERROR);
+    Log = Create();
+    EXPECT_NE(Log.find(": Unable to tell which unit answers at 127.0.0.1, got code 5 (the unit is not on the network); "
+                       "nothing was configured.\n"),
+              std::string::npos)
+        << Log;
+    EXPECT_EQ(Changes(), 0);
+    EXPECT_EQ(TamselSim::CallCount("GetKonaHardwareState"), 0);
+    EXPECT_EQ(Tabs(), 0);
+
+    // The unit is configured, but its view cannot read the unit's identity
+    // (which the creation read before it changed anything).
+    ASSERT_TRUE(Registry->CreateSessionByIP("127.0.0.1"));
+    TamselSim::FailCallsAfter("GetUnitID", 1, 1, TAMSEL_STATUS_NETWORKERROR);
     Log = Create();
     EXPECT_NE(Log.find("ERROR: "), std::string::npos) << Log;
     EXPECT_NE(Log.find(": Unable to open a view of the unit at 127.0.0.1\n"), std::string::npos) << Log;

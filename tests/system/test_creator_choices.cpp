@@ -11,6 +11,7 @@
 #include "TamselSim.h"
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -18,6 +19,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <functional>
 
 using namespace SystemTest;
 using namespace Tamsel;
@@ -300,4 +303,232 @@ TEST_F(CreatorChoices, UnitsGoneSinceTheLastRefreshStopTheCreation) {
     }
     EXPECT_EQ(AssetsOf("127.0.0.1").size(), KonaAssets);
     EXPECT_EQ(Listed(NDIGUID).CurrentRole, TAMSEL_ROLE_SINGLE);
+}
+
+namespace {
+
+// Units that share the address 127.0.0.5 with units of the fixture; each is
+// also reachable at an address of its own, where the test reads it.
+const std::string XrayGUID = "xray-unit", YankeeGUID = "yankee-unit", ZuluGUID = "zulu-unit";
+
+class SharedAddress : public CreatorChoices {
+protected:
+    void SetUp() override {
+        CreatorChoices::SetUp();
+        LoadShared();
+    }
+    void LoadShared() {
+        LoadNetwork([](std::vector<SimNetwork::UnitDef>& Units) {
+            const auto Add = [&Units](const std::string& GUID, const char* Name, const char* Own, const char* Type) {
+                SimNetwork::UnitDef Unit;
+                Unit.GUID = GUID;
+                Unit.Nickname = Name;
+                Unit.IP = "127.0.0.5";
+                Unit.MoreIPs = {Own};
+                Unit.Type = Type;
+                Unit.Presets = {SimNetwork::PresetDef(1, std::string(Name) + " show")};
+                Units.push_back(Unit);
+            };
+            Add(XrayGUID, "Xray", "127.0.0.15", "SERVER_MIRAN");
+            Add(YankeeGUID, "Yankee", "127.0.0.16", "SERVER_MIRAN");
+            Add(ZuluGUID, "Zulu", "127.0.0.17", "SERVER_PENTO");
+        });
+        Refresh();
+    }
+    // What a creation could take from a unit, read at its own address.
+    std::pair<size_t, size_t> Holdings(const char* OwnIP) { return {PresetsOf(OwnIP).size(), AssetsOf(OwnIP).size()}; }
+};
+
+} // namespace
+
+// The unit chosen is that unit, not its address: taken off the network it
+// stays chosen and unavailable, whatever unit answers at its address then,
+// and Create changes no unit (the other one least of all).
+TEST_F(SharedAddress, AnotherUnitAtTheChosenAddressIsNotTheChosenOne) {
+    struct Case {
+        const char* What;
+        const char* List;       // where Xray is chosen
+        const std::string* Now; // the unit at 127.0.0.5 when Create is pressed
+        const char* NowIP;      // its own address
+        bool Refreshed;         // the lists refreshed since
+        std::string Failure;
+    };
+    const Case Cases[] = {
+        {"primary, same model, refreshed", "PrimarySelect", &YankeeGUID, "127.0.0.16", true,
+         "The primary unit at 127.0.0.5 is not on the network (another unit, GUID yankee-unit, is at its address), "
+         "nothing was configured."},
+        {"primary, other model, swapped just before Create", "PrimarySelect", &ZuluGUID, "127.0.0.17", false,
+         "The primary unit at 127.0.0.5 is not on the network (another unit, GUID zulu-unit, is at its address), "
+         "nothing was configured."},
+        {"backup, same model, refreshed", "BackupSelect", &YankeeGUID, "127.0.0.16", true,
+         "The backup unit at 127.0.0.5 is not on the network (another unit, GUID yankee-unit, is at its address), "
+         "nothing was configured."},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.What);
+        LoadShared();
+        TamselSim::SetOnline(YankeeGUID, false);
+        TamselSim::SetOnline(ZuluGUID, false);
+        Refresh();
+        Choose("PrimarySelect", "127.0.0.1");
+        Choose("BackupSelect", "None");
+        ChooseUnit(C.List, XrayGUID);
+        Child<QCheckBox>("AssetDelCheck")->setChecked(true);
+        Child<QCheckBox>("PresetDelCheck")->setChecked(true);
+        TamselSim::SetOnline(XrayGUID, false);
+        Refresh();
+        ASSERT_EQ(Combo(C.List)->currentText(), "127.0.0.5 - Server Miran (unavailable)");
+        TamselSim::SetOnline(*C.Now, true);
+        if (C.Refreshed) {
+            Refresh();
+            EXPECT_EQ(Combo(C.List)->currentText(), "127.0.0.5 - Server Miran (unavailable)");
+            EXPECT_EQ(ChosenGUID(C.List).toStdString(), XrayGUID);
+            EXPECT_TRUE(Items(Combo(C.List)).contains("127.0.0.5 - Server Miran"));
+        }
+        const auto Before = Holdings(C.NowIP);
+        const auto FirstBefore = Holdings("127.0.0.1");
+        TamselSim::ResetCallCounts();
+        const std::string Log = Create();
+
+        EXPECT_NE(Log.find(": " + C.Failure + "\n"), std::string::npos) << Log;
+        EXPECT_EQ(ShownFailure().toStdString(), C.Failure);
+        EXPECT_EQ(UnitCalls(), 0);
+        EXPECT_EQ(Holdings(C.NowIP), Before);
+        EXPECT_EQ(Holdings("127.0.0.1"), FirstBefore);
+        EXPECT_EQ(Listed(*C.Now).CurrentRole, TAMSEL_ROLE_SINGLE);
+        EXPECT_EQ(Tabs(), 0);
+        EXPECT_TRUE(Creator->isVisible());
+    }
+}
+
+// Both units on the network at one address, the chosen one not answering
+// there: the creation reads which unit answers before its first call and
+// changes nothing. The backup too, which the primary is told by its address.
+TEST_F(SharedAddress, CreateChecksWhichUnitAnswersBeforeItsFirstCall) {
+    TamselSim::SetOnline(ZuluGUID, false);
+    struct Case {
+        const char* List;
+        std::string Failure;
+    };
+    const Case Cases[] = {
+        {"PrimarySelect", "The unit answering at 127.0.0.5 (GUID xray-unit) is not the primary unit chosen "
+                          "(GUID yankee-unit), nothing was configured."},
+        {"BackupSelect", "The unit answering at 127.0.0.5 (GUID xray-unit) is not the backup unit chosen "
+                         "(GUID yankee-unit), nothing was configured."},
+    };
+    const auto Xray = Holdings("127.0.0.15");
+    const auto Yankee = Holdings("127.0.0.16");
+    const auto First = Holdings("127.0.0.1");
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.List);
+        Refresh();
+        Choose("PrimarySelect", "127.0.0.1");
+        Choose("BackupSelect", "None");
+        ChooseUnit(C.List, YankeeGUID);
+        Child<QCheckBox>("AssetDelCheck")->setChecked(true);
+        TamselSim::ResetCallCounts();
+        const std::string Log = Create();
+
+        EXPECT_NE(Log.find("ERROR: "), std::string::npos) << Log;
+        EXPECT_NE(Log.find(": " + C.Failure + "\n"), std::string::npos) << Log;
+        EXPECT_EQ(ShownFailure().toStdString(), C.Failure);
+        EXPECT_EQ(Changes(), 0);
+        EXPECT_EQ(TamselSim::CallCount("GetKonaHardwareState"), 0);
+        EXPECT_EQ(Holdings("127.0.0.15"), Xray);
+        EXPECT_EQ(Holdings("127.0.0.16"), Yankee);
+        EXPECT_EQ(Holdings("127.0.0.1"), First);
+        EXPECT_EQ(Tabs(), 0);
+        EXPECT_TRUE(Creator->isVisible());
+    }
+    // The unit that does answer there is created as chosen.
+    Choose("BackupSelect", "None");
+    ChooseUnit("PrimarySelect", XrayGUID);
+    Create();
+    EXPECT_EQ(ShownFailure(), "");
+    ASSERT_EQ(Tabs(), 1);
+    EXPECT_EQ(ViewAt(0)->GUID, XrayGUID);
+    EXPECT_TRUE(AssetsOf("127.0.0.15").empty());
+    EXPECT_EQ(Holdings("127.0.0.16"), Yankee);
+}
+
+// The failure shown goes when its cause does (the unit back on the network)
+// or when the choices change, and stays while neither happens.
+TEST_F(CreatorChoices, AFailureGoesWithItsCauseOrOtherChoices) {
+    struct Case {
+        const char* What;
+        std::function<void()> Arrange;
+        std::function<void()> Change;
+    };
+    const Case Cases[] = {
+        {"the primary back on the network",
+         [this] {
+             Choose("PrimarySelect", "127.0.0.2");
+             TamselSim::SetOnline(BMDGUID, false);
+         },
+         [] { TamselSim::SetOnline(BMDGUID, true); }},
+        {"another backup", [this] { Choose("BackupSelect", "127.0.0.1"); },
+         [this] { Choose("BackupSelect", "127.0.0.3"); }},
+        {"another HDR mode", [] { TamselSim::FailNextCalls("SetKonaHardwareMode", 1, TAMSEL_STATUS_FAILED); },
+         [this] { Pick("HDRPicker", "BT2020"); }},
+        {"a box ticked", [] { TamselSim::FailNextCalls("GetSupportedSinks", 1, TAMSEL_STATUS_FAILED); },
+         [this] { Child<QCheckBox>("NDICheck")->setChecked(true); }},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.What);
+        LoadNetwork();
+        Refresh();
+        Choose("PrimarySelect", "127.0.0.1");
+        Choose("BackupSelect", "None");
+        C.Arrange();
+        Refresh();
+        Create();
+        ASSERT_NE(ShownFailure(), "");
+        Refresh();
+        EXPECT_NE(ShownFailure(), "");
+        C.Change();
+        Refresh();
+        EXPECT_EQ(ShownFailure(), "");
+        EXPECT_TRUE(Creator->isVisible());
+    }
+}
+
+// The Delete boxes start unticked for each new creation: after one that was
+// done, and when the creator is shown anew.
+TEST_F(CreatorChoices, DestructiveChoicesDoNotCarryOver) {
+    auto* Assets = Child<QCheckBox>("AssetDelCheck");
+    auto* Presets = Child<QCheckBox>("PresetDelCheck");
+    const auto TickBoth = [&] {
+        Assets->setChecked(true);
+        Presets->setChecked(true);
+    };
+    TickBoth();
+    Create();
+    ASSERT_EQ(Tabs(), 1);
+    ASSERT_FALSE(Creator->isVisible());
+    Window->findChild<QAction*>("NewMenuItem")->trigger();
+    ASSERT_TRUE(Creator->isVisible());
+    Refresh();
+    Choose("PrimarySelect", "127.0.0.4");
+    EXPECT_FALSE(Assets->isChecked());
+    EXPECT_FALSE(Presets->isChecked());
+
+    // Closed without a creation, and shown again.
+    TickBoth();
+    QTest::mouseClick(Child<QPushButton>("CloseButton"), Qt::LeftButton);
+    Window->findChild<QAction*>("NewMenuItem")->trigger();
+    EXPECT_FALSE(Assets->isChecked());
+    EXPECT_FALSE(Presets->isChecked());
+
+    // A creation done whose mirror was refused leaves the creator shown,
+    // its boxes unticked for the next.
+    Refresh();
+    Choose("PrimarySelect", "127.0.0.4");
+    Choose("BackupSelect", "127.0.0.3");
+    TickBoth();
+    TamselSim::FailNextCalls("AddMirror", 1, TAMSEL_STATUS_FAILED);
+    Create();
+    ASSERT_NE(ShownFailure(), "");
+    EXPECT_TRUE(Creator->isVisible());
+    EXPECT_FALSE(Assets->isChecked());
+    EXPECT_FALSE(Presets->isChecked());
 }

@@ -121,9 +121,10 @@ TEST_F(StateCommands, OverwritingAsksAndAFailedDownloadKeepsTheFile) {
     FileDialogAnswer Answer(File);
     const std::string Log = CaptureStderr([this] { Trigger("SaveMenuItem"); });
     EXPECT_TRUE(Answer.Asked);
-    EXPECT_NE(Log.find(": Failed to download state! Got code 5\n"), std::string::npos) << Log;
+    const std::string Failure = "Failed to download state! Got code 5 (the unit is not on the network)";
+    EXPECT_NE(Log.find(": " + Failure + "\n"), std::string::npos) << Log;
     ASSERT_EQ(Failures.size(), 1u);
-    EXPECT_EQ(Failures[0].Text, "Failed to download state! Got code 5");
+    EXPECT_EQ(Failures[0].Text.toStdString(), Failure);
     EXPECT_EQ(Read(File), "earlier");
     EXPECT_EQ(QDir(Folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"kept.tmst"});
 
@@ -201,12 +202,12 @@ TEST_F(StateCommands, EachFailureIsShownAsWellAsLogged) {
         {"SaveMenuItem", ReadOnly, {}, "the file is read-only."},
         {"SaveMenuItem", Folder.filePath("refused.tmst"),
          [] { TamselSim::FailNextCalls("DownloadState", 1, Tamsel::TAMSEL_STATUS_NETWORKERROR); },
-         "Failed to download state! Got code 5"},
+         "Failed to download state! Got code 5 (the unit is not on the network)"},
         {"LoadMenuItem", NoSeparator, {}, "holds no state separator, nothing was sent."},
-        {"LoadMenuItem", Fifo, {}, "Failed to acquire info about load file "},
+        {"LoadMenuItem", Fifo, {}, "Failed to acquire info about load file " + Fifo + ", it is not a regular file."},
         {"LoadMenuItem", Huge, {}, "is too large"},
         {"LoadMenuItem", ReadOnly, [] { TamselSim::FailNextCalls("UploadState", 1, Tamsel::TAMSEL_STATUS_FAILED); },
-         "Failed to upload state! Got code 1"},
+         "Failed to upload state! Got code 1 (the command failed on the unit)"},
     };
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.File.toStdString());

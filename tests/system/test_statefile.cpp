@@ -162,7 +162,7 @@ TEST_F(StateFileTest, FailedSaveKeepsTheEarlierFile) {
     EXPECT_NE(Logged([&] {
                   TamselSim::FailNextCalls("DownloadState", 1, Tamsel::TAMSEL_STATUS_NETWORKERROR);
                   StateFile::Save(*Unit, Path);
-              }).find("Failed to download state! Got code 5\n"),
+              }).find("Failed to download state! Got code 5 (the unit is not on the network)\n"),
               std::string::npos);
 }
 
@@ -220,7 +220,7 @@ TEST_F(StateFileTest, LoadSendsWhatTheFileHolds) {
     const Case Cases[] = {
         {"a saved state", State.first + Delim + State.second, true, State.first, State.second, true, ""},
         {"separator first", Delim + State.second, true, "", State.second, false,
-         "Failed to upload state! Got code 1\n"},
+         "Failed to upload state! Got code 1 (the command failed on the unit)\n"},
         {"separator twice", State.first + Delim + State.second + Delim + "tail", true, State.first, State.second, true,
          ""},
         {"no separator", State.first, false, "", "", false, "holds no state separator"},
@@ -228,13 +228,14 @@ TEST_F(StateFileTest, LoadSendsWhatTheFileHolds) {
         {"cut inside the separator", State.first + Delim.substr(0, 7), false, "", "", false,
          "holds no state separator"},
         {"cut inside the second text", State.first + Delim + State.second.substr(0, State.second.size() / 2), true,
-         State.first, State.second.substr(0, State.second.size() / 2), false, "Failed to upload state! Got code 1\n"},
+         State.first, State.second.substr(0, State.second.size() / 2), false,
+         "Failed to upload state! Got code 1 (the command failed on the unit)\n"},
         {"NUL inside", State.first + Delim + State.second + std::string("\0tail", 5), true, State.first, State.second,
          true, ""},
         {"NUL before the separator", std::string("a\0", 2) + Delim + "b", false, "", "", false,
          "holds no state separator"},
         {"bytes above 0x7F", "\xc3\xa9\xff" + Delim + "\x80", true, "\xc3\xa9\xff", "\x80", false,
-         "Failed to upload state! Got code 1\n"},
+         "Failed to upload state! Got code 1 (the command failed on the unit)\n"},
     };
     const QString Path = PathOf("load.tmst");
     for (const Case& C : Cases) {
@@ -270,9 +271,10 @@ TEST_F(StateFileTest, LoadReadsOnlyARegularFileOfBoundedSize) {
     }
     const std::string HugeSize = std::to_string(StateFile::MaximumSize + 1);
     const std::pair<QString, std::string> Cases[] = {
-        {Fifo, "Failed to acquire info about load file " + Fifo.toStdString()},
+        {Fifo, "Failed to acquire info about load file " + Fifo.toStdString() + ", it is not a regular file."},
         {Huge, "Load file " + Huge.toStdString() + " is too large: " + HugeSize + " bytes, more than 256 MiB."},
-        {Folder.path(), "Failed to acquire info about load file " + Folder.path().toStdString()},
+        {Folder.path(),
+         "Failed to acquire info about load file " + Folder.path().toStdString() + ", it is not a regular file."},
         {PathOf("missing.tmst"), "Failed to acquire info about load file " + PathOf("missing.tmst").toStdString()},
     };
     for (const auto& [Path, Message] : Cases) {

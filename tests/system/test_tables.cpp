@@ -1,6 +1,7 @@
 // The system creator's widget-free rules: unit-list texts, the modes each
 // model offers, the refresh rates a set of modes shares, and the name tables.
 #include "core/outputpickers.h"
+#include "core/statustext.h"
 #include "core/unitnames.h"
 
 #include <QStringList>
@@ -45,6 +46,10 @@ TEST(UnitTexts, ItemTextAndToolTip) {
     // A nickname in Latin-1 (not valid UTF-8) shows as such.
     Unit.Nickname = "B\xfchne";
     EXPECT_EQ(UnitToolTip(Unit).split('\n')[2], QString("Nickname: Bühne"));
+    // One with line breaks keeps to its line.
+    Unit.Nickname = "Stage\r\nLeft";
+    ASSERT_EQ(UnitToolTip(Unit).split('\n').size(), 7);
+    EXPECT_EQ(UnitToolTip(Unit).split('\n')[2], QString("Nickname: Stage Left"));
 
     // No nickname, a model and a role newer than the tables.
     for (const std::string& Nickname : {std::string(), Unit.GUID}) {
@@ -58,6 +63,18 @@ TEST(UnitTexts, ItemTextAndToolTip) {
         EXPECT_EQ(Lines[6], "Current role: <INVALID>");
     }
     EXPECT_EQ(UnitItemText(Unit), "10.0.0.7 - <INVALID>");
+}
+
+TEST(UnitTexts, StatusTextsKeepTheNumberAndNameTheFailure) {
+    const std::pair<int32_t, const char*> Cases[] = {
+        {-1, "-1 (no valid answer from the unit)"},         {1, "1 (the command failed on the unit)"},
+        {2, "2 (the unit does not implement the command)"}, {3, "3 (an internal error on the unit)"},
+        {4, "4 (the unit took the command as malformed)"},  {5, "5 (the unit is not on the network)"},
+        {6, "6 (the unit does not support the command)"},   {7, "7 (a status this program does not know)"},
+        {42, "42 (a status this program does not know)"},
+    };
+    for (const auto& [Status, Text] : Cases)
+        EXPECT_EQ(StatusText(StatusCode(Status)), Text) << Status;
 }
 
 TEST(UnitTexts, ModelAndRoleNames) {

@@ -10,11 +10,13 @@
 #include "shell/loadingdialog.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
 #include <QProgressBar>
@@ -615,4 +617,49 @@ TEST_F(AssetTable, APassWhoseFetchFailedIsDoneAgainByTheNext) {
     ASSERT_EQ(Cells().size(), 1u);
     EXPECT_EQ(Cells()[0][0], "b.mov");
     EXPECT_EQ(Row(1)->text(2), "House open");
+}
+
+// A folder selected and then hidden by the filter is no choice: the chooser
+// stays and no folder is set, not even the one shown, which the operator
+// never picked.
+TEST_F(AssetTable, AFolderTheFilterHidesIsNoChoice) {
+    SimNetwork::UnitDef Def;
+    Def.Drives = {DriveDef{"/mnt/Assets", Folder({})},
+                  DriveDef{"/media/USB", Folder({{"One/a.mov", "x"}, {"Two/b.mov", "y"}}), true}};
+    Def.WatchPaths = {};
+    StartUnit(Def);
+    ASSERT_EQ(Choosers().size(), 1);
+    AssetBrowser* Chooser = Choosers().front();
+    const QPointer<AssetBrowser> Watch(Chooser);
+    QApplication::setActiveWindow(Chooser);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Chooser));
+    auto* Drives = Chooser->findChild<QComboBox*>("DriveChoice");
+    Drives->setFocus();
+    QTest::keyClick(Drives, Qt::Key_Down);
+    ASSERT_EQ(Drives->currentText(), "/media/USB");
+    QListWidget* List = Chooser->findChild<QListWidget*>("AssetBrowserList");
+    const QList<QListWidgetItem*> Two = List->findItems("Two", Qt::MatchExactly);
+    ASSERT_EQ(Two.size(), 1);
+    QTest::mouseClick(List->viewport(), Qt::LeftButton, {}, List->visualItemRect(Two.front()).center());
+    ASSERT_TRUE(Two.front()->isSelected());
+    auto* Filter = Chooser->findChild<QLineEdit*>("FilterBox");
+    Filter->setFocus();
+    CaptureStdout([&] { QTest::keyClicks(Filter, "One"); });
+    ASSERT_TRUE(Two.front()->isHidden());
+
+    TamselSim::ResetCallCounts();
+    Errors = CaptureStderr([&] { QTest::keyClick(Filter, Qt::Key_Return); });
+    FreeDeferred();
+    ASSERT_FALSE(Watch.isNull());
+    EXPECT_TRUE(Chooser->isVisible());
+    EXPECT_TRUE(WatchPaths().empty());
+    EXPECT_EQ(TamselSim::CallCount("AddWatchPath") + TamselSim::CallCount("DeleteWatchPath"), 0);
+    EXPECT_TRUE(ContainsMatch(Errors, "WARNING: .*The selected folders are hidden by the filter")) << Errors;
+
+    // Shown again, the folder is chosen.
+    CaptureStdout([&] { Filter->clear(); });
+    QTest::keyClick(Filter, Qt::Key_Return);
+    FreeDeferred();
+    EXPECT_TRUE(Watch.isNull());
+    EXPECT_EQ(WatchPaths(), std::vector<std::string>({"/media/USB/Two"}));
 }
