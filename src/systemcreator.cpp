@@ -164,13 +164,20 @@ void SystemCreator::ForgetOutdatedFailure() {
         ShowFailure({});
 }
 
+void SystemCreator::ForgetDestructiveChoices() {
+    UI.AssetDelCheck->setChecked(false);
+    UI.PresetDelCheck->setChecked(false);
+    // Pairing takes the backup from any system it serves and replaces one
+    // unit's presets with the other's.
+    UI.BackupSelect->setCurrentIndex(0);
+    UI.PushDataRadio->setChecked(true);
+}
+
 void SystemCreator::showEvent(QShowEvent* Event) {
     // Shown anew (not restored from the window system): a new creation,
     // whose destructive choices the operator makes anew.
-    if (!Event->spontaneous()) {
-        UI.AssetDelCheck->setChecked(false);
-        UI.PresetDelCheck->setChecked(false);
-    }
+    if (!Event->spontaneous())
+        ForgetDestructiveChoices();
     QWidget::showEvent(Event);
 }
 

@@ -66,7 +66,7 @@ public slots:
     void OnAdapterBoxChanged();
 
 protected:
-    // A new creation starts with the Delete boxes unticked.
+    // A new creation starts without its destructive choices.
     void showEvent(QShowEvent* Event) override;
 
 private:
@@ -120,5 +120,8 @@ private:
     // an empty text hides it. It stays until the choices change, or, for a
     // unit off the network, until the unit is back.
     void ShowFailure(const std::string& Text, bool OffNetwork = false);
+    // Unticks the Delete boxes and chooses no backup (pushing, were one
+    // chosen): what a creation would destroy is chosen anew for each.
+    void ForgetDestructiveChoices();
     void ForgetOutdatedFailure();
 };

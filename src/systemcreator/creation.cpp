@@ -231,9 +231,9 @@ void SystemCreator::OnCreateClicked() {
         TLOG_ERROR << Failure;
         return ShowFailure(Failure);
     }
-    // This creation is done: the next one chooses its clean-up anew.
-    UI.AssetDelCheck->setChecked(false);
-    UI.PresetDelCheck->setChecked(false);
+    // This creation is done: the next one chooses its clean-up and backup
+    // anew.
+    ForgetDestructiveChoices();
     if (!Failure.empty())
         return ShowFailure(Failure);
     hide();

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -492,43 +493,62 @@ TEST_F(CreatorChoices, AFailureGoesWithItsCauseOrOtherChoices) {
     }
 }
 
-// The Delete boxes start unticked for each new creation: after one that was
-// done, and when the creator is shown anew.
+// The destructive choices start afresh for each new creation, after one that
+// was done and when the creator is shown anew: the Delete boxes unticked, and
+// no backup, whose pairing takes it from its system and replaces the presets
+// of one unit with the other's (the primary's, pulling).
 TEST_F(CreatorChoices, DestructiveChoicesDoNotCarryOver) {
     auto* Assets = Child<QCheckBox>("AssetDelCheck");
     auto* Presets = Child<QCheckBox>("PresetDelCheck");
-    const auto TickBoth = [&] {
+    auto* Pull = Child<QRadioButton>("PullDataRadio");
+    const auto ChooseAll = [&] {
         Assets->setChecked(true);
         Presets->setChecked(true);
+        Choose("BackupSelect", "127.0.0.3");
+        Pull->click();
     };
-    TickBoth();
+    const auto ExpectAfresh = [&](const char* When) {
+        EXPECT_FALSE(Assets->isChecked()) << When;
+        EXPECT_FALSE(Presets->isChecked()) << When;
+        EXPECT_EQ(Combo("BackupSelect")->currentText(), "None") << When;
+        EXPECT_FALSE(Pull->isChecked()) << When;
+        EXPECT_TRUE(Child<QRadioButton>("PushDataRadio")->isChecked()) << When;
+    };
+    ChooseAll();
     Create();
     ASSERT_EQ(Tabs(), 1);
+    ASSERT_EQ(Listed(NDIGUID).CurrentRole, TAMSEL_ROLE_MIRROR);
     ASSERT_FALSE(Creator->isVisible());
     Window->findChild<QAction*>("NewMenuItem")->trigger();
     ASSERT_TRUE(Creator->isVisible());
     Refresh();
     Choose("PrimarySelect", "127.0.0.4");
-    EXPECT_FALSE(Assets->isChecked());
-    EXPECT_FALSE(Presets->isChecked());
+    ExpectAfresh("after a creation");
+    // Created for the next primary, the backup stays the first one's mirror
+    // and the next primary keeps its presets.
+    const size_t PentoPresets = PresetsOf("127.0.0.4").size();
+    Create();
+    EXPECT_EQ(Tabs(), 2);
+    EXPECT_EQ(PresetsOf("127.0.0.4").size(), PentoPresets);
+    EXPECT_EQ(Listed(PentoGUID).CurrentRole, TAMSEL_ROLE_SINGLE);
+    EXPECT_EQ(Listed(KonaGUID).CurrentRole, TAMSEL_ROLE_PRIMARY);
 
     // Closed without a creation, and shown again.
-    TickBoth();
+    Window->findChild<QAction*>("NewMenuItem")->trigger();
+    Refresh();
+    ChooseAll();
     QTest::mouseClick(Child<QPushButton>("CloseButton"), Qt::LeftButton);
     Window->findChild<QAction*>("NewMenuItem")->trigger();
-    EXPECT_FALSE(Assets->isChecked());
-    EXPECT_FALSE(Presets->isChecked());
+    Refresh();
+    ExpectAfresh("shown anew");
 
     // A creation done whose mirror was refused leaves the creator shown,
-    // its boxes unticked for the next.
-    Refresh();
+    // with its destructive choices gone for the next.
     Choose("PrimarySelect", "127.0.0.4");
-    Choose("BackupSelect", "127.0.0.3");
-    TickBoth();
+    ChooseAll();
     TamselSim::FailNextCalls("AddMirror", 1, TAMSEL_STATUS_FAILED);
     Create();
     ASSERT_NE(ShownFailure(), "");
     EXPECT_TRUE(Creator->isVisible());
-    EXPECT_FALSE(Assets->isChecked());
-    EXPECT_FALSE(Presets->isChecked());
+    ExpectAfresh("after a refused mirror");
 }
