@@ -3,6 +3,7 @@
 
 #include "core/log.h"
 #include "core/outputpickers.h"
+#include "core/statustext.h"
 #include "core/unitnames.h"
 #include "mainwindow.h"
 #include "sessionmanager.h"
@@ -18,12 +19,18 @@
 
 namespace {
 
-// The unit's output state, or for a unit without a readable Kona card the
-// modes its unit view last cached for its BMD outputs (zero when none).
-Tamsel::KonaHardwareState CurrentHardwareState(Tamsel::Session& Session) {
-    Tamsel::KonaHardwareState State{};
-    if (Session.GetKonaHardwareState(State) == Tamsel::TAMSEL_STATUS_OK)
-        return State;
+// The unit's output state, or for a unit without a Kona card the modes its
+// unit view last cached for its BMD outputs (zero when none). Any other
+// failure is the status: the state of a card the unit has, its audio routing
+// among it, is not to be sent back as none.
+Tamsel::StatusCode CurrentHardwareState(Tamsel::Session& Session, Tamsel::KonaHardwareState& State) {
+    State = {};
+    const Tamsel::StatusCode Status = Session.GetKonaHardwareState(State);
+    if (Status == Tamsel::TAMSEL_STATUS_OK)
+        return Status;
+    State = {};
+    if (Status != Tamsel::TAMSEL_STATUS_UNSUPPORTED)
+        return Status;
     std::string GUID, Nickname;
     Session.GetUnitID(GUID, Nickname);
     SessionManager::BMDModeList Cached;
@@ -38,7 +45,7 @@ Tamsel::KonaHardwareState CurrentHardwareState(Tamsel::Session& Session) {
         for (size_t Output = 0; Output < std::min<size_t>(4, Cached.size()); ++Output)
             State.Resolutions[Output] = Cached[Output].first;
     }
-    return State;
+    return Tamsel::TAMSEL_STATUS_OK;
 }
 
 } // namespace
@@ -147,7 +154,13 @@ void SystemCreator::OnCreateClicked() {
     }
     Tamsel::Session& Session = *Handle->Session;
 
-    Tamsel::KonaHardwareState Base = CurrentHardwareState(Session);
+    Tamsel::KonaHardwareState Base;
+    if (const Tamsel::StatusCode Status = CurrentHardwareState(Session, Base); Status != Tamsel::TAMSEL_STATUS_OK) {
+        Failure = "Unable to read the Kona hardware state of unit at " + PrimaryIP + ", got code " +
+                  StatusText(Status) + "; nothing was configured.";
+        TLOG_ERROR << Failure;
+        return ShowFailure(Failure);
+    }
     CompileHWState(&Base);
 
     if (UI.AssetDelCheck->isChecked()) {

@@ -258,6 +258,11 @@ TEST_F(Creation, EndingEarly) {
         int KonaModeCalls;
     };
     const Case Cases[] = {
+        // Its audio routing would go back to the unit as none.
+        {"Kona state unreadable", "GetKonaHardwareState",
+         "Unable to read the Kona hardware state of unit at 127.0.0.1, got code 5 (the unit is not on the network); "
+         "nothing was configured.\n",
+         2, 0},
         {"assets unreadable", "GetAssets", "Error getting assets to delete for unit at 127.0.0.1\n", 2, 0},
         {"presets unreadable", "GetPresets", "Error getting presets to delete for unit at 127.0.0.1\n", 0, 0},
         {"sinks unreadable", "GetSupportedSinks", "Unable to obtain supported sinks!\n", 0, 1},
@@ -275,6 +280,7 @@ TEST_F(Creation, EndingEarly) {
         EXPECT_NE(Log.find("ERROR: "), std::string::npos) << C.What << ": " << Log;
         EXPECT_EQ(AssetsOf("127.0.0.1").size(), C.AssetsLeft) << C.What;
         EXPECT_EQ(TamselSim::CallCount("SetKonaHardwareMode"), C.KonaModeCalls) << C.What;
+        EXPECT_EQ(KonaOf("127.0.0.1").AudioConfig, TAMSEL_KAC_SDI2) << C.What;
         EXPECT_EQ(TamselSim::CallCount("DeconfigureSync"), 0) << C.What;
         EXPECT_EQ(Tabs(), 0) << C.What;
         EXPECT_TRUE(Creator->isVisible()) << C.What;
