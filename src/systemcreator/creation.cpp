@@ -163,6 +163,14 @@ void SystemCreator::OnCreateClicked() {
     }
     CompileHWState(&Base);
 
+    // What the unit left undone of steps the creation goes on after, shown
+    // once it is done.
+    std::vector<std::string> Undone;
+    const auto NotDeleted = [&Undone, &PrimaryIP](size_t Left, size_t Of, const char* What) {
+        if (Left > 0)
+            Undone.push_back("Unable to delete " + std::to_string(Left) + " of " + std::to_string(Of) + " " + What +
+                             " on unit at " + PrimaryIP);
+    };
     if (UI.AssetDelCheck->isChecked()) {
         std::vector<Tamsel::Asset> Assets;
         if (Session.GetAssets(Assets) != Tamsel::TAMSEL_STATUS_OK) {
@@ -170,9 +178,14 @@ void SystemCreator::OnCreateClicked() {
             TLOG_ERROR << Failure;
             return ShowFailure(Failure);
         }
-        for (const Tamsel::Asset& Asset : Assets)
-            if (Session.DeleteAsset(Asset.FullPath) != Tamsel::TAMSEL_STATUS_OK)
-                TLOG_WARNING << "Unable to delete asset " << Asset.FullPath << " on unit at " << PrimaryIP;
+        size_t Left = 0;
+        for (const Tamsel::Asset& Asset : Assets) {
+            if (Session.DeleteAsset(Asset.FullPath) == Tamsel::TAMSEL_STATUS_OK)
+                continue;
+            TLOG_WARNING << "Unable to delete asset " << Asset.FullPath << " on unit at " << PrimaryIP;
+            ++Left;
+        }
+        NotDeleted(Left, Assets.size(), "assets");
     }
     if (UI.PresetDelCheck->isChecked()) {
         std::vector<Tamsel::Preset> Presets;
@@ -181,9 +194,14 @@ void SystemCreator::OnCreateClicked() {
             TLOG_ERROR << Failure;
             return ShowFailure(Failure);
         }
-        for (const Tamsel::Preset& Preset : Presets)
-            if (Session.DeletePreset(Preset.PK) != Tamsel::TAMSEL_STATUS_OK)
-                TLOG_WARNING << "Unable to delete preset " << Preset.PK << " on unit at " << PrimaryIP;
+        size_t Left = 0;
+        for (const Tamsel::Preset& Preset : Presets) {
+            if (Session.DeletePreset(Preset.PK) == Tamsel::TAMSEL_STATUS_OK)
+                continue;
+            TLOG_WARNING << "Unable to delete preset " << Preset.PK << " on unit at " << PrimaryIP;
+            ++Left;
+        }
+        NotDeleted(Left, Presets.size(), "presets");
     }
 
     // A unit without a Kona card refuses its mode too: a refusal ends the
@@ -231,23 +249,29 @@ void SystemCreator::OnCreateClicked() {
         // The primary's view opens all the same; the creator stays shown
         // with the failure, or the primary would look mirrored.
         if (Session.AddMirror(Mirror) != Tamsel::TAMSEL_STATUS_OK) {
-            Failure = "Unable to add the unit at " + BackupIP + " as a mirror for " + PrimaryIP;
-            TLOG_WARNING << Failure;
+            Undone.push_back("Unable to add the unit at " + BackupIP + " as a mirror for " + PrimaryIP);
+            TLOG_WARNING << Undone.back();
         }
     }
 
     const Tamsel::SinkType Sink = UI.NDICheck->isChecked()
                                       ? Tamsel::SinkType(Tamsel::TAMSEL_SINK_KONA | Tamsel::TAMSEL_SINK_NDI)
                                       : Tamsel::TAMSEL_SINK_KONA;
+    const auto Joined = [&Undone] {
+        std::string Text;
+        for (const std::string& Line : Undone)
+            Text += (Text.empty() ? "" : "\n") + Line;
+        return Text;
+    };
     if (!Window->AddView(&Session, Sink, Dialog.get())) {
-        Failure = "Unable to open a view of the unit at " + PrimaryIP;
-        TLOG_ERROR << Failure;
-        return ShowFailure(Failure);
+        Undone.push_back("Unable to open a view of the unit at " + PrimaryIP);
+        TLOG_ERROR << Undone.back();
+        return ShowFailure(Joined());
     }
     // This creation is done: the next one chooses its clean-up and backup
     // anew.
     ForgetDestructiveChoices();
-    if (!Failure.empty())
-        return ShowFailure(Failure);
+    if (!Undone.empty())
+        return ShowFailure(Joined());
     hide();
 }

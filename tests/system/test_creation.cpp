@@ -235,16 +235,22 @@ TEST_F(Creation, DeleteAllWithOneAssetRefused) {
         << Log;
     EXPECT_TRUE(PresetsOf("127.0.0.1").empty());
     EXPECT_EQ(Tabs(), 1);
+    // The creation went on, and the creator shows what was left.
+    EXPECT_TRUE(Creator->isVisible());
+    EXPECT_TRUE(Child<QLabel>("FailureLabel")->isVisible());
+    EXPECT_EQ(Child<QLabel>("FailureLabel")->text(), "Unable to delete 1 of 2 assets on unit at 127.0.0.1");
 }
 
 TEST_F(Creation, RefusedPresetDeletionIsLogged) {
     Child<QCheckBox>("PresetDelCheck")->setChecked(true);
-    TamselSim::FailNextCalls("DeletePreset", 1, TAMSEL_STATUS_FAILED);
+    TamselSim::FailNextCalls("DeletePreset", 1, TAMSEL_STATUS_NETWORKERROR);
     const std::string Log = Create();
     EXPECT_EQ(Names(PresetsOf("127.0.0.1")), std::vector<std::string>{"Opening"});
     EXPECT_NE(Log.find(": Unable to delete preset 1 on unit at 127.0.0.1\n"), std::string::npos) << Log;
     EXPECT_EQ(AssetsOf("127.0.0.1").size(), 2u);
     EXPECT_EQ(Tabs(), 1);
+    EXPECT_TRUE(Creator->isVisible());
+    EXPECT_EQ(Child<QLabel>("FailureLabel")->text(), "Unable to delete 1 of 2 presets on unit at 127.0.0.1");
 }
 
 // Steps that end a creation: what they did stays done, the creator stays up
