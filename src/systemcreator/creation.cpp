@@ -241,7 +241,13 @@ void SystemCreator::OnCreateClicked() {
     // What the unit's status line shows for its NDI outputs from now on.
     LastHWStates[Primary->GUID] = Base;
 
-    Session.DeconfigureSync();
+    // Left paired, a primary would go on pushing its presets to its old
+    // mirror, and a mirror take its primary's.
+    if (const Tamsel::StatusCode Status = Session.DeconfigureSync(); Status != Tamsel::TAMSEL_STATUS_OK) {
+        Undone.push_back("Unable to deconfigure the sync of unit at " + PrimaryIP + " with other units, got code " +
+                         StatusText(Status));
+        TLOG_WARNING << Undone.back();
+    }
     if (Backup) {
         TLOG_DEBUG << "Configuring unit at IP " << BackupIP << " as a mirror for " << PrimaryIP;
         // A leading "!" asks the unit to pull the backup's data instead.

@@ -396,6 +396,26 @@ TEST_F(Creation, MirrorsPushAndPullTheirPresets) {
     EXPECT_EQ(Shown->text().toStdString(), Failure);
 }
 
+// A unit still paired with another after its creation is told: a primary
+// would go on pushing its presets to its old mirror.
+TEST_F(Creation, AStaleSyncIsShown) {
+    Choose("BackupSelect", "127.0.0.3");
+    Create();
+    ASSERT_EQ(Listed(NDIGUID).CurrentRole, TAMSEL_ROLE_MIRROR);
+    Creator->show();
+    Refresh();
+    TamselSim::FailNextCalls("DeconfigureSync", 1, TAMSEL_STATUS_NETWORKERROR);
+    const std::string Log = Create();
+    const std::string Failure = "Unable to deconfigure the sync of unit at 127.0.0.1 with other units, got code 5 "
+                                "(the unit is not on the network)";
+    EXPECT_NE(Log.find("WARNING: "), std::string::npos) << Log;
+    EXPECT_NE(Log.find(": " + Failure + "\n"), std::string::npos) << Log;
+    EXPECT_EQ(Tabs(), 1);
+    EXPECT_TRUE(Creator->isVisible());
+    EXPECT_TRUE(Child<QLabel>("FailureLabel")->isVisible());
+    EXPECT_EQ(Child<QLabel>("FailureLabel")->text().toStdString(), Failure);
+}
+
 // The loading dialog lets events in, the operator's among them: a second
 // press of Create while the first creation loads its view starts nothing.
 TEST_F(Creation, NoSecondCreationWhileOneRuns) {
