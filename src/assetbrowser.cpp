@@ -361,6 +361,14 @@ void AssetBrowser::OnReturnPressed() {
 void AssetBrowser::OnSelectClicked() {
     if (!HasUsableFolder())
         return;
+    // A folder typed but not listed is what the box shows and the list does
+    // not: the folder chooser lists it, as Return in the box does, and
+    // chooses nothing the operator did not see.
+    if (FoldersOnly && AssetPaths::FolderOnDrive(HostOS, FolderInBox()) != ShownFolder) {
+        TLOG_WARNING << "The folder typed was not listed yet; no folder was chosen";
+        UpdateAssetsList();
+        return;
+    }
     const QList<QListWidgetItem*> Rows = ChosenRows();
     // The folder shown stands for no selection at all; a selection the
     // filter hides is no choice of it, which the operator never saw.

@@ -619,6 +619,54 @@ TEST_F(AssetTable, APassWhoseFetchFailedIsDoneAgainByTheNext) {
     EXPECT_EQ(Row(1)->text(2), "House open");
 }
 
+// A folder typed into the path box but not listed yet is what the box shows
+// and the list does not: Select lists it and chooses nothing, neither it nor
+// the folder still listed. Selected again, the folder shown is chosen.
+TEST_F(AssetTable, AFolderTypedButNotListedIsNoChoice) {
+    SimNetwork::UnitDef Def;
+    Def.Drives = {DriveDef{"/mnt/Assets", Folder({})},
+                  DriveDef{"/media/USB", Folder({{"One/Inner/a.mov", "x"}, {"Two/b.mov", "y"}}), true}};
+    Def.WatchPaths = {};
+    for (const bool TwoSelected : {false, true}) {
+        SCOPED_TRACE(TwoSelected);
+        StartUnit(Def);
+        ASSERT_EQ(Choosers().size(), 1);
+        AssetBrowser* Chooser = Choosers().front();
+        const QPointer<AssetBrowser> Watch(Chooser);
+        auto* Drives = Chooser->findChild<QComboBox*>("DriveChoice");
+        Drives->setFocus();
+        QTest::keyClick(Drives, Qt::Key_Down);
+        ASSERT_EQ(Drives->currentText(), "/media/USB");
+        QListWidget* List = Chooser->findChild<QListWidget*>("AssetBrowserList");
+        if (TwoSelected) {
+            const QList<QListWidgetItem*> Two = List->findItems("Two", Qt::MatchExactly);
+            ASSERT_EQ(Two.size(), 1);
+            QTest::mouseClick(List->viewport(), Qt::LeftButton, {}, List->visualItemRect(Two.front()).center());
+        }
+        auto* Path = Chooser->findChild<QLineEdit*>("PathChoice");
+        Path->setFocus();
+        QTest::keyClicks(Path, "One");
+
+        TamselSim::ResetCallCounts();
+        Errors =
+            CaptureStderr([&] { QTest::mouseClick(Chooser->findChild<QPushButton*>("SelectButton"), Qt::LeftButton); });
+        FreeDeferred();
+        ASSERT_FALSE(Watch.isNull());
+        EXPECT_TRUE(Chooser->isVisible());
+        EXPECT_TRUE(WatchPaths().empty());
+        EXPECT_EQ(TamselSim::CallCount("AddWatchPath") + TamselSim::CallCount("DeleteWatchPath"), 0);
+        EXPECT_TRUE(ContainsMatch(Errors, "WARNING: .*The folder typed was not listed yet")) << Errors;
+        EXPECT_EQ(Path->text(), "One");
+        ASSERT_EQ(List->count(), 1);
+        EXPECT_EQ(List->item(0)->text(), "Inner");
+
+        QTest::mouseClick(Chooser->findChild<QPushButton*>("SelectButton"), Qt::LeftButton);
+        FreeDeferred();
+        EXPECT_TRUE(Watch.isNull());
+        EXPECT_EQ(WatchPaths(), std::vector<std::string>({"/media/USB/One"}));
+    }
+}
+
 // A folder selected and then hidden by the filter is no choice: the chooser
 // stays and no folder is set, not even the one shown, which the operator
 // never picked.
