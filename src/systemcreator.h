@@ -109,8 +109,10 @@ private:
     // when it may.
     std::string UnavailableChoice(const std::vector<Tamsel::LANTamsel>& OnNetwork) const;
     // Why the unit answering on Session is not Chosen (another unit at its
-    // address, or one that cannot tell); empty when it is.
-    static std::string OtherUnitAnswering(Tamsel::Session& Session, const Tamsel::LANTamsel& Chosen, const char* Role);
+    // address, or one that cannot tell), ending with the Outcome; empty when
+    // it is.
+    static std::string OtherUnitAnswering(Tamsel::Session& Session, const Tamsel::LANTamsel& Chosen, const char* Role,
+                                          const char* Outcome);
     // What a creation reads: the unit lists and pickers, the boxes, and the
     // chosen units (by GUID), texts and ticks.
     std::vector<QComboBox*> ChoiceLists() const;

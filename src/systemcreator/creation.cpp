@@ -140,13 +140,14 @@ void SystemCreator::OnCreateClicked() {
     // Before the first call that changes a unit: the units answering at the
     // two addresses are the ones chosen (the backup is told to the primary by
     // its address alone).
-    Failure = OtherUnitAnswering(*Handle->Session, *Primary, "primary");
+    const char* const NothingConfigured = "nothing was configured";
+    Failure = OtherUnitAnswering(*Handle->Session, *Primary, "primary", NothingConfigured);
     if (Failure.empty() && Backup) {
         const std::unique_ptr<SessionHandle> Mirror = SessionManager::Instance->CreateSessionByIP(BackupIP);
         if (!Mirror || !Mirror->Session->Connected())
             Failure = "Unable to establish a connection to " + BackupIP;
         else
-            Failure = OtherUnitAnswering(*Mirror->Session, *Backup, "backup");
+            Failure = OtherUnitAnswering(*Mirror->Session, *Backup, "backup", NothingConfigured);
     }
     if (!Failure.empty()) {
         TLOG_ERROR << Failure;
@@ -250,13 +251,23 @@ void SystemCreator::OnCreateClicked() {
     }
     if (Backup) {
         TLOG_DEBUG << "Configuring unit at IP " << BackupIP << " as a mirror for " << PrimaryIP;
+        // The primary is told the backup by its address alone, and another
+        // unit may have taken the backup's place there while the primary was
+        // configured: the unit answering is checked again, last thing.
+        const char* const NoMirror = "no mirror was added";
+        const std::unique_ptr<SessionHandle> Mirror = SessionManager::Instance->CreateSessionByIP(BackupIP);
+        std::string NotPaired = !Mirror || !Mirror->Session->Connected()
+                                    ? "Unable to establish a connection to " + BackupIP + ", " + NoMirror + "."
+                                    : OtherUnitAnswering(*Mirror->Session, *Backup, "backup", NoMirror);
         // A leading "!" asks the unit to pull the backup's data instead.
-        const std::string Mirror = (UI.PullDataRadio->isChecked() ? "!" : "") + BackupIP;
+        const std::string Address = (UI.PullDataRadio->isChecked() ? "!" : "") + BackupIP;
+        if (NotPaired.empty() && Session.AddMirror(Address) != Tamsel::TAMSEL_STATUS_OK)
+            NotPaired = "Unable to add the unit at " + BackupIP + " as a mirror for " + PrimaryIP;
         // The primary's view opens all the same; the creator stays shown
         // with the failure, or the primary would look mirrored.
-        if (Session.AddMirror(Mirror) != Tamsel::TAMSEL_STATUS_OK) {
-            Undone.push_back("Unable to add the unit at " + BackupIP + " as a mirror for " + PrimaryIP);
-            TLOG_WARNING << Undone.back();
+        if (!NotPaired.empty()) {
+            TLOG_WARNING << NotPaired;
+            Undone.push_back(NotPaired);
         }
     }
 

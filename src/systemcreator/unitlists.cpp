@@ -113,14 +113,14 @@ std::string SystemCreator::UnavailableChoice(const std::vector<Tamsel::LANTamsel
 }
 
 std::string SystemCreator::OtherUnitAnswering(Tamsel::Session& Session, const Tamsel::LANTamsel& Chosen,
-                                              const char* Role) {
+                                              const char* Role, const char* Outcome) {
     std::string GUID, Nickname;
     if (const Tamsel::StatusCode Status = Session.GetUnitID(GUID, Nickname); Status != Tamsel::TAMSEL_STATUS_OK)
-        return "Unable to tell which unit answers at " + Chosen.IP + ", got code " + StatusText(Status) +
-               "; nothing was configured.";
+        return "Unable to tell which unit answers at " + Chosen.IP + ", got code " + StatusText(Status) + "; " +
+               Outcome + ".";
     if (GUID != Chosen.GUID)
         return "The unit answering at " + Chosen.IP + " (GUID " + GUID + ") is not the " + Role +
-               " unit chosen (GUID " + Chosen.GUID + "), nothing was configured.";
+               " unit chosen (GUID " + Chosen.GUID + "), " + Outcome + ".";
     return {};
 }
 

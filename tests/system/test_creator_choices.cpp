@@ -22,6 +22,10 @@
 #include <QTest>
 
 #include <functional>
+#include <iostream>
+#include <streambuf>
+#include <string>
+#include <utility>
 
 using namespace SystemTest;
 using namespace Tamsel;
@@ -450,6 +454,70 @@ TEST_F(SharedAddress, CreateChecksWhichUnitAnswersBeforeItsFirstCall) {
     EXPECT_EQ(ViewAt(0)->GUID, XrayGUID);
     EXPECT_TRUE(AssetsOf("127.0.0.15").empty());
     EXPECT_EQ(Holdings("127.0.0.16"), Yankee);
+}
+
+namespace {
+
+// Runs Then once, when a line holding Text is written to the stream: the
+// program's own log line marks the moment in a blocking sequence.
+class OnLogLine : public std::streambuf {
+public:
+    OnLogLine(std::ostream& Stream, std::string Text, std::function<void()> Then)
+        : Stream(Stream), Old(Stream.rdbuf(this)), Text(std::move(Text)), Then(std::move(Then)) {}
+    ~OnLogLine() override { Stream.rdbuf(Old); }
+
+protected:
+    std::streamsize xsputn(const char* Data, std::streamsize Size) override {
+        if (Then && std::string(Data, size_t(Size)).find(Text) != std::string::npos)
+            std::exchange(Then, nullptr)();
+        return Size;
+    }
+    int_type overflow(int_type C) override { return traits_type::not_eof(C); }
+
+private:
+    std::ostream& Stream;
+    std::streambuf* Old;
+    std::string Text;
+    std::function<void()> Then;
+};
+
+} // namespace
+
+// The backup replaced by another unit at its address while the primary is
+// being configured, after the check at the creation's start: the primary is
+// told the backup by its address alone, so the unit answering there is
+// checked again before; the other unit is not paired, nor do its presets
+// replace the primary's.
+TEST_F(SharedAddress, ABackupReplacedDuringTheCreationIsNotPaired) {
+    const auto Yankee = Holdings("127.0.0.16");
+    const auto First = Holdings("127.0.0.1");
+    TamselSim::SetOnline(YankeeGUID, false);
+    TamselSim::SetOnline(ZuluGUID, false);
+    Refresh();
+    Choose("PrimarySelect", "127.0.0.1");
+    ChooseUnit("BackupSelect", XrayGUID);
+    Child<QRadioButton>("PullDataRadio")->click();
+    std::string Log;
+    {
+        const OnLogLine Swap(std::cout, "as a mirror for 127.0.0.1", [] {
+            TamselSim::SetOnline(XrayGUID, false);
+            TamselSim::SetOnline(YankeeGUID, true);
+        });
+        Log = Create();
+    }
+    const std::string Failure = "The unit answering at 127.0.0.5 (GUID yankee-unit) is not the backup unit chosen "
+                                "(GUID xray-unit), no mirror was added.";
+    EXPECT_NE(Log.find(": " + Failure + "\n"), std::string::npos) << Log;
+    EXPECT_EQ(TamselSim::CallCount("AddMirror"), 0);
+    EXPECT_EQ(Listed(YankeeGUID).CurrentRole, TAMSEL_ROLE_SINGLE);
+    EXPECT_EQ(Listed(KonaGUID).CurrentRole, TAMSEL_ROLE_SINGLE);
+    EXPECT_EQ(Holdings("127.0.0.1"), First);
+    EXPECT_EQ(Holdings("127.0.0.16"), Yankee);
+    // The primary was configured: its tab opens, the creator stays with why
+    // it has no mirror.
+    EXPECT_EQ(Tabs(), 1);
+    EXPECT_TRUE(Creator->isVisible());
+    EXPECT_EQ(ShownFailure().toStdString(), Failure);
 }
 
 // The failure shown goes when its cause does (the unit back on the network)
