@@ -22,10 +22,6 @@ namespace {
 
 const char* const EmptyColour = "#9C9087";
 const char* const FilledColour = "#AE602C";
-// A pane whose asset's metadata could not be read asks again after these
-// delays, doubled each time: the read is a round trip to the unit.
-constexpr int FirstRetryMS = 500;
-constexpr int LongestRetryMS = 8000;
 
 QString OutputsText(Tamsel::Player Players) {
     const std::unique_ptr<uint32_t[]> Range(Tamsel::GetPlayerRange(Players));
@@ -51,7 +47,14 @@ int SimulatorPaneConfig::CalcROBaseSize() {
 }
 
 SimulatorPaneWidget::SimulatorPaneWidget(const SimulatorPaneConfig& Config, MetadataCache& Cache, QWidget* Parent)
-    : QWidget(Parent), Config(Config), Cache(Cache) {
+    : QWidget(Parent), Config(Config), Cache(Cache), RecognitionRetry([this] {
+          // A hidden pane (a closed builder's) asks the unit nothing; it looks
+          // again once it is shown.
+          if (isVisible())
+              LoadButtonStatesFromPreset();
+          else
+              RecognitionRetry.Failed();
+      }) {
     ui.setupUi(this);
     FormMaximumHeight = maximumHeight();
     for (QPushButton* Button : {ui.TopArrow, ui.BottomArrow, ui.LeftArrow, ui.RightArrow, ui.ResetButton})
@@ -72,17 +75,6 @@ SimulatorPaneWidget::SimulatorPaneWidget(const SimulatorPaneConfig& Config, Meta
     ui.SizingBox->view()->ensurePolished();
     ui.SizingBox->view()->setMinimumWidth(ui.SizingBox->view()->sizeHintForColumn(0) +
                                           2 * ui.SizingBox->view()->frameWidth());
-    RecognitionRetry.setSingleShot(true);
-    connect(&RecognitionRetry, &QTimer::timeout, this, [this] {
-        RecognitionRetry.setInterval(std::min(RecognitionRetry.interval() * 2, LongestRetryMS));
-        // A hidden pane (a closed builder's) asks the unit nothing; it looks
-        // again once it is shown.
-        if (!isVisible()) {
-            RecognitionRetry.start();
-            return;
-        }
-        LoadButtonStatesFromPreset();
-    });
     SetConfig(Config);
 }
 
@@ -198,22 +190,17 @@ void SimulatorPaneWidget::LoadButtonStates(const SimButtonStates& States) {
 void SimulatorPaneWidget::LoadButtonStatesFromPreset() {
     PictureSize.reset();
     if (!HasAsset()) {
-        RecognitionRetry.stop();
+        RecognitionRetry.Stop();
         return;
     }
     const Tamsel::PinnedAsset& Placed = Config.Canvas->Assets.front();
     // The size is the same for every placement tried: one lookup, one round trip.
     const auto Metadata = Cache.LookupAsset(Placed.FullPath);
     if (!Metadata) {
-        if (!RecognitionRetry.isActive()) {
-            if (RecognitionRetry.interval() < FirstRetryMS)
-                RecognitionRetry.setInterval(FirstRetryMS);
-            RecognitionRetry.start();
-        }
+        RecognitionRetry.Failed();
         return;
     }
-    RecognitionRetry.stop();
-    RecognitionRetry.setInterval(FirstRetryMS);
+    RecognitionRetry.Stop();
     PictureSize = Metadata->Resolution;
     for (const Tamsel::EasyCanvasAlignment Placement : RecognitionOrder) {
         Tamsel::CanvasInfo Scratch = *Config.Canvas;
@@ -259,7 +246,7 @@ void SimulatorPaneWidget::ApplyDefaultSizing(Tamsel::CanvasInfo* Canvas) {
 }
 
 void SimulatorPaneWidget::Retire() {
-    RecognitionRetry.stop();
+    RecognitionRetry.Stop();
     disconnect(this, nullptr, nullptr, nullptr);
     Config.Canvas = nullptr;
     Config.Preset = nullptr;
