@@ -1,6 +1,7 @@
 #include "systemcreator.h"
 
 #include "core/outputpickers.h"
+#include "shell/comboitems.h"
 #include "shell/tamselchooser.h"
 
 #include <QIcon>
@@ -54,17 +55,6 @@ SystemCreator::~SystemCreator() {
 
 std::array<QComboBox*, 4> SystemCreator::ResPickers() const {
     return {UI.SDI1ResPicker, UI.SDI2ResPicker, UI.SDI3ResPicker, UI.SDI4ResPicker};
-}
-
-bool SystemCreator::ReplaceItems(QComboBox* Box, const QStringList& Texts) {
-    bool Same = Box->count() == Texts.size();
-    for (int Index = 0; Same && Index < Texts.size(); ++Index)
-        Same = Box->itemText(Index) == Texts[Index];
-    if (Same)
-        return false;
-    Box->clear();
-    Box->addItems(Texts);
-    return true;
 }
 
 void SystemCreator::PopulateResPickers() {

@@ -3,6 +3,7 @@
 #include "core/log.h"
 #include "core/unitnames.h"
 #include "sessionmanager.h"
+#include "shell/comboitems.h"
 #include "systemcreator.h"
 
 #include "TamselSession.h"
