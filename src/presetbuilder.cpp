@@ -9,6 +9,7 @@
 #include "presetbuilder/playerpanelwidget.h"
 #include "sessionmanager.h"
 #include "shell/comboitems.h"
+#include "shell/wheelguard.h"
 #include "shell/windowshortcut.h"
 #include "simulator.h"
 
@@ -117,6 +118,7 @@ PresetBuilder::PresetBuilder(const std::string& GUID, MetadataCache& Cache, Tams
 
     CapListWidth(ui.LinkSelect);
     CapListWidth(ui.TabBox);
+    GuardSettingsAgainstWheel(this);
     ui.SimulatorGrid->setAlignment(Qt::AlignHCenter);
     ui.PlayerPanelsLayout->setAlignment(Qt::AlignHCenter);
 

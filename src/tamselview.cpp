@@ -5,6 +5,7 @@
 #include "playheadwidget.h"
 #include "presetbuilder.h"
 #include "shell/loadingdialog.h"
+#include "shell/wheelguard.h"
 #include "shell/windowshortcut.h"
 #include "simulator.h"
 #include "tamselview/playbackframe.h"
@@ -140,6 +141,12 @@ TamselView::TamselView(const std::string& GUID, const std::string& Host, Tamsel:
     delete TransportGrid->replaceWidget(PBFramePlaceholder, PBFrame);
     delete PBFramePlaceholder;
     PBFramePlaceholder = nullptr;
+    // The player list and the sliders write the live preset.
+    GuardSettingsAgainstWheel(this);
+    // The table follows the tab bar only through a click (above): the wheel
+    // and the arrow keys would switch the bar alone, so it takes neither.
+    PresetsTabBar->setFocusPolicy(Qt::NoFocus);
+    GuardAgainstWheel(PresetsTabBar);
 
     static const std::set<PresetColumn> ExcludedPVFields{PC_NOTES};
     PresetsView->setHeaderLabels(HeaderTexts(PresetFieldNames, 7));

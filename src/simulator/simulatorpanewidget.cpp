@@ -4,6 +4,7 @@
 #include "core/log.h"
 #include "core/presetcompare.h"
 #include "metadata_cache.h"
+#include "shell/wheelguard.h"
 
 #include <QAbstractItemView>
 #include <QGridLayout>
@@ -64,6 +65,8 @@ SimulatorPaneWidget::SimulatorPaneWidget(const SimulatorPaneConfig& Config, Meta
     connect(ui.ClearButton, &QPushButton::clicked, this, &SimulatorPaneWidget::OnClearClicked);
     connect(ui.SpanButton, &QPushButton::clicked, this, [this] { emit SpanClicked(this); });
     connect(ui.UnspanButton, &QPushButton::clicked, this, [this] { emit UnspanClicked(this); });
+    // In a read-only simulator the sizing writes the live preset.
+    GuardAgainstWheel(ui.SizingBox);
     // A press on a disabled control (a snapped arrow, the sizing box of a
     // playing preset) would otherwise reach the pane as a click on its canvas.
     for (QWidget* Control :
