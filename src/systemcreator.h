@@ -91,11 +91,6 @@ private:
 
     // SDI1ResPicker to SDI4ResPicker, output 1 first.
     std::array<QComboBox*, 4> ResPickers() const;
-    // Gives Box these items (with these GUIDs as their data, when given)
-    // unless it holds them already, so that a refill with the same items
-    // keeps its choice and an open list its highlight. True when the items
-    // changed (the choice is then the first item's).
-    static bool ReplaceItems(QComboBox* Box, const QStringList& Texts, const QStringList& GUIDs = {});
     // The unit chosen in a unit list (by the GUID its item carries), listed
     // or unavailable.
     std::optional<Tamsel::LANTamsel> ChosenUnit(const QComboBox* List) const;

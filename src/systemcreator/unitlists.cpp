@@ -4,6 +4,7 @@
 #include "core/statustext.h"
 #include "core/unitnames.h"
 #include "sessionmanager.h"
+#include "shell/comboitems.h"
 #include "systemcreator.h"
 
 #include "TamselSession.h"
