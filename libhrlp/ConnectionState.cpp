@@ -62,8 +62,7 @@ Connection::State::State(Role Side, const std::string& Host, uint16_t Port)
         return;
     }
     if (Side == Role::Listen) {
-        std::string Error;
-        Listener = Net::ListenLoopback(Port, Error);
+        Listener = Net::ListenLoopback(Port);
         if (!Listener) {
             // Not logged: the caller, which picked the port, finds out from the
             // system and says so once.
