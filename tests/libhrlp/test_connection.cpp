@@ -773,6 +773,8 @@ TEST(Connection, DestroyingAConnectionEndsItsThreads) {
 }
 
 TEST(Connection, AMovedFromConnectionFailsSoftly) {
+    // A connection is one owning pointer, which its move takes over.
+    EXPECT_EQ(sizeof(Connection), sizeof(void*));
     Pair P;
     Connection Taken(std::move(*P.Connector));
     Connection& Empty = *P.Connector;
