@@ -451,6 +451,34 @@ TEST_F(SharedAddress, CreateChecksWhichUnitAnswersBeforeItsFirstCall) {
     EXPECT_EQ(Holdings("127.0.0.16"), Yankee);
 }
 
+// The registry finds a session by its address: the one it keeps for a unit
+// that left (reconnected to the unit now there) is not that unit's own, whose
+// view would find no session. Create changes nothing.
+TEST_F(SharedAddress, ASessionKeptForTheUnitThatLeftIsNotTheNewOnesOwn) {
+    TamselSim::SetOnline(YankeeGUID, false);
+    TamselSim::SetOnline(ZuluGUID, false);
+    Refresh();
+    ChooseUnit("PrimarySelect", XrayGUID);
+    TamselSim::SetOnline(XrayGUID, false);
+    TamselSim::SetOnline(YankeeGUID, true);
+    Refresh();
+    ChooseUnit("PrimarySelect", YankeeGUID);
+    Child<QCheckBox>("PresetDelCheck")->setChecked(true);
+    const auto Yankee = Holdings("127.0.0.16");
+    TamselSim::ResetCallCounts();
+    const std::string Log = Create();
+
+    const std::string Failure = "The primary unit at 127.0.0.5 (GUID yankee-unit) answers only on the session kept for "
+                                "another unit, nothing was configured.";
+    EXPECT_NE(Log.find("ERROR: "), std::string::npos) << Log;
+    EXPECT_NE(Log.find(": " + Failure + "\n"), std::string::npos) << Log;
+    EXPECT_EQ(ShownFailure().toStdString(), Failure);
+    EXPECT_EQ(Changes(), 0);
+    EXPECT_EQ(Holdings("127.0.0.16"), Yankee);
+    EXPECT_EQ(Tabs(), 0);
+    EXPECT_TRUE(Creator->isVisible());
+}
+
 // The failure shown goes when its cause does (the unit back on the network)
 // or when the choices change, and stays while neither happens.
 TEST_F(CreatorChoices, AFailureGoesWithItsCauseOrOtherChoices) {
