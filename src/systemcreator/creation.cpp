@@ -41,15 +41,6 @@ Tamsel::KonaHardwareState CurrentHardwareState(Tamsel::Session& Session) {
     return State;
 }
 
-// Whether Handle holds the session the registry keeps for the unit of GUID.
-// It finds a session by its address, where the one it keeps for a unit that
-// was there reconnects to the unit there now: that unit's view, finding its
-// session by GUID, would find none.
-bool IsOwnSession(const SessionHandle& Handle, const std::string& GUID) {
-    const std::unique_ptr<SessionHandle> Own = SessionManager::Instance->GetSessionByGUID(GUID);
-    return Own && Own->Session == Handle.Session;
-}
-
 } // namespace
 
 Tamsel::KonaHardwareState SystemCreator::CompileHWState(Tamsel::KonaHardwareState* Base) {
@@ -143,6 +134,7 @@ void SystemCreator::OnCreateClicked() {
     // two addresses are the ones chosen (the backup is told to the primary by
     // its address alone).
     Failure = OtherUnitAnswering(*Handle->Session, *Primary, "primary");
+    // Its view finds its session by GUID.
     if (Failure.empty() && !IsOwnSession(*Handle, Primary->GUID))
         Failure = "The primary unit at " + PrimaryIP + " (GUID " + Primary->GUID +
                   ") answers only on the session kept for another unit, nothing was configured.";

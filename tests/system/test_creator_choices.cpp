@@ -451,6 +451,29 @@ TEST_F(SharedAddress, CreateChecksWhichUnitAnswersBeforeItsFirstCall) {
     EXPECT_EQ(Holdings("127.0.0.16"), Yankee);
 }
 
+// The adapters listed are the chosen unit's own, never those of another unit
+// whose session the registry finds at its address.
+TEST_F(SharedAddress, TheAdaptersListedAreTheChosenUnitsOwn) {
+    TamselSim::SetOnline(ZuluGUID, false);
+    Refresh();
+    CaptureStderr([&] { ChooseUnit("PrimarySelect", XrayGUID); });
+    ASSERT_EQ(Items(Combo("AdapterBox")), QStringList({"Adapter 1", "Adapter 2"}));
+    QTest::keyClick(Combo("AdapterBox"), Qt::Key_Down);
+    ASSERT_EQ(Child<QLineEdit>("IPEdit")->text(), "127.0.0.15");
+
+    std::string Log = CaptureStderr([&] { ChooseUnit("PrimarySelect", YankeeGUID); });
+    EXPECT_NE(Log.find("WARNING: "), std::string::npos) << Log;
+    EXPECT_NE(Log.find(": The primary unit at 127.0.0.5 (GUID yankee-unit) has no session of its own there, another "
+                       "unit's is; its adapters are not listed\n"),
+              std::string::npos)
+        << Log;
+    EXPECT_EQ(Combo("AdapterBox")->count(), 0);
+    EXPECT_EQ(Child<QLineEdit>("IPEdit")->text(), "");
+    Log = CaptureStderr([&] { Refresh(); });
+    EXPECT_EQ(Log, "");
+    EXPECT_EQ(Combo("AdapterBox")->count(), 0);
+}
+
 // The registry finds a session by its address: the one it keeps for a unit
 // that left (reconnected to the unit now there) is not that unit's own, whose
 // view would find no session. Create changes nothing.
