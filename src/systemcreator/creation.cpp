@@ -113,12 +113,15 @@ void SystemCreator::OnCreateClicked() {
         TLOG_ERROR << Failure;
         return ShowFailure(Failure, true);
     }
-    // Mirroring a unit onto itself (or onto another at its own address, which
-    // the unit could not tell from itself) would deconfigure its sync and
-    // then fail.
-    if (BackupIP == PrimaryIP) {
-        Failure =
-            "The backup unit at " + BackupIP + " is the primary unit at " + PrimaryIP + ", nothing was configured.";
+    // Mirroring a unit onto itself, or onto another at its own address (which
+    // the unit, told the backup by address, could not tell from itself), would
+    // deconfigure its sync and then fail.
+    if (Backup && BackupIP == PrimaryIP) {
+        Failure = Backup->GUID == Primary->GUID
+                      ? "The backup unit at " + BackupIP + " is the primary unit at " + PrimaryIP
+                      : "The backup unit at " + BackupIP + " (GUID " + Backup->GUID +
+                            ") shares its address with the primary unit (GUID " + Primary->GUID + ")";
+        Failure += ", nothing was configured.";
         TLOG_ERROR << Failure;
         return ShowFailure(Failure);
     }

@@ -451,6 +451,23 @@ TEST_F(SharedAddress, CreateChecksWhichUnitAnswersBeforeItsFirstCall) {
     EXPECT_EQ(Holdings("127.0.0.16"), Yankee);
 }
 
+// A backup at the primary's address cannot be told apart from it by the
+// primary, which is told it by address; another unit there is named as such.
+TEST_F(SharedAddress, ABackupSharingThePrimarysAddressIsRefusedAsAnotherUnit) {
+    TamselSim::SetOnline(ZuluGUID, false);
+    Refresh();
+    ChooseUnit("PrimarySelect", XrayGUID);
+    ChooseUnit("BackupSelect", YankeeGUID);
+    TamselSim::ResetCallCounts();
+    const std::string Log = Create();
+    const std::string Failure = "The backup unit at 127.0.0.5 (GUID yankee-unit) shares its address with the primary "
+                                "unit (GUID xray-unit), nothing was configured.";
+    EXPECT_NE(Log.find(": " + Failure + "\n"), std::string::npos) << Log;
+    EXPECT_EQ(ShownFailure().toStdString(), Failure);
+    EXPECT_EQ(Changes(), 0);
+    EXPECT_EQ(Tabs(), 0);
+}
+
 // The adapters listed are the chosen unit's own, never those of another unit
 // whose session the registry finds at its address.
 TEST_F(SharedAddress, TheAdaptersListedAreTheChosenUnitsOwn) {
