@@ -3,7 +3,6 @@
 
 #include "core/log.h"
 #include "core/outputpickers.h"
-#include "core/unitnames.h"
 #include "mainwindow.h"
 #include "sessionmanager.h"
 #include "shell/loadingdialog.h"
