@@ -20,6 +20,7 @@
 class MainWindow;
 class QAbstractButton;
 class QShowEvent;
+struct SessionHandle;
 
 namespace Tamsel {
 class Session;
@@ -80,7 +81,7 @@ private:
     // The adapter fault PopulateNetworkWidgets logged last (unit and text),
     // so that one lasting fault is logged once.
     std::string AdapterFault;
-    // The address of the unit whose adapters AdapterBox lists.
+    // The GUID of the unit whose adapters AdapterBox lists.
     std::string AdaptersListed;
 
     // The failure shown, the choices it was shown for, and whether its cause
@@ -106,6 +107,11 @@ private:
     // Why the unit answering on Session is not Chosen (another unit at its
     // address, or one that cannot tell); empty when it is.
     static std::string OtherUnitAnswering(Tamsel::Session& Session, const Tamsel::LANTamsel& Chosen, const char* Role);
+    // Whether Handle holds the session the registry keeps for the unit of
+    // GUID. The registry finds a session by its address, where another unit
+    // may hold the one found: one sharing the address, or one that was there
+    // and whose session reconnected to the unit there now.
+    static bool IsOwnSession(const SessionHandle& Handle, const std::string& GUID);
     // What a creation reads: the unit lists and pickers, the boxes, and the
     // chosen units (by GUID), texts and ticks.
     std::vector<QComboBox*> ChoiceLists() const;
