@@ -114,9 +114,13 @@ public:
 
 private:
     struct State;
-    explicit Connection(std::shared_ptr<State> Shared) noexcept : S(std::move(Shared)) {}
-    // The owner's; calls and pins share it for their length.
-    std::shared_ptr<State> S;
+    // Lets one holder of the state go; the state goes with the last.
+    struct Release {
+        void operator()(State* Held) const noexcept;
+    };
+    explicit Connection(State* Held) noexcept : S(Held) {}
+    // The owner's hold on the state; calls and pins hold it too for their length.
+    std::unique_ptr<State, Release> S;
     friend struct ConnectionAccess;
 };
 
@@ -128,7 +132,7 @@ private:
 // however long it runs. A pin shuts nothing down.
 class Connection::Pin {
 public:
-    explicit Pin(const Connection& Pinned) : Through(Pinned.S) {}
+    explicit Pin(const Connection& Pinned);
     // Lets the state go before Through's destructor could shut it down.
     ~Pin() { Through.S.reset(); }
     Pin(const Pin&) = delete;

@@ -4,10 +4,11 @@
 
 namespace HRLP {
 
-Connection::Connection(const std::string& Host, const uint16_t Port)
-    : S(State::Make(State::Role::Connect, Host, Port)) {}
+Connection::Connection(const std::string& Host, const uint16_t Port) : S(new State(State::Role::Connect, Host, Port)) {}
 
-Connection::Connection(const uint16_t Port) : S(State::Make(State::Role::Listen, std::string(), Port)) {}
+Connection::Connection(const uint16_t Port) : S(new State(State::Role::Listen, std::string(), Port)) {}
+
+Connection::Pin::Pin(const Connection& Pinned) : Through(Pinned.S ? Pinned.S->Hold() : nullptr) {}
 
 Connection::~Connection() {
     // Calls still inside hold the state until they return, which they do at once.

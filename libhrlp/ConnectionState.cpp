@@ -39,15 +39,20 @@ struct Connection::State::Waiter {
     std::unique_ptr<MessageRecord> Reply;
 };
 
-std::shared_ptr<Connection::State> Connection::State::Make(Role Side, const std::string& Host, uint16_t Port) {
+Connection::State* Connection::State::Hold() {
+    Holders.fetch_add(1, std::memory_order_relaxed);
+    return this;
+}
+
+void Connection::Release::operator()(State* Held) const noexcept {
+    if (Held->Holders.fetch_sub(1, std::memory_order_acq_rel) != 1)
+        return;
     // In a child made by fork() the service thread does not exist, a lock may
     // stay held forever and the descriptors are the parent's too.
-    return std::shared_ptr<State>(new State(Side, Host, Port), [](State* Gone) {
-        if (Gone->InForkedChild())
-            Gone->AbandonInForkedChild();
-        else
-            delete Gone;
-    });
+    if (Held->InForkedChild())
+        Held->AbandonInForkedChild();
+    else
+        delete Held;
 }
 
 Connection::State::State(Role Side, const std::string& Host, uint16_t Port)
@@ -62,8 +67,7 @@ Connection::State::State(Role Side, const std::string& Host, uint16_t Port)
         return;
     }
     if (Side == Role::Listen) {
-        std::string Error;
-        Listener = Net::ListenLoopback(Port, Error);
+        Listener = Net::ListenLoopback(Port);
         if (!Listener) {
             // Not logged: the caller, which picked the port, finds out from the
             // system and says so once.
@@ -114,9 +118,9 @@ void Connection::State::AbandonInForkedChild() {
 
 Connection::State::Call::Call(const Connection& C) {
     Testing::PassCallGate();
-    const std::shared_ptr<State>& Of = ConnectionAccess::Of(C);
+    State* const Of = ConnectionAccess::Of(C);
     if (Of && !Of->InForkedChild()) {
-        St = Of;
+        St.reset(Of->Hold());
         ++St->Inside;
     }
 }

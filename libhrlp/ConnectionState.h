@@ -29,11 +29,13 @@ struct Connection::State {
     enum class Role { Listen, Connect };
     class Call;
 
-    // Listen: on 127.0.0.1 at Port (Host unused); Connect: to Host at Port. In
-    // a child made by fork() the state is abandoned instead of destroyed.
-    static std::shared_ptr<State> Make(Role Side, const std::string& Host, uint16_t Port);
+    // Listen: on 127.0.0.1 at Port (Host unused); Connect: to Host at Port.
+    // The new state has one holder, its owner (see Release).
     State(Role Side, const std::string& Host, uint16_t Port);
     ~State();
+    // One more holder, who lets the state go with Release; in a child made by
+    // fork() the last one abandons the state instead of destroying it.
+    State* Hold();
 
     void Send(const MessageRecord& R);
     Message* ExecTask(const MessageRecord& Task);
@@ -54,6 +56,7 @@ struct Connection::State {
     void AbandonInForkedChild();
 
 private:
+    friend struct Connection::Release;
     struct Peer;
     struct Waiter;
     using Lock = std::unique_lock<std::mutex>;
@@ -83,6 +86,7 @@ private:
     bool Down() const { return ShutDown || Failed; } // with Mutex held
 
     const pid_t Owner = getpid();
+    std::atomic<int> Holders{1}; // the owner, the calls inside and pins
     const Role Side;
     const std::string Host;
     const uint16_t Port;
@@ -120,7 +124,7 @@ private:
 
 // The way to a connection's state, for the library and its testing view.
 struct ConnectionAccess {
-    static const std::shared_ptr<Connection::State>& Of(const Connection& C) { return C.S; }
+    static Connection::State* Of(const Connection& C) { return C.S.get(); }
 };
 
 // One call on a connection's state: it holds the state for its length, so a
@@ -137,7 +141,7 @@ public:
     State* operator->() const { return St.get(); }
 
 private:
-    std::shared_ptr<State> St;
+    std::unique_ptr<State, Release> St;
 };
 
 } // namespace HRLP

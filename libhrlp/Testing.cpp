@@ -61,12 +61,12 @@ void Testing::ReleaseHeldCall() {
 }
 
 uint16_t Testing::ListeningPort(const Connection& C) {
-    const auto& St = ConnectionAccess::Of(C);
+    const auto* St = ConnectionAccess::Of(C);
     return St ? St->ListeningPort() : 0;
 }
 
 int Testing::CallsInside(const Connection& C) {
-    const auto& St = ConnectionAccess::Of(C);
+    const auto* St = ConnectionAccess::Of(C);
     return St ? St->CallsInside() : 0;
 }
 

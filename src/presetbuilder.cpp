@@ -8,6 +8,8 @@
 #include "metadata_cache.h"
 #include "presetbuilder/playerpanelwidget.h"
 #include "sessionmanager.h"
+#include "shell/comboitems.h"
+#include "shell/wheelguard.h"
 #include "shell/windowshortcut.h"
 #include "simulator.h"
 
@@ -116,6 +118,7 @@ PresetBuilder::PresetBuilder(const std::string& GUID, MetadataCache& Cache, Tams
 
     CapListWidth(ui.LinkSelect);
     CapListWidth(ui.TabBox);
+    GuardSettingsAgainstWheel(this);
     ui.SimulatorGrid->setAlignment(Qt::AlignHCenter);
     ui.PlayerPanelsLayout->setAlignment(Qt::AlignHCenter);
 
@@ -414,9 +417,10 @@ void PresetBuilder::UpdateCachedPresets(std::vector<Tamsel::Preset>&& Presets) {
             Restored = Links.size();
         Links << LinkText(P);
     }
-    ui.LinkSelect->clear();
-    ui.LinkSelect->addItems(Links);
-    ui.LinkSelect->setCurrentIndex(Restored);
+    // The same list (a preset state changed, not a name) is left alone: an
+    // open list keeps its highlight, and the box its choice.
+    if (ReplaceItems(ui.LinkSelect, Links))
+        ui.LinkSelect->setCurrentIndex(Restored);
 
     CachedPresets = std::move(Presets);
 
@@ -425,11 +429,10 @@ void PresetBuilder::UpdateCachedPresets(std::vector<Tamsel::Preset>&& Presets) {
     for (const Tamsel::Preset& P : CachedPresets)
         for (const auto& Entry : P.TabDisplayOrder)
             Names.insert(TabText(Entry.first));
-    ui.TabBox->clear();
-    ui.TabBox->addItems(QStringList(Names.begin(), Names.end()));
+    if (!ReplaceItems(ui.TabBox, QStringList(Names.begin(), Names.end())))
+        return;
     const int Index = ui.TabBox->findText(Remembered, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    if (Index >= 0)
-        ui.TabBox->setCurrentIndex(Index);
+    ui.TabBox->setCurrentIndex(std::max(Index, 0));
 }
 
 void PresetBuilder::OnPaneClicked(Simulator::SimulatorPaneWidget* Widgy) {

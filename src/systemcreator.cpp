@@ -1,6 +1,7 @@
 #include "systemcreator.h"
 
 #include "core/outputpickers.h"
+#include "shell/comboitems.h"
 #include "shell/tamselchooser.h"
 
 #include <QAbstractButton>
@@ -61,19 +62,6 @@ SystemCreator::~SystemCreator() {
 
 std::array<QComboBox*, 4> SystemCreator::ResPickers() const {
     return {UI.SDI1ResPicker, UI.SDI2ResPicker, UI.SDI3ResPicker, UI.SDI4ResPicker};
-}
-
-bool SystemCreator::ReplaceItems(QComboBox* Box, const QStringList& Texts, const QStringList& GUIDs) {
-    const auto GUIDOf = [&GUIDs](int Index) { return Index < GUIDs.size() ? GUIDs[Index] : QString(); };
-    bool Same = Box->count() == Texts.size();
-    for (int Index = 0; Same && Index < Texts.size(); ++Index)
-        Same = Box->itemText(Index) == Texts[Index] && Box->itemData(Index).toString() == GUIDOf(Index);
-    if (Same)
-        return false;
-    Box->clear();
-    for (int Index = 0; Index < Texts.size(); ++Index)
-        Box->addItem(Texts[Index], GUIDOf(Index).isEmpty() ? QVariant() : QVariant(GUIDOf(Index)));
-    return true;
 }
 
 void SystemCreator::PopulateResPickers() {

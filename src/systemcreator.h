@@ -20,6 +20,7 @@
 class MainWindow;
 class QAbstractButton;
 class QShowEvent;
+struct SessionHandle;
 
 namespace Tamsel {
 class Session;
@@ -80,7 +81,7 @@ private:
     // The adapter fault PopulateNetworkWidgets logged last (unit and text),
     // so that one lasting fault is logged once.
     std::string AdapterFault;
-    // The address of the unit whose adapters AdapterBox lists.
+    // The GUID of the unit whose adapters AdapterBox lists.
     std::string AdaptersListed;
 
     // The failure shown, the choices it was shown for, and whether its cause
@@ -91,11 +92,6 @@ private:
 
     // SDI1ResPicker to SDI4ResPicker, output 1 first.
     std::array<QComboBox*, 4> ResPickers() const;
-    // Gives Box these items (with these GUIDs as their data, when given)
-    // unless it holds them already, so that a refill with the same items
-    // keeps its choice and an open list its highlight. True when the items
-    // changed (the choice is then the first item's).
-    static bool ReplaceItems(QComboBox* Box, const QStringList& Texts, const QStringList& GUIDs = {});
     // The unit chosen in a unit list (by the GUID its item carries), listed
     // or unavailable.
     std::optional<Tamsel::LANTamsel> ChosenUnit(const QComboBox* List) const;
@@ -113,6 +109,11 @@ private:
     // it is.
     static std::string OtherUnitAnswering(Tamsel::Session& Session, const Tamsel::LANTamsel& Chosen, const char* Role,
                                           const char* Outcome);
+    // Whether Handle holds the session the registry keeps for the unit of
+    // GUID. The registry finds a session by its address, where another unit
+    // may hold the one found: one sharing the address, or one that was there
+    // and whose session reconnected to the unit there now.
+    static bool IsOwnSession(const SessionHandle& Handle, const std::string& GUID);
     // What a creation reads: the unit lists and pickers, the boxes, and the
     // chosen units (by GUID), texts and ticks.
     std::vector<QComboBox*> ChoiceLists() const;

@@ -5,6 +5,7 @@
 #include "playheadwidget.h"
 #include "presetbuilder.h"
 #include "shell/loadingdialog.h"
+#include "shell/wheelguard.h"
 #include "shell/windowshortcut.h"
 #include "simulator.h"
 #include "tamselview/playbackframe.h"
@@ -140,6 +141,12 @@ TamselView::TamselView(const std::string& GUID, const std::string& Host, Tamsel:
     delete TransportGrid->replaceWidget(PBFramePlaceholder, PBFrame);
     delete PBFramePlaceholder;
     PBFramePlaceholder = nullptr;
+    // The player list and the sliders write the live preset.
+    GuardSettingsAgainstWheel(this);
+    // The table follows the tab bar only through a click (above): the wheel
+    // and the arrow keys would switch the bar alone, so it takes neither.
+    PresetsTabBar->setFocusPolicy(Qt::NoFocus);
+    GuardAgainstWheel(PresetsTabBar);
 
     static const std::set<PresetColumn> ExcludedPVFields{PC_NOTES};
     PresetsView->setHeaderLabels(HeaderTexts(PresetFieldNames, 7));
@@ -305,11 +312,6 @@ void TamselView::ClearViewUpdateFlag(Tamsel::StateEventType Type) {
         ViewUpdateFlags &= ~ViewUpdate::FlagFor(Type);
 }
 
-void TamselView::KeepViewUpdateFlags(int Flags) {
-    std::lock_guard<std::mutex> Lock(ViewUpdateMutex);
-    ViewUpdateFlags |= Flags;
-}
-
 int TamselView::PopViewUpdateFlags() {
     std::lock_guard<std::mutex> Lock(ViewUpdateMutex);
     return std::exchange(ViewUpdateFlags, 0);
@@ -317,7 +319,13 @@ int TamselView::PopViewUpdateFlags() {
 
 void TamselView::ProcessViewUpdateFlags() {
     // The flag mutex is released before the registry lock is taken.
-    int Flags = PopViewUpdateFlags();
+    const int Reported = PopViewUpdateFlags();
+    PendingViewUpdateFlags |= Reported;
+    // What a failed fetch left waits for its retry, unless the unit reports
+    // again: a unit that cannot answer is not asked ten times a second.
+    if (Reported == 0 && FetchRetry.Waiting())
+        return;
+    int Flags = PendingViewUpdateFlags;
     // The press's release may have gone to another widget (a menu opened
     // while the button was down takes it): the table waits no longer.
     if (PresetRowHeld && !(QGuiApplication::mouseButtons() & Qt::LeftButton))
@@ -326,13 +334,12 @@ void TamselView::ProcessViewUpdateFlags() {
         // A rebuild would take the rows from under the press and end the
         // drag it may start (the first press on a row selects it, and the
         // unit reports that at once): the table's bits wait for the release.
-        const int TableFlags = Flags & (ViewUpdate::FlagFor(Tamsel::TAMSEL_STATE_PRESETS) |
-                                        ViewUpdate::FlagFor(Tamsel::TAMSEL_STATE_PRESETSTATES));
-        Flags &= ~TableFlags;
-        KeepViewUpdateFlags(TableFlags);
+        Flags &= ~(ViewUpdate::FlagFor(Tamsel::TAMSEL_STATE_PRESETS) |
+                   ViewUpdate::FlagFor(Tamsel::TAMSEL_STATE_PRESETSTATES));
     }
     if (Flags == 0)
         return;
+    PendingViewUpdateFlags &= ~Flags;
     auto Handle = HandleFor(GUID);
     if (!Handle)
         return;
@@ -341,8 +348,8 @@ void TamselView::ProcessViewUpdateFlags() {
     const QPointer<TamselView> Alive(this);
 
     // A fetch that fails ends the pass; what it took and what was left of the
-    // pass wait for the next one, which fetches again (the unit reports a
-    // change once, and would not report it again).
+    // pass are fetched again later (the unit reports a change once, and
+    // would not report it again).
     int Left = Flags;
     for (const auto Type : ViewUpdate::ReportedTypes) {
         if (!(Flags & ViewUpdate::FlagFor(Type)))
@@ -388,11 +395,13 @@ void TamselView::ProcessViewUpdateFlags() {
         if (!Alive)
             return;
         if (!Fetched) {
-            KeepViewUpdateFlags(Left);
+            PendingViewUpdateFlags |= Left;
+            FetchRetry.Failed();
             return;
         }
         Left &= ~ViewUpdate::FlagFor(Type);
     }
+    FetchRetry.Stop();
 }
 
 bool TamselView::AcceptPresetStates() {

@@ -19,6 +19,7 @@
 // A signal whose handler rebuilds the table is connected queued, so that the
 // emitting widget is not deleted while its own handler still runs.
 
+#include "core/retrybackoff.h"
 #include "metadata_cache.h"
 #include "sessionmanager.h"
 #include "ui_tamselview.h"
@@ -96,8 +97,6 @@ public:
     // Clears the type's bit, or every bit for TAMSEL_STATE_INVALID.
     void ClearViewUpdateFlag(Tamsel::StateEventType Type);
     int PopViewUpdateFlags();
-    // Sets these bits again: a pass leaves them for the next one.
-    void KeepViewUpdateFlags(int Flags);
 
     // Refetches the presets and rebuilds the preset table; false when the
     // presets could not be fetched (nothing changed then).
@@ -188,6 +187,12 @@ public:
     std::mutex ViewUpdateMutex;
     Tamsel::SinkType Sink;
     int ViewUpdateFlags = 0;
+    // Bits the update passes took and have not done yet (GUI thread only):
+    // those of a fetch that failed and what was left of its pass, and the
+    // table's while a row is held. After a failed fetch they wait for
+    // FetchRetry, or for the unit's next report.
+    int PendingViewUpdateFlags = 0;
+    RetryBackOff FetchRetry;
     bool AssetsExpanded = false;
 
 public slots:

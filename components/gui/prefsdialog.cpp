@@ -112,6 +112,7 @@ PrefsDialog::PrefsDialog() : QWidget(nullptr), Layout(new QGridLayout(this)) {
 int PrefsDialog::BeginRow(QWidget* Input, const std::string& Key, const std::string& Label) {
     const int row = NextRow++;
     Input->setObjectName(QString::fromUtf8(Key.c_str()));
+    Shown[Input] = Showing(Input); // empty until a load fills it
     auto* label = new QLabel(QString::fromUtf8(Label.c_str()), this);
     Layout->addWidget(label, row, 0);
     Layout->addWidget(Input, row, 1);
@@ -146,13 +147,18 @@ void PrefsDialog::Show(QCheckBox* CheckBox, bool Checked) {
     Shown[CheckBox] = Checked;
 }
 
-bool PrefsDialog::Edited(const QWidget* Input) const {
-    QVariant now;
+QVariant PrefsDialog::Showing(const QWidget* Input) {
     if (const auto* textBox = qobject_cast<const QLineEdit*>(Input)) {
-        now = textBox->text();
-    } else if (const auto* checkBox = qobject_cast<const QCheckBox*>(Input)) {
-        now = checkBox->checkState() != Qt::Unchecked;
+        return textBox->text();
     }
+    if (const auto* checkBox = qobject_cast<const QCheckBox*>(Input)) {
+        return checkBox->checkState() != Qt::Unchecked;
+    }
+    return {};
+}
+
+bool PrefsDialog::Edited(const QWidget* Input) const {
+    const QVariant now = Showing(Input);
     return now.isValid() && now != Shown.value(Input);
 }
 
@@ -160,8 +166,8 @@ void PrefsDialog::LoadFromPrefs() {
     static const char* const where = "PrefsDialog::LoadFromPrefs";
     WithPrefs(where, [this](const py::object& Prefs) {
         for (py::handle key : Prefs) {
-            // A key that fails is skipped alone: the rows after it must not keep
-            // older text, which the next Save would write back over the object's.
+            // A key that fails is skipped alone: the rows after it still show
+            // the object's values, not older ones.
             ReportingErrors(where, [&] {
                 const std::string name = Kelvane::Utf8Text(key, "a preference key");
                 QWidget* input = findChild<QWidget*>(QString::fromStdString(name));
@@ -192,12 +198,10 @@ void PrefsDialog::SavePrefs() {
             if (auto* textBox = qobject_cast<QLineEdit*>(input)) {
                 const QByteArray text = textBox->text().toUtf8();
                 Prefs[Key] = py::str(text.constData(), static_cast<size_t>(text.size()));
-                Shown[textBox] = textBox->text();
             } else if (auto* checkBox = qobject_cast<QCheckBox*>(input)) {
-                const bool checked = checkBox->checkState() != Qt::Unchecked;
-                Prefs[Key] = py::bool_(checked);
-                Shown[checkBox] = checked;
+                Prefs[Key] = py::bool_(checkBox->checkState() != Qt::Unchecked);
             }
+            Shown[input] = Showing(input);
         });
         Prefs.attr("Save")();
     });

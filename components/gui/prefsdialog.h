@@ -48,12 +48,14 @@ private:
     // Puts a value into an input and notes what the input then shows.
     void Show(QLineEdit* TextBox, const QString& Text);
     void Show(QCheckBox* CheckBox, bool Checked);
-    // Whether the operator changed what Input showed when it was last loaded
-    // or saved.
+    // What an input shows: a text box's text, a check box's truth.
+    static QVariant Showing(const QWidget* Input);
+    // Whether the operator changed what Input showed when it was made, last
+    // loaded or saved.
     bool Edited(const QWidget* Input) const;
 
     QGridLayout* Layout;
     uint16_t NextRow = 0;
-    // What each input showed when it was last loaded or saved.
+    // What each input showed when it was made, last loaded or saved.
     QHash<const QWidget*, QVariant> Shown;
 };

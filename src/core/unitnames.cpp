@@ -60,9 +60,3 @@ QString UnitToolTip(const Tamsel::LANTamsel& Unit) {
                        "Current role: " + UnitRoleName(Unit.CurrentRole)}
         .join('\n');
 }
-
-std::string ExtractIP(const std::string& Text) {
-    if (Text == "None")
-        return {};
-    return Text.substr(0, Text.find(' '));
-}

@@ -7,7 +7,6 @@
 
 #include <QString>
 
-#include <string>
 #include <unordered_map>
 
 extern const std::unordered_map<Tamsel::UnitType, QString> UnitNames;
@@ -25,6 +24,3 @@ QString UnitItemText(const Tamsel::LANTamsel& Unit);
 QString UnavailableItemText(const Tamsel::LANTamsel& Unit);
 // Seven lines on the unit (address, GUID, nickname, model, versions, role).
 QString UnitToolTip(const Tamsel::LANTamsel& Unit);
-// The unit address at the start of a unit-list item: the text up to its
-// first blank; empty for an empty text and for "None".
-std::string ExtractIP(const std::string& Text);

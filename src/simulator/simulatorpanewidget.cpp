@@ -4,6 +4,7 @@
 #include "core/log.h"
 #include "core/presetcompare.h"
 #include "metadata_cache.h"
+#include "shell/wheelguard.h"
 
 #include <QAbstractItemView>
 #include <QGridLayout>
@@ -22,10 +23,6 @@ namespace {
 
 const char* const EmptyColour = "#9C9087";
 const char* const FilledColour = "#AE602C";
-// A pane whose asset's metadata could not be read asks again after these
-// delays, doubled each time: the read is a round trip to the unit.
-constexpr int FirstRetryMS = 500;
-constexpr int LongestRetryMS = 8000;
 
 QString OutputsText(Tamsel::Player Players) {
     const std::unique_ptr<uint32_t[]> Range(Tamsel::GetPlayerRange(Players));
@@ -51,7 +48,14 @@ int SimulatorPaneConfig::CalcROBaseSize() {
 }
 
 SimulatorPaneWidget::SimulatorPaneWidget(const SimulatorPaneConfig& Config, MetadataCache& Cache, QWidget* Parent)
-    : QWidget(Parent), Config(Config), Cache(Cache) {
+    : QWidget(Parent), Config(Config), Cache(Cache), RecognitionRetry([this] {
+          // A hidden pane (a closed builder's) asks the unit nothing; it looks
+          // again once it is shown.
+          if (isVisible())
+              LoadButtonStatesFromPreset();
+          else
+              RecognitionRetry.Failed();
+      }) {
     ui.setupUi(this);
     FormMaximumHeight = maximumHeight();
     for (QPushButton* Button : {ui.TopArrow, ui.BottomArrow, ui.LeftArrow, ui.RightArrow, ui.ResetButton})
@@ -61,6 +65,8 @@ SimulatorPaneWidget::SimulatorPaneWidget(const SimulatorPaneConfig& Config, Meta
     connect(ui.ClearButton, &QPushButton::clicked, this, &SimulatorPaneWidget::OnClearClicked);
     connect(ui.SpanButton, &QPushButton::clicked, this, [this] { emit SpanClicked(this); });
     connect(ui.UnspanButton, &QPushButton::clicked, this, [this] { emit UnspanClicked(this); });
+    // In a read-only simulator the sizing writes the live preset.
+    GuardAgainstWheel(ui.SizingBox);
     // A press on a disabled control (a snapped arrow, the sizing box of a
     // playing preset) would otherwise reach the pane as a click on its canvas.
     for (QWidget* Control :
@@ -72,17 +78,6 @@ SimulatorPaneWidget::SimulatorPaneWidget(const SimulatorPaneConfig& Config, Meta
     ui.SizingBox->view()->ensurePolished();
     ui.SizingBox->view()->setMinimumWidth(ui.SizingBox->view()->sizeHintForColumn(0) +
                                           2 * ui.SizingBox->view()->frameWidth());
-    RecognitionRetry.setSingleShot(true);
-    connect(&RecognitionRetry, &QTimer::timeout, this, [this] {
-        RecognitionRetry.setInterval(std::min(RecognitionRetry.interval() * 2, LongestRetryMS));
-        // A hidden pane (a closed builder's) asks the unit nothing; it looks
-        // again once it is shown.
-        if (!isVisible()) {
-            RecognitionRetry.start();
-            return;
-        }
-        LoadButtonStatesFromPreset();
-    });
     SetConfig(Config);
 }
 
@@ -198,22 +193,17 @@ void SimulatorPaneWidget::LoadButtonStates(const SimButtonStates& States) {
 void SimulatorPaneWidget::LoadButtonStatesFromPreset() {
     PictureSize.reset();
     if (!HasAsset()) {
-        RecognitionRetry.stop();
+        RecognitionRetry.Stop();
         return;
     }
     const Tamsel::PinnedAsset& Placed = Config.Canvas->Assets.front();
     // The size is the same for every placement tried: one lookup, one round trip.
     const auto Metadata = Cache.LookupAsset(Placed.FullPath);
     if (!Metadata) {
-        if (!RecognitionRetry.isActive()) {
-            if (RecognitionRetry.interval() < FirstRetryMS)
-                RecognitionRetry.setInterval(FirstRetryMS);
-            RecognitionRetry.start();
-        }
+        RecognitionRetry.Failed();
         return;
     }
-    RecognitionRetry.stop();
-    RecognitionRetry.setInterval(FirstRetryMS);
+    RecognitionRetry.Stop();
     PictureSize = Metadata->Resolution;
     for (const Tamsel::EasyCanvasAlignment Placement : RecognitionOrder) {
         Tamsel::CanvasInfo Scratch = *Config.Canvas;
@@ -259,7 +249,7 @@ void SimulatorPaneWidget::ApplyDefaultSizing(Tamsel::CanvasInfo* Canvas) {
 }
 
 void SimulatorPaneWidget::Retire() {
-    RecognitionRetry.stop();
+    RecognitionRetry.Stop();
     disconnect(this, nullptr, nullptr, nullptr);
     Config.Canvas = nullptr;
     Config.Preset = nullptr;

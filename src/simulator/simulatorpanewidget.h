@@ -9,13 +9,13 @@
 // it reports through its signals, and the simulator's owner decides what to
 // send. Its controls are the only record of the sizing the operator chose.
 
+#include "core/retrybackoff.h"
 #include "core/sizingtables.h"
 #include "ui_simulatorpanewidget.h"
 
 #include "TamselRecords.h"
 
 #include <QString>
-#include <QTimer>
 #include <QWidget>
 
 #include <cstdint>
@@ -106,7 +106,8 @@ private:
     Ui::SimulatorPaneWidgetUI ui;
     MetadataCache& Cache;
     std::optional<Tamsel::Size2D> PictureSize;
-    QTimer RecognitionRetry;
+    // A failed metadata read is tried again later, less often each time.
+    RetryBackOff RecognitionRetry;
     int FormMaximumHeight = 0;
     // The layout of the canvas last configured, kept apart from the canvas,
     // which goes with its preset.

@@ -4,7 +4,6 @@
 #include "core/log.h"
 #include "core/outputpickers.h"
 #include "core/statustext.h"
-#include "core/unitnames.h"
 #include "mainwindow.h"
 #include "sessionmanager.h"
 #include "shell/loadingdialog.h"
@@ -120,12 +119,15 @@ void SystemCreator::OnCreateClicked() {
         TLOG_ERROR << Failure;
         return ShowFailure(Failure, true);
     }
-    // Mirroring a unit onto itself (or onto another at its own address, which
-    // the unit could not tell from itself) would deconfigure its sync and
-    // then fail.
-    if (BackupIP == PrimaryIP) {
-        Failure =
-            "The backup unit at " + BackupIP + " is the primary unit at " + PrimaryIP + ", nothing was configured.";
+    // Mirroring a unit onto itself, or onto another at its own address (which
+    // the unit, told the backup by address, could not tell from itself), would
+    // deconfigure its sync and then fail.
+    if (Backup && BackupIP == PrimaryIP) {
+        Failure = Backup->GUID == Primary->GUID
+                      ? "The backup unit at " + BackupIP + " is the primary unit at " + PrimaryIP
+                      : "The backup unit at " + BackupIP + " (GUID " + Backup->GUID +
+                            ") shares its address with the primary unit (GUID " + Primary->GUID + ")";
+        Failure += ", nothing was configured.";
         TLOG_ERROR << Failure;
         return ShowFailure(Failure);
     }
@@ -142,6 +144,10 @@ void SystemCreator::OnCreateClicked() {
     // its address alone).
     const char* const NothingConfigured = "nothing was configured";
     Failure = OtherUnitAnswering(*Handle->Session, *Primary, "primary", NothingConfigured);
+    // Its view finds its session by GUID.
+    if (Failure.empty() && !IsOwnSession(*Handle, Primary->GUID))
+        Failure = "The primary unit at " + PrimaryIP + " (GUID " + Primary->GUID +
+                  ") answers only on the session kept for another unit, nothing was configured.";
     if (Failure.empty() && Backup) {
         const std::unique_ptr<SessionHandle> Mirror = SessionManager::Instance->CreateSessionByIP(BackupIP);
         if (!Mirror || !Mirror->Session->Connected())

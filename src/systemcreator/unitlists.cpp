@@ -4,6 +4,7 @@
 #include "core/statustext.h"
 #include "core/unitnames.h"
 #include "sessionmanager.h"
+#include "shell/comboitems.h"
 #include "systemcreator.h"
 
 #include "TamselSession.h"
@@ -124,6 +125,11 @@ std::string SystemCreator::OtherUnitAnswering(Tamsel::Session& Session, const Ta
     return {};
 }
 
+bool SystemCreator::IsOwnSession(const SessionHandle& Handle, const std::string& GUID) {
+    const std::unique_ptr<SessionHandle> Own = SessionManager::Instance->GetSessionByGUID(GUID);
+    return Own && Own->Session == Handle.Session;
+}
+
 namespace {
 
 const QString Prefix = "Adapter ";
@@ -152,7 +158,16 @@ void SystemCreator::PopulateNetworkWidgets() {
 
     QStringList Items;
     QStringList Addresses;
-    for (int Index = 0; Index < 4; ++Index) {
+    // Another unit's session at the address lists none of its adapters as
+    // the chosen unit's.
+    const bool Own = IsOwnSession(*Handle, Primary.GUID);
+    if (!Own) {
+        const std::string Text = "The primary unit at " + Primary.IP + " (GUID " + Primary.GUID +
+                                 ") has no session of its own there, another unit's is; its adapters are not listed";
+        if (IsNewFault(Text))
+            TLOG_WARNING << Text;
+    }
+    for (int Index = 0; Own && Index < 4; ++Index) {
         Tamsel::NetworkInfo Info{};
         if (const auto Status = Handle->Session->GetIP(Index, Info); Status != Tamsel::TAMSEL_STATUS_OK) {
             const std::string Text = "Unable to get network info for adapter ID " + std::to_string(Index);
@@ -161,7 +176,7 @@ void SystemCreator::PopulateNetworkWidgets() {
             // Every unit has a first adapter: a unit that does not answer
             // keeps the adapters listed and the one chosen, when they are
             // its own.
-            if ((Index == 0 || Status == Tamsel::TAMSEL_STATUS_NETWORKERROR) && Primary.IP == AdaptersListed)
+            if ((Index == 0 || Status == Tamsel::TAMSEL_STATUS_NETWORKERROR) && Primary.GUID == AdaptersListed)
                 return;
             break;
         }
@@ -174,7 +189,7 @@ void SystemCreator::PopulateNetworkWidgets() {
     const QString Chosen = UI.AdapterBox->currentText();
     if (ReplaceItems(UI.AdapterBox, Items))
         UI.AdapterBox->setCurrentIndex(std::max(0, UI.AdapterBox->findText(Chosen)));
-    AdaptersListed = Primary.IP;
+    AdaptersListed = Primary.GUID;
     // The address of the adapter the list ends on, never one of the previous
     // primary's.
     const int Current = UI.AdapterBox->currentIndex();

@@ -7,6 +7,8 @@
 
 #include "tamselview.h"
 
+#include "shell/comboitems.h"
+
 #include <QSignalBlocker>
 #include <QSlider>
 
@@ -50,21 +52,21 @@ bool ShowsNoPreset(const Tamsel::Preset& Preset) {
 } // namespace
 
 void TamselView::SetVideoSliderPlayers(const Tamsel::Preset& Preset) {
-    const QString Remembered = ActivePlayerSel->currentText();
-    // Every change of the box would otherwise run the player choice, which
-    // fetches the presets; the rebuild shows the sliders right after.
-    const QSignalBlocker Quiet(ActivePlayerSel);
-    ActivePlayerSel->clear();
-    int Kept = -1;
+    QStringList Players;
     for (uint32_t Index = 0; Index < Preset.Canvases.size(); ++Index) {
         const std::unique_ptr<uint32_t[]> Range(Preset.GetPlayerRangeForCanvas(Index));
-        if (!Range)
-            continue;
-        const QString Text = PlayerPrefix + QString::number(Range[0]);
-        ActivePlayerSel->addItem(Text);
-        if (Text == Remembered)
-            Kept = ActivePlayerSel->count() - 1;
+        if (Range)
+            Players << PlayerPrefix + QString::number(Range[0]);
     }
+    const QString Remembered = ActivePlayerSel->currentText();
+    // Every change of the box would otherwise run the player choice, which
+    // fetches the presets; the rebuild shows the sliders right after. The
+    // same players (every rebuild of the same preset) leave the box alone,
+    // so that an open list keeps its highlight.
+    const QSignalBlocker Quiet(ActivePlayerSel);
+    if (!ReplaceItems(ActivePlayerSel, Players))
+        return;
+    const int Kept = Players.indexOf(Remembered);
     if (Kept >= 0)
         ActivePlayerSel->setCurrentIndex(Kept);
 }

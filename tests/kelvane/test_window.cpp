@@ -378,6 +378,34 @@ TEST_F(KelvaneTest, SaveKeepsWhatNobodyEditedAsTheObjectHoldsIt) {
     EXPECT_TRUE(Check("p.values['ShowTimeCodes'] is True and p.values['Other'] == 'from the add-on'"));
 }
 
+// Rows no load has filled (the object failed to give its keys when the window
+// was first filled) show nothing of the object: Save leaves their values as
+// the object holds them until the operator edits the rows.
+TEST_F(KelvaneTest, SaveKeepsTheValuesOfRowsNoLoadFilled) {
+    testing::internal::CaptureStderr(); // the failed load prints its error
+    Exec("class KeysOnce(Prefs):\n"
+         "    given = 0\n"
+         "    def __iter__(self):\n"
+         "        KeysOnce.given += 1\n"
+         "        if KeysOnce.given == 2:  # to the first load, after the rows were built\n"
+         "            raise RuntimeError('no keys now')\n"
+         "        return super().__iter__()\n");
+    InitWith(R"(KeysOnce({"ShowTimeCodes": True, "TamselIP": "10.0.0.7"}, {"TamselIP": ""}))");
+    OnGui([&] {
+        EXPECT_FALSE(Input<QCheckBox>("ShowTimeCodes")->isChecked());
+        EXPECT_EQ(Input<QLineEdit>("TamselIP")->text(), "");
+        Button("Save")->click();
+    });
+    EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr("RuntimeError: no keys now"));
+    EXPECT_TRUE(Check("p.saves == [p.values] and p.values == {'ShowTimeCodes': True, 'TamselIP': '10.0.0.7'}"));
+
+    OnGui([&] {
+        QTest::keyClicks(Input<QLineEdit>("TamselIP"), "10.0.0.8");
+        Button("Save")->click();
+    });
+    EXPECT_TRUE(Check("p.values == {'ShowTimeCodes': True, 'TamselIP': '10.0.0.8'}"));
+}
+
 TEST_F(KelvaneTest, ChooserWritesTheConfirmedColourIntoItsRowOnly) {
     InitWith(StandardPrefs);
     ShowWindow();
@@ -578,8 +606,8 @@ TEST_F(KelvaneTest, PythonErrorsOnTheGuiThreadArePrintedAndTheWindowGoesOn) {
          "p.values['HashText'] == 'typed' and p.saves == []", nullptr, "del p.Save"},
         {"SavedSave = Prefs.Save\ndel Prefs.Save", "Save", "AttributeError: 'Prefs' object has no attribute 'Save'",
          "p.saves == []", nullptr, "Prefs.Save = SavedSave"},
-        // Loading skips the failing key only: rows after it left with older
-        // text would have that text written back by the next Save.
+        // Loading skips the failing key only: the rows after it show the
+        // object's values again, not what was typed into them.
         {"p.values['TamselIP'] = 5", "Reset", "TypeError: a text preference must be a str, not int", "True", "#abc",
          "p.values['TamselIP'] = '10.0.0.7'"},
         {"p.values[7] = 'seven'", "Reset", "TypeError: a preference key must be a str, not int", "True", "#abc",

@@ -3,6 +3,7 @@
 #include "hrlpfixture.h"
 
 #include <dirent.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <netinet/tcp.h>
 #include <sys/resource.h>
@@ -393,9 +394,32 @@ TEST(Connection, AConnectingSideTurnedAwayAtOnceTriesAgainAtAPace) {
     EXPECT_LE(Accepted, 25);
 }
 
-// A listener of this user that resets every caller at once is gone from the
-// kernel's socket table by the time the caller reads it (at least now and
-// then): that is not taken for a listener of another user.
+namespace {
+// While armed, a listening socket whose next caller is reset the moment the
+// process next asks a socket for its peer: the caller's first look at the peer
+// it reached. Then CallerReset.
+std::atomic<int> ResetAtNextLook{-1};
+std::atomic<bool> CallerReset{false};
+} // namespace
+
+// Every getpeername of this test program, the messaging library's among them,
+// comes here first.
+extern "C" int getpeername(int Fd, sockaddr* Address, socklen_t* Size) noexcept {
+    static const auto Real = reinterpret_cast<int (*)(int, sockaddr*, socklen_t*)>(dlsym(RTLD_NEXT, "getpeername"));
+    if (const int Listener = ResetAtNextLook.exchange(-1); Listener >= 0) {
+        const int Accepted = accept4(Listener, nullptr, nullptr, SOCK_CLOEXEC);
+        const linger Reset{1, 0};
+        setsockopt(Accepted, SOL_SOCKET, SO_LINGER, &Reset, sizeof Reset);
+        close(Accepted);
+        CallerReset = true;
+    }
+    return Real(Fd, Address, Size);
+}
+
+// A listener of this user that resets a caller at once is gone from the
+// kernel's socket table by the time the caller reads it (here it resets just
+// as the caller looks at its peer): that is not taken for a listener of
+// another user, and the caller tries again.
 TEST(Connection, AListenerThatResetsAtOnceIsNoListenerOfAnotherUser) {
     const int Fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in At{};
@@ -406,17 +430,13 @@ TEST(Connection, AListenerThatResetsAtOnceIsNoListenerOfAnotherUser) {
     ASSERT_EQ(listen(Fd, 64), 0);
     ASSERT_EQ(getsockname(Fd, reinterpret_cast<sockaddr*>(&At), &Size), 0);
     testing::internal::CaptureStderr();
+    ResetAtNextLook = Fd;
     {
         Connection Client("127.0.0.1", ntohs(At.sin_port));
-        const linger Reset{1, 0};
-        for (int Caller = 0; Caller < 20; ++Caller) {
-            pollfd P{Fd, POLLIN, 0};
-            if (poll(&P, 1, 10000) <= 0)
-                break;
-            const int Accepted = accept4(Fd, nullptr, nullptr, SOCK_CLOEXEC);
-            setsockopt(Accepted, SOL_SOCKET, SO_LINGER, &Reset, sizeof Reset);
-            close(Accepted);
-        }
+        ASSERT_TRUE(WaitUntil([] { return CallerReset.load(); }));
+        // Its next attempt: the first one is over, and said what it had to say.
+        pollfd Again{Fd, POLLIN, 0};
+        EXPECT_EQ(poll(&Again, 1, 10000), 1);
     }
     close(Fd);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
@@ -773,6 +793,8 @@ TEST(Connection, DestroyingAConnectionEndsItsThreads) {
 }
 
 TEST(Connection, AMovedFromConnectionFailsSoftly) {
+    // A connection is one owning pointer, which its move takes over.
+    EXPECT_EQ(sizeof(Connection), sizeof(void*));
     Pair P;
     Connection Taken(std::move(*P.Connector));
     Connection& Empty = *P.Connector;

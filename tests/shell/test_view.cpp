@@ -22,6 +22,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <functional>
 #include <future>
 
 namespace {
@@ -336,7 +337,7 @@ TEST_F(ViewTest, PresetsThenPresetStatesRebuildTwiceInThatOrder) {
     EXPECT_EQ(PassCost({Tamsel::TAMSEL_STATE_PRESETSTATES, Tamsel::TAMSEL_STATE_PRESETS}).Presets, 1);
 }
 
-TEST_F(ViewTest, FailedFetchEndsThePassAndTheNextPassFetchesAgain) {
+TEST_F(ViewTest, FailedFetchEndsThePassAndTheUnitsNextReportFetchesAgain) {
     struct Case {
         const char* FailingCommand;
         std::initializer_list<Tamsel::StateEventType> Types;
@@ -375,15 +376,17 @@ TEST_F(ViewTest, FailedFetchEndsThePassAndTheNextPassFetchesAgain) {
         int Left = 0;
         for (auto Type : C.Left)
             Left |= 1 << (Type - 1);
-        EXPECT_EQ(View->ViewUpdateFlags, Left);
-        // The next pass, with no new report, fetches what failed and what
-        // was left, once.
-        const FetchCounts Again = PassCost({});
+        EXPECT_EQ(View->PendingViewUpdateFlags, Left);
+        // The next pass, with no new report, asks the unit nothing: the
+        // retry waits for its back-off.
+        EXPECT_TRUE(PassCost({}).None());
+        // A new report fetches what failed and what was left, once.
+        const FetchCounts Again = PassCost({Tamsel::TAMSEL_STATE_HWSTATE});
         for (auto Type : C.Left) {
             const int Fetched[] = {0, Again.Presets, Again.Presets, Again.Assets, 0, Again.States};
             EXPECT_GE(Fetched[Type], 1) << Type;
         }
-        EXPECT_EQ(View->ViewUpdateFlags, 0);
+        EXPECT_EQ(View->PendingViewUpdateFlags, 0);
         EXPECT_TRUE(PassCost({}).None());
     }
 }
@@ -507,6 +510,47 @@ TEST_F(ViewTest, UnitChangesReachTheTableThroughTheUpdateTimer) {
                 return true;
         return false;
     }));
+}
+
+// A unit that cannot answer is asked again after half a second, then less
+// and less often, not at every tick of the view's 100 ms timer; once it
+// answers, the retry brings what it reported.
+TEST_F(ViewTest, AFailingUnitIsAskedAgainLessAndLessOften) {
+    struct Case {
+        const char* What;
+        std::function<void()> Fail;
+        std::function<void()> Mend;
+    };
+    const Case Cases[] = {
+        {"presets fail", [] { TamselSim::FailNextCalls("GetPresets", 1000, Tamsel::TAMSEL_STATUS_NETWORKERROR); },
+         [] { TamselSim::FailNextCalls("GetPresets", 0, Tamsel::TAMSEL_STATUS_OK); }},
+        {"unit offline", [this] { TamselSim::SetOnline(Unit.GUID, false); },
+         [this] { TamselSim::SetOnline(Unit.GUID, true); }},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.What);
+        ASSERT_GT(View->PresetsView->topLevelItemCount(), 0);
+        QTreeWidgetItem* Row = View->PresetsView->topLevelItem(0);
+        const QString Name = QString("Renamed while the unit fails (%1)").arg(C.What);
+        std::vector<Tamsel::Preset> Presets;
+        ASSERT_EQ(Session()->GetPresets(Presets), Tamsel::TAMSEL_STATUS_OK);
+        for (Tamsel::Preset& P : Presets)
+            if (P.PK == Row->text(1).toInt()) {
+                P.Name = Name.toStdString();
+                ASSERT_EQ(Session()->UpdatePreset(P), Tamsel::TAMSEL_STATUS_OK);
+            }
+        TamselSim::FlushEvents(); // one report
+        C.Fail();
+        const FetchCounts Before;
+        // Three seconds of the view's own timers: retries after about 0.5,
+        // 1 and 2 s more. A retry at every tick would be 30.
+        WaitFor([] { return false; }, 3000);
+        const FetchCounts Failing = FetchCounts().Since(Before);
+        EXPECT_GE(Failing.Presets, 1);
+        EXPECT_LE(Failing.Presets + Failing.States + Failing.Assets, 5);
+        C.Mend();
+        EXPECT_TRUE(WaitFor([&] { return Row->text(2) == Name; }, 15000));
+    }
 }
 
 TEST_F(ViewTest, ConnectionCheckReconnects) {

@@ -520,6 +520,74 @@ TEST_F(SharedAddress, ABackupReplacedDuringTheCreationIsNotPaired) {
     EXPECT_EQ(ShownFailure().toStdString(), Failure);
 }
 
+// A backup at the primary's address cannot be told apart from it by the
+// primary, which is told it by address; another unit there is named as such.
+TEST_F(SharedAddress, ABackupSharingThePrimarysAddressIsRefusedAsAnotherUnit) {
+    TamselSim::SetOnline(ZuluGUID, false);
+    Refresh();
+    ChooseUnit("PrimarySelect", XrayGUID);
+    ChooseUnit("BackupSelect", YankeeGUID);
+    TamselSim::ResetCallCounts();
+    const std::string Log = Create();
+    const std::string Failure = "The backup unit at 127.0.0.5 (GUID yankee-unit) shares its address with the primary "
+                                "unit (GUID xray-unit), nothing was configured.";
+    EXPECT_NE(Log.find(": " + Failure + "\n"), std::string::npos) << Log;
+    EXPECT_EQ(ShownFailure().toStdString(), Failure);
+    EXPECT_EQ(Changes(), 0);
+    EXPECT_EQ(Tabs(), 0);
+}
+
+// The adapters listed are the chosen unit's own, never those of another unit
+// whose session the registry finds at its address.
+TEST_F(SharedAddress, TheAdaptersListedAreTheChosenUnitsOwn) {
+    TamselSim::SetOnline(ZuluGUID, false);
+    Refresh();
+    CaptureStderr([&] { ChooseUnit("PrimarySelect", XrayGUID); });
+    ASSERT_EQ(Items(Combo("AdapterBox")), QStringList({"Adapter 1", "Adapter 2"}));
+    QTest::keyClick(Combo("AdapterBox"), Qt::Key_Down);
+    ASSERT_EQ(Child<QLineEdit>("IPEdit")->text(), "127.0.0.15");
+
+    std::string Log = CaptureStderr([&] { ChooseUnit("PrimarySelect", YankeeGUID); });
+    EXPECT_NE(Log.find("WARNING: "), std::string::npos) << Log;
+    EXPECT_NE(Log.find(": The primary unit at 127.0.0.5 (GUID yankee-unit) has no session of its own there, another "
+                       "unit's is; its adapters are not listed\n"),
+              std::string::npos)
+        << Log;
+    EXPECT_EQ(Combo("AdapterBox")->count(), 0);
+    EXPECT_EQ(Child<QLineEdit>("IPEdit")->text(), "");
+    Log = CaptureStderr([&] { Refresh(); });
+    EXPECT_EQ(Log, "");
+    EXPECT_EQ(Combo("AdapterBox")->count(), 0);
+}
+
+// The registry finds a session by its address: the one it keeps for a unit
+// that left (reconnected to the unit now there) is not that unit's own, whose
+// view would find no session. Create changes nothing.
+TEST_F(SharedAddress, ASessionKeptForTheUnitThatLeftIsNotTheNewOnesOwn) {
+    TamselSim::SetOnline(YankeeGUID, false);
+    TamselSim::SetOnline(ZuluGUID, false);
+    Refresh();
+    ChooseUnit("PrimarySelect", XrayGUID);
+    TamselSim::SetOnline(XrayGUID, false);
+    TamselSim::SetOnline(YankeeGUID, true);
+    Refresh();
+    ChooseUnit("PrimarySelect", YankeeGUID);
+    Child<QCheckBox>("PresetDelCheck")->setChecked(true);
+    const auto Yankee = Holdings("127.0.0.16");
+    TamselSim::ResetCallCounts();
+    const std::string Log = Create();
+
+    const std::string Failure = "The primary unit at 127.0.0.5 (GUID yankee-unit) answers only on the session kept for "
+                                "another unit, nothing was configured.";
+    EXPECT_NE(Log.find("ERROR: "), std::string::npos) << Log;
+    EXPECT_NE(Log.find(": " + Failure + "\n"), std::string::npos) << Log;
+    EXPECT_EQ(ShownFailure().toStdString(), Failure);
+    EXPECT_EQ(Changes(), 0);
+    EXPECT_EQ(Holdings("127.0.0.16"), Yankee);
+    EXPECT_EQ(Tabs(), 0);
+    EXPECT_TRUE(Creator->isVisible());
+}
+
 // The failure shown goes when its cause does (the unit back on the network)
 // or when the choices change, and stays while neither happens.
 TEST_F(CreatorChoices, AFailureGoesWithItsCauseOrOtherChoices) {

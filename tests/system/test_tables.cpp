@@ -16,20 +16,6 @@
 
 using namespace Tamsel;
 
-TEST(UnitTexts, ExtractIPTakesTheTextUpToItsFirstBlank) {
-    const std::pair<const char*, const char*> Cases[] = {
-        {"", ""},
-        {"None", ""},
-        {"10.0.0.7 - Server Miran", "10.0.0.7"},
-        {"10.0.0.7", "10.0.0.7"},
-        {" 10.0.0.7 - Zirel", ""},
-        {"None - Zirel", "None"},
-        {"none", "none"},
-    };
-    for (const auto& [Text, IP] : Cases)
-        EXPECT_EQ(ExtractIP(Text), IP) << '"' << Text << '"';
-}
-
 TEST(UnitTexts, ItemTextAndToolTip) {
     LANTamsel Unit{};
     Unit.IP = "10.0.0.7";

@@ -596,8 +596,9 @@ TEST_F(AssetTable, RowsFollowTheUnitsOrderAndKeepTheSelection) {
 }
 
 // The unit deletes an asset and renames a preset, and the pass that hears of
-// both fails to fetch the presets: the next pass fetches both again.
-TEST_F(AssetTable, APassWhoseFetchFailedIsDoneAgainByTheNext) {
+// both fails to fetch the presets: both are fetched again, not at the next
+// tick of the view's timer but after a back-off or at the unit's next report.
+TEST_F(AssetTable, APassWhoseFetchFailedIsDoneAgainOnTheNextReport) {
     SimNetwork::UnitDef Def;
     Def.Drives = {DriveDef{"/mnt/Assets", Folder({})}};
     Def.Presets = {PresetDef(1, "Walk-in", {{"", 1}})};
@@ -613,7 +614,12 @@ TEST_F(AssetTable, APassWhoseFetchFailedIsDoneAgainByTheNext) {
     TamselSim::FailNextCalls("GetPresets", 1, Tamsel::TAMSEL_STATUS_NETWORKERROR);
     Pump();
     EXPECT_EQ(Row(1)->text(2), "Walk-in"); // nothing of that pass was shown
-    Pump();                                // no new report
+    TamselSim::ResetCallCounts();
+    Pump(); // no new report: the unit is not asked again yet
+    EXPECT_EQ(TamselSim::CallCount("GetPresets") + TamselSim::CallCount("GetAssets"), 0);
+    EXPECT_EQ(Cells().size(), 2u);
+    TamselSim::FireStateEvent(UnitGUID, Tamsel::TAMSEL_STATE_HWSTATE);
+    Pump();
     ASSERT_EQ(Cells().size(), 1u);
     EXPECT_EQ(Cells()[0][0], "b.mov");
     EXPECT_EQ(Row(1)->text(2), "House open");

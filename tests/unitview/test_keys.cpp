@@ -86,6 +86,13 @@ int FocusMarkPixels(QWidget* Widget) {
     return Count;
 }
 
+QStringList Items(const QComboBox* List) {
+    QStringList Texts;
+    for (int I = 0; I < List->count(); ++I)
+        Texts << List->itemText(I);
+    return Texts;
+}
+
 const std::pair<int, Qt::KeyboardModifiers> Escape{Qt::Key_Escape, Qt::NoModifier};
 const std::pair<int, Qt::KeyboardModifiers> KeypadEnter{Qt::Key_Enter, Qt::KeypadModifier};
 const std::pair<int, Qt::KeyboardModifiers> Return{Qt::Key_Return, Qt::NoModifier};
@@ -203,5 +210,60 @@ TEST_F(Keys, TheKeyboardFocusIsPlainToSeeInTheBuilderUnderTheDarkStyle) {
         Widget->setEnabled(true);
         // At least half a frame around the widget.
         EXPECT_GE(FocusMarkPixels(Widget), Widget->width() + Widget->height()) << Name;
+    }
+}
+
+// The unit reports while a list is open (a looping preset does every few
+// seconds): a list whose items stay is left alone, one whose items change
+// keeps its highlighted entry while that is still listed, and Return picks it.
+TEST_F(Keys, AnOpenListKeepsItsHighlightedEntryWhileTheUnitReports) {
+    for (const char* Name : {"ActivePlayerSel", "LinkSelect", "TabBox"}) {
+        SCOPED_TRACE(Name);
+        Start({TwoCanvases(1, "Walk-in"), PresetDef(2, "Finale", {{"", 2}, {"Side", 1}})});
+        PlayShown();
+        EditInBuilder(1);
+        QComboBox* List = View->findChild<QComboBox*>(Name);
+        if (!List)
+            List = B()->findChild<QComboBox*>(Name);
+        ASSERT_NE(List, nullptr);
+        PressInOpenList(List, {Down});
+        QAbstractItemView* Shown = List->view();
+        const QString Highlighted = Shown->currentIndex().data().toString();
+        ASSERT_FALSE(Highlighted.isEmpty());
+        ASSERT_NE(Highlighted, List->currentText());
+
+        // A state change: every list stays as it was.
+        Unit->Pause(1);
+        Pump();
+        EXPECT_TRUE(Shown->isVisible());
+        EXPECT_EQ(Shown->currentIndex().data().toString(), Highlighted);
+
+        // A third canvas of the shown preset, and a new preset listed first in
+        // "Main" and in a new tab "Act": every list changes, and the
+        // highlighted entry moves down in the link and tab lists.
+        Tamsel::Preset Three = Stored(1);
+        Three.Canvases.push_back(Three.Canvases.back());
+        Three.Canvases.back().Index = 2;
+        ASSERT_EQ(Unit->UpdatePreset(Three), Tamsel::TAMSEL_STATUS_OK);
+        Tamsel::Preset Opener = Stored(2);
+        Opener.PK = 4;
+        Opener.Name = "Opener";
+        Opener.TabDisplayOrder.clear();
+        for (const auto& [Key, Index] : {std::pair{"", 0}, std::pair{"Act", 1}}) {
+            Tamsel::TabOrdering& Entry = Opener.TabDisplayOrder[Key];
+            Entry.TabID = Key;
+            Entry.Index = Index;
+        }
+        ASSERT_EQ(Unit->CreatePreset(Opener), Tamsel::TAMSEL_STATUS_OK);
+        const QStringList Before = Items(List);
+        Pump();
+        ASSERT_NE(Items(List), Before);
+        EXPECT_TRUE(Shown->isVisible());
+        EXPECT_EQ(Shown->currentIndex().data().toString(), Highlighted);
+
+        CaptureStdout([&] { QTest::keyClick(Shown, Qt::Key_Return); });
+        EXPECT_FALSE(Shown->isVisible());
+        EXPECT_EQ(List->currentText(), Highlighted);
+        EXPECT_TRUE(B()->isVisible());
     }
 }

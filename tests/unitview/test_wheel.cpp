@@ -1,0 +1,150 @@
+// A wheel passing over the unit view and the preset builder: the boxes and
+// sliders there write the live preset or the builder's work, and change under
+// the wheel only while they have the keyboard focus; the preset tab bar's
+// wheel switches nothing, since the table would go on listing the old tab.
+
+#include "unitfixture.h"
+
+#include "presetbuilder.h"
+#include "simulator.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QTabBar>
+#include <QTest>
+#include <QVariant>
+#include <QWheelEvent>
+
+#include <functional>
+
+using namespace UnitViewTest;
+
+namespace {
+
+class Wheel : public UnitView {
+protected:
+    // Preset 1 with two players and its volumes in mid range, shown by the
+    // view and open in the builder; preset 2 lists a second tab.
+    void StartShown() {
+        Start({PresetDef(1, "Walk-in")
+                   .WithCanvases({CanvasDef{{Clip60}}, CanvasDef{{Clip90}}})
+                   .WithVolume({30000, 30000}),
+               PresetDef(2, "Finale", {{"", 2}, {"Side", 1}})});
+        Unit->SelectPreset(1);
+        Pump();
+        SelectRows({1});
+        CaptureStdout([&] { QTest::mouseClick(Child<QPushButton>("EditPresetButton"), Qt::LeftButton); });
+        ASSERT_TRUE(B()->isVisible());
+        // The builder's fade seconds can be set only with a fade.
+        B()->ui.FadeCheck->setChecked(true);
+        Pump();
+        TamselSim::ResetCallCounts();
+    }
+    PresetBuilder* B() { return View->Builder.get(); }
+    QComboBox* ViewSizingBox() {
+        EXPECT_FALSE(View->Sim->Panes.isEmpty());
+        return View->Sim->Panes.isEmpty() ? nullptr : View->Sim->Panes.front()->findChild<QComboBox*>("SizingBox");
+    }
+    int UnitWrites() { return TamselSim::CallCount("UpdatePreset") + TamselSim::CallCount("SelectPreset"); }
+};
+
+// One notch of the wheel over Control, up or down; whether Control took it.
+bool Notch(QWidget* Control, bool Up) {
+    const QPoint At = Control->rect().center();
+    QWheelEvent Event(At, Control->mapToGlobal(At), QPoint(), QPoint(0, Up ? 120 : -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    CaptureStdout([&] { QApplication::sendEvent(Control, &Event); });
+    return Event.isAccepted();
+}
+
+// What a control shows: a slider's or spin box's value, a list's or tab bar's
+// current index.
+QVariant ValueOf(const QWidget* Control) {
+    const QVariant Value = Control->property("value");
+    return Value.isValid() ? Value : Control->property("currentIndex");
+}
+
+// A notch each way; whether either changed what Control shows.
+bool WheelChanges(QWidget* Control) {
+    const QVariant Before = ValueOf(Control);
+    Notch(Control, false);
+    if (ValueOf(Control) != Before)
+        return true;
+    Notch(Control, true);
+    return ValueOf(Control) != Before;
+}
+
+} // namespace
+
+TEST_F(Wheel, BoxesAndSlidersChangeUnderTheWheelOnlyWithTheFocus) {
+    StartShown();
+    const struct {
+        const char* Name;
+        std::function<QWidget*()> Control;
+        bool WritesTheUnit; // a change writes the live preset at once
+    } Cases[] = {
+        {"ActivePlayerSel", [&] { return Child<QComboBox>("ActivePlayerSel"); }, false},
+        {"BrightnessSel", [&] { return Child<QWidget>("BrightnessSel"); }, true},
+        {"ContrastSel", [&] { return Child<QWidget>("ContrastSel"); }, true},
+        {"SaturationSel", [&] { return Child<QWidget>("SaturationSel"); }, true},
+        {"HueSel", [&] { return Child<QWidget>("HueSel"); }, true},
+        {"LChannel", [&] { return Child<QWidget>("LChannel"); }, true},
+        {"RChannel", [&] { return Child<QWidget>("RChannel"); }, true},
+        {"SizingBox of the view's simulator", [&] { return ViewSizingBox(); }, true},
+        {"LinkSelect", [&] { return B()->findChild<QWidget*>("LinkSelect"); }, false},
+        {"TabBox", [&] { return B()->findChild<QWidget*>("TabBox"); }, false},
+        {"LoopSpin", [&] { return B()->findChild<QWidget*>("LoopSpin"); }, false},
+        {"FadeSpin", [&] { return B()->findChild<QWidget*>("FadeSpin"); }, false},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        QWidget* Control = C.Control();
+        ASSERT_NE(Control, nullptr);
+        ASSERT_TRUE(Control->isEnabled());
+        QWidget* Window = Control->window();
+        Window->show();
+        QApplication::setActiveWindow(Window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Window));
+        Window->setFocus();
+
+        // A passing wheel: the wheel does not give the control the focus, and
+        // it goes on to the parents.
+        EXPECT_NE(Control->focusPolicy(), Qt::WheelFocus);
+        ASSERT_FALSE(Control->hasFocus());
+        EXPECT_FALSE(Notch(Control, false));
+        EXPECT_FALSE(Notch(Control, true));
+        EXPECT_FALSE(WheelChanges(Control));
+        EXPECT_EQ(UnitWrites(), 0);
+
+        // Clicked or tabbed into, it is the operator's to turn.
+        Control->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(Control->hasFocus());
+        EXPECT_TRUE(WheelChanges(Control));
+        if (C.WritesTheUnit)
+            EXPECT_GE(TamselSim::CallCount("UpdatePreset"), 1);
+        Pump();
+        TamselSim::ResetCallCounts();
+    }
+}
+
+TEST_F(Wheel, TheTabBarsWheelSwitchesNothing) {
+    StartShown();
+    Activate();
+    QTabBar* Tabs = View->PresetsTabBar;
+    ASSERT_EQ(TabTexts(), QStringList({"Main", "Side"}));
+    ASSERT_EQ(Tabs->currentIndex(), 0);
+    // No keyboard focus, so the arrow keys do not switch it alone either.
+    EXPECT_EQ(Tabs->focusPolicy(), Qt::NoFocus);
+    for (const bool Up : {false, true}) {
+        EXPECT_FALSE(Notch(Tabs, Up));
+        CaptureStdout([] { QCoreApplication::processEvents(); });
+        EXPECT_EQ(Tabs->currentIndex(), 0);
+        EXPECT_EQ(RowPKs(), std::vector<int>({1, 2}));
+    }
+    // A click still switches the bar and the table together.
+    QTest::mouseClick(Tabs, Qt::LeftButton, {}, Tabs->tabRect(1).center());
+    CaptureStdout([] { QCoreApplication::processEvents(); });
+    EXPECT_EQ(Tabs->currentIndex(), 1);
+    EXPECT_EQ(RowPKs(), std::vector<int>({2}));
+}
