@@ -76,6 +76,45 @@ std::set<int> OpenDescriptors() {
     return Fds;
 }
 
+// Leaves the process no descriptor to open, by lowering its soft limit to
+// the ones open now and taking those below it; Release gives them back.
+class OutOfDescriptors {
+public:
+    OutOfDescriptors() {
+        Held = getrlimit(RLIMIT_NOFILE, &Limit) == 0;
+        Soft = Limit.rlim_cur;
+        Limit.rlim_cur = static_cast<rlim_t>(*OpenDescriptors().rbegin()) + 1;
+        Held = Held && setrlimit(RLIMIT_NOFILE, &Limit) == 0;
+        for (int Fd; Held && (Fd = dup(STDERR_FILENO)) >= 0;)
+            Taken.push_back(Fd);
+    }
+    ~OutOfDescriptors() { Release(); }
+    bool IsHeld() const { return Held; }
+    void Release() {
+        for (int Fd : Taken)
+            close(Fd);
+        Taken.clear();
+        Limit.rlim_cur = Soft;
+        setrlimit(RLIMIT_NOFILE, &Limit);
+        Held = false;
+    }
+
+private:
+    rlimit Limit{};
+    rlim_t Soft = 0;
+    std::vector<int> Taken;
+    bool Held = false;
+};
+
+// Connects a plain socket to the loopback listener on Port.
+int ConnectToLoopback(int Socket, uint16_t Port) {
+    sockaddr_in To{};
+    To.sin_family = AF_INET;
+    To.sin_port = htons(Port);
+    To.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return connect(Socket, reinterpret_cast<sockaddr*>(&To), sizeof To);
+}
+
 double ProcessCpuSeconds() {
     rusage Usage{};
     getrusage(RUSAGE_SELF, &Usage);
@@ -468,29 +507,15 @@ TEST(Connection, AListenerOutOfDescriptorsWaitsForThemWithoutSpinning) {
     auto Listener = Listen(Port);
     const int Client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     ASSERT_GE(Client, 0);
-    rlimit Limit{};
-    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &Limit), 0);
-    const rlim_t Soft = Limit.rlim_cur;
-    Limit.rlim_cur = static_cast<rlim_t>(*OpenDescriptors().rbegin()) + 1;
-    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &Limit), 0);
-    std::vector<int> Taken;
-    for (int Fd; (Fd = dup(STDERR_FILENO)) >= 0;)
-        Taken.push_back(Fd);
-
-    sockaddr_in To{};
-    To.sin_family = AF_INET;
-    To.sin_port = htons(Port);
-    To.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_EQ(connect(Client, reinterpret_cast<sockaddr*>(&To), sizeof To), 0);
+    OutOfDescriptors Exhausted;
+    ASSERT_TRUE(Exhausted.IsHeld());
+    EXPECT_EQ(ConnectToLoopback(Client, Port), 0);
     const double CpuBefore = ProcessCpuSeconds();
     std::this_thread::sleep_for(std::chrono::seconds(1));
     const double Cpu = ProcessCpuSeconds() - CpuBefore;
     EXPECT_FALSE(Listener->IsConnected());
 
-    for (int Fd : Taken)
-        close(Fd);
-    Limit.rlim_cur = Soft;
-    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &Limit), 0);
+    Exhausted.Release();
     EXPECT_LT(Cpu, 0.1) << "seconds of processor time in one second of waiting";
     EXPECT_TRUE(WaitUntil([&] { return Listener->IsConnected(); }));
     close(Client);
@@ -506,27 +531,13 @@ TEST(Connection, APeerGoneBeforeItsUserIsReadIsNoPeerOfAnotherUser) {
     const int Client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     ASSERT_GE(Client, 0);
     testing::internal::CaptureStderr();
-    rlimit Limit{};
-    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &Limit), 0);
-    const rlim_t Soft = Limit.rlim_cur;
-    Limit.rlim_cur = static_cast<rlim_t>(*OpenDescriptors().rbegin()) + 1;
-    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &Limit), 0);
-    std::vector<int> Taken;
-    for (int Fd; (Fd = dup(STDERR_FILENO)) >= 0;)
-        Taken.push_back(Fd);
-
-    sockaddr_in To{};
-    To.sin_family = AF_INET;
-    To.sin_port = htons(Port);
-    To.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_EQ(connect(Client, reinterpret_cast<sockaddr*>(&To), sizeof To), 0);
+    OutOfDescriptors Exhausted;
+    ASSERT_TRUE(Exhausted.IsHeld());
+    EXPECT_EQ(ConnectToLoopback(Client, Port), 0);
     const linger Reset{1, 0};
     EXPECT_EQ(setsockopt(Client, SOL_SOCKET, SO_LINGER, &Reset, sizeof Reset), 0);
     close(Client);
-    for (int Fd : Taken)
-        close(Fd);
-    Limit.rlim_cur = Soft;
-    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &Limit), 0);
+    Exhausted.Release();
 
     // Peers are taken in turn: once the next one is served, the first was seen to.
     Connection Own("127.0.0.1", Port);
