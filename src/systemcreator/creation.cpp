@@ -164,7 +164,7 @@ void SystemCreator::OnCreateClicked() {
     Tamsel::KonaHardwareState Base;
     if (const Tamsel::StatusCode Status = CurrentHardwareState(Session, Base); Status != Tamsel::TAMSEL_STATUS_OK) {
         Failure = "Unable to read the Kona hardware state of unit at " + PrimaryIP + ", got code " +
-                  StatusText(Status) + "; nothing was configured.";
+                  StatusText(Status) + ", nothing was configured.";
         TLOG_ERROR << Failure;
         return ShowFailure(Failure);
     }

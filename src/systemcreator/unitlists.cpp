@@ -117,7 +117,7 @@ std::string SystemCreator::OtherUnitAnswering(Tamsel::Session& Session, const Ta
                                               const char* Role, const char* Outcome) {
     std::string GUID, Nickname;
     if (const Tamsel::StatusCode Status = Session.GetUnitID(GUID, Nickname); Status != Tamsel::TAMSEL_STATUS_OK)
-        return "Unable to tell which unit answers at " + Chosen.IP + ", got code " + StatusText(Status) + "; " +
+        return "Unable to tell which unit answers at " + Chosen.IP + ", got code " + StatusText(Status) + ", " +
                Outcome + ".";
     if (GUID != Chosen.GUID)
         return "The unit answering at " + Chosen.IP + " (GUID " + GUID + ") is not the " + Role +

@@ -266,7 +266,7 @@ TEST_F(Creation, EndingEarly) {
     const Case Cases[] = {
         // Its audio routing would go back to the unit as none.
         {"Kona state unreadable", "GetKonaHardwareState",
-         "Unable to read the Kona hardware state of unit at 127.0.0.1, got code 5 (the unit is not on the network); "
+         "Unable to read the Kona hardware state of unit at 127.0.0.1, got code 5 (the unit is not on the network), "
          "nothing was configured.\n",
          2, 0},
         {"assets unreadable", "GetAssets", "Error getting assets to delete for unit at 127.0.0.1\n", 2, 0},
@@ -333,7 +333,7 @@ TEST_F(Creation, UnreachablePrimaryOrViewChangesNothingFurther) {
     ASSERT_TRUE(Registry->CreateSessionByIP("127.0.0.1"));
     TamselSim::FailNextCalls("GetUnitID", 1, TAMSEL_STATUS_NETWORKERROR);
     Log = Create();
-    EXPECT_NE(Log.find(": Unable to tell which unit answers at 127.0.0.1, got code 5 (the unit is not on the network); "
+    EXPECT_NE(Log.find(": Unable to tell which unit answers at 127.0.0.1, got code 5 (the unit is not on the network), "
                        "nothing was configured.\n"),
               std::string::npos)
         << Log;
