@@ -147,7 +147,8 @@ private:
 // ExecTask for its reply) runs Interrupted every Interval, holding no lock of
 // the library, and ends with a null result as soon as Interrupted returns
 // true (a message that comes then stays for the next Recv; the reply of an
-// ended task is dropped). For a caller that must stay responsive while it
+// ended task is dropped), or in a child that Interrupted forked, as every call
+// made in such a child does. For a caller that must stay responsive while it
 // waits, as an interpreter that runs its signal handlers. Checks nest: the
 // innermost one of the thread counts.
 class WaitCheck {

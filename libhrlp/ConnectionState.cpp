@@ -191,6 +191,8 @@ Message* Connection::State::ExecTask(const MessageRecord& Task) {
         Lock Guard(Mutex);
         const bool Answerable =
             Sent && Await(Guard, Deadline, [&] { return Self.Reply || Down() || Generation != Self.Generation; });
+        if (!Guard.owns_lock())
+            return nullptr; // in a child forked meanwhile (see Await): nothing here is its own
         Waiting.erase(TaskID);
         if (Answerable)
             Reply = std::move(Self.Reply);
@@ -242,6 +244,10 @@ bool Connection::State::Await(Lock& Guard, std::optional<Net::Clock::time_point>
         // state stays, held by the call.
         Guard.unlock();
         const bool Interrupted = Check->Interrupted();
+        // Or code that forks: in the child nothing will ever come, and the
+        // lock may stay held by a thread that is not there.
+        if (InForkedChild())
+            return false;
         Guard.lock();
         if (Interrupted)
             return false;

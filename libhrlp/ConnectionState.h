@@ -78,7 +78,8 @@ private:
     bool Write(const std::vector<uint8_t>& Frame, const std::shared_ptr<Peer>& To, Net::Clock::time_point Deadline);
     // Waits on Changed until Done holds or Deadline (if any) passes; with a
     // WaitCheck in this thread, in slices, asking it between them without the
-    // lock. False when the check ended the wait.
+    // lock. False when the check ended the wait, or forked: in the child it
+    // returns without the lock.
     template <class Predicate> bool Await(Lock& Guard, std::optional<Net::Clock::time_point> Deadline, Predicate Done);
     // Nullopt, with a log line, for a message over the frame limit.
     static std::optional<std::vector<uint8_t>> Frame(const MessageRecord& R);

@@ -66,3 +66,51 @@ def test_a_signal_handler_runs_while_the_main_thread_waits(call, handler, signum
         child.kill()
         child.wait()
     assert (child.returncode, rest, errors) == (returncode, output, "")
+
+
+# A handler that forks while the main thread waits: the child goes on inside the call, on a connection whose service
+# thread stayed in the parent and whose lock another thread may have held at the fork. The child's call ends there,
+# as calls made in a child do; the parent's waits on (its watcher ends it once the child is done).
+FORKING = r"""
+import os, signal, sys, threading, time
+import _hrlptesting, libhrlp
+
+listener = libhrlp.Connection(0)
+peer = libhrlp.Connection("127.0.0.1", _hrlptesting.listening_port(listener.GetPointerAsInteger()))
+while not (listener.IsConnected() and peer.IsConnected()):
+    time.sleep(0.002)
+peer.SetTaskTimeoutSecs(3600)
+waiting, wait = ((listener, lambda: listener.Recv(True)) if sys.argv[1] == "Recv" else
+                 (peer, lambda: peer.ExecTask(libhrlp.Message.NewTask(1))))
+forked = []
+signal.signal(signal.SIGUSR1, lambda *_: forked.append(os.fork()))
+
+def watch():
+    address, deadline = waiting.GetPointerAsInteger(), time.monotonic() + 10
+    while _hrlptesting.calls_inside(address) == 0 and time.monotonic() < deadline:
+        time.sleep(0.002)
+    os.kill(os.getpid(), signal.SIGUSR1)
+    while not forked and time.monotonic() < deadline:
+        time.sleep(0.002)
+    child, deadline = forked[0], time.monotonic() + 10
+    while os.waitpid(child, os.WNOHANG)[0] == 0:
+        if time.monotonic() > deadline:
+            print("the child still waits", flush=True)
+            os.kill(child, signal.SIGKILL)
+            os.waitpid(child, 0)
+            break
+        time.sleep(0.002)
+    waiting.Shutdown()
+
+threading.Thread(target=watch, daemon=True).start()
+got = wait()
+print("child" if forked == [0] else "parent", "returned", got, flush=True)
+if forked == [0]:
+    os._exit(0)
+"""
+
+
+@pytest.mark.parametrize("call", ["Recv", "ExecTask"])
+def test_a_child_forked_by_a_handler_during_a_wait_ends_the_call(call):
+    done = subprocess.run([sys.executable, "-c", FORKING, call], capture_output=True, text=True, timeout=60)
+    assert (done.returncode, done.stdout, done.stderr) == (0, "child returned None\nparent returned None\n", "")
