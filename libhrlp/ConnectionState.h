@@ -74,8 +74,15 @@ private:
     void Install(Net::UniqueFd Fd);
     void Drop(const std::shared_ptr<Peer>& Gone);
     std::shared_ptr<Peer> CurrentPeer();
-    // False when the frame could not be written whole; the peer is then dropped.
+    // False when the frame could not be written whole: the peer is then
+    // dropped, unless the connection shut down or nothing of the frame went
+    // out (its turn did not come by Deadline, or a WaitCheck of this thread,
+    // asked as in Await, ended the call first).
     bool Write(const std::vector<uint8_t>& Frame, const std::shared_ptr<Peer>& To, Net::Clock::time_point Deadline);
+    // Waits (see Await) until no other call writes to To, then makes this
+    // thread its writer. False when the turn did not come by Deadline, or this
+    // thread writes to To already.
+    bool TakeWriteTurn(const std::shared_ptr<Peer>& To, Net::Clock::time_point Deadline);
     // Waits on Changed until Done holds or Deadline (if any) passes; with a
     // WaitCheck in this thread, in slices, asking it between them without the
     // lock. False when the check ended the wait, or forked: in the child it

@@ -240,17 +240,17 @@ UniqueFd Connect(const std::string& Host, uint16_t Port, int WakeFd, bool& Other
     return Fd;
 }
 
-WriteResult WriteAll(int Fd, const uint8_t* Data, size_t Size, int WakeFd, Clock::time_point Deadline) {
-    while (Size > 0) {
-        const ssize_t Written = send(Fd, Data, Size, MSG_NOSIGNAL);
-        if (Written > 0) {
-            Data += Written;
-            Size -= static_cast<size_t>(Written);
+WriteResult WriteAll(int Fd, const uint8_t* Data, size_t Size, size_t& Written, int WakeFd,
+                     Clock::time_point Deadline) {
+    while (Written < Size) {
+        const ssize_t Sent = send(Fd, Data + Written, Size - Written, MSG_NOSIGNAL);
+        if (Sent > 0) {
+            Written += static_cast<size_t>(Sent);
             continue;
         }
-        if (Written < 0 && errno == EINTR)
+        if (Sent < 0 && errno == EINTR)
             continue;
-        if (Written < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+        if (Sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
             return WriteResult::PeerGone;
         switch (WaitFor(Fd, POLLOUT, WakeFd, Deadline)) {
         case WaitResult::Ready:
