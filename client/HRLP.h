@@ -110,6 +110,12 @@ public:
 
 #ifndef SWIG
     class Pin;
+    // A connection made from a port it cannot listen on (one taken) says
+    // nothing of it, and its calls fail: its caller, which picked the port,
+    // finds out and says so. This says so in the library's log line, for a
+    // caller without a way of its own; nothing for a connection that listens
+    // or connects.
+    void LogFailedListen() const;
 #endif
 
 private:

@@ -69,10 +69,10 @@ Connection::State::State(Role Side, const std::string& Host, uint16_t Port)
         return;
     }
     if (Side == Role::Listen) {
-        Listener = Net::ListenLoopback(Port);
+        Listener = Net::ListenLoopback(Port, ListenError);
         if (!Listener) {
-            // Not logged: the caller, which picked the port, finds out from the
-            // system and says so once.
+            // Not logged: the caller, which picked the port, says so once (see
+            // Connection::LogFailedListen).
             Failed = true;
             return;
         }
@@ -108,6 +108,11 @@ void Connection::State::Shutdown() {
         Net::Wake(WakeFd.Get());
     if (Gone)
         shutdown(Gone->Socket.Get(), SHUT_RDWR);
+}
+
+void Connection::State::LogFailedListen() const {
+    if (!ListenError.empty())
+        Net::LogLine("cannot listen on 127.0.0.1 port " + std::to_string(Port) + ": " + ListenError);
 }
 
 void Connection::State::AbandonInForkedChild() {

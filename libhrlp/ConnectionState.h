@@ -48,6 +48,7 @@ struct Connection::State {
     // still inside return at once.
     void Close();
     uint16_t ListeningPort() const { return BoundPort; }
+    void LogFailedListen() const;
     int CallsInside() const { return Inside; }
     // True in a child made by fork() from the process that made this state.
     bool InForkedChild() const { return getpid() != Owner; }
@@ -101,6 +102,7 @@ private:
     Net::UniqueFd WakeFd;
     Net::UniqueFd Listener;
     std::atomic<uint16_t> BoundPort{0};
+    std::string ListenError; // why the listening side could not listen
     std::atomic<int64_t> TimeoutSecs;
     Net::Clock::time_point AcceptResumes; // service thread only; zero while accepting works
     // Refused peers, reported without flooding the log (service thread only).

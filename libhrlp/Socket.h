@@ -37,8 +37,8 @@ WaitResult WaitFor(int Fd, short Events, int WakeFd, Clock::time_point Deadline)
 UniqueFd MakeWakeFd();
 void Wake(int WakeFd);
 
-// Listens on 127.0.0.1 (Port 0: a free port); empty on failure.
-UniqueFd ListenLoopback(uint16_t Port);
+// Listens on 127.0.0.1 (Port 0: a free port); empty with Error set on failure.
+UniqueFd ListenLoopback(uint16_t Port, std::string& Error);
 uint16_t LocalPort(int Fd);
 
 // The next waiting connection of a listener, made non-blocking with TCP_NODELAY.
