@@ -110,6 +110,12 @@ public:
 
 #ifndef SWIG
     class Pin;
+    // A connection made from a port it cannot listen on (one taken) says
+    // nothing of it, and its calls fail: its caller, which picked the port,
+    // finds out and says so. This says so in the library's log line, for a
+    // caller without a way of its own; nothing for a connection that listens
+    // or connects.
+    void LogFailedListen() const;
 #endif
 
 private:
@@ -144,12 +150,17 @@ private:
 };
 
 // While a WaitCheck lives, a call of its thread that waits (Recv with Wait,
-// ExecTask for its reply) runs Interrupted every Interval, holding no lock of
-// the library, and ends with a null result as soon as Interrupted returns
-// true (a message that comes then stays for the next Recv; the reply of an
-// ended task is dropped). For a caller that must stay responsive while it
-// waits, as an interpreter that runs its signal handlers. Checks nest: the
-// innermost one of the thread counts.
+// ExecTask for its reply, Send and ExecTask for a peer to take their frame or
+// for another call's frame to go out first) runs Interrupted every Interval,
+// holding no lock of the library, and ends with a null result as soon as
+// Interrupted returns true (a message that comes then stays for the next Recv;
+// the reply of an ended task is dropped; a frame that is part-way out closes
+// the peer, as its rest can never follow), or in a child that Interrupted
+// forked, as every call made in such a child does. A frame part-way out keeps
+// its turn meanwhile: what Interrupted sends to that peer is refused, with a
+// log line. For a caller that must stay responsive while it waits, as an
+// interpreter that runs its signal handlers. Checks nest: the innermost one of
+// the thread counts.
 class WaitCheck {
 public:
     WaitCheck(std::chrono::milliseconds Interval, std::function<bool()> Interrupted);

@@ -16,6 +16,11 @@ Connection::~Connection() {
         S->Close();
 }
 
+void Connection::LogFailedListen() const {
+    if (S)
+        S->LogFailedListen();
+}
+
 Message* Connection::Recv(const bool Wait) {
     const State::Call St(*this);
     return St ? St->Recv(Wait) : nullptr;

@@ -30,7 +30,9 @@ struct Connection::State::Peer {
     Peer(Net::UniqueFd Socket, uint64_t Generation) : Socket(std::move(Socket)), Generation(Generation) {}
     const Net::UniqueFd Socket;
     const uint64_t Generation;
-    std::mutex WriteMutex; // frames go out one at a time, each whole
+    // The thread whose call writes a frame to the peer (with Mutex held):
+    // frames go out one at a time, each whole.
+    std::thread::id Writer;
 };
 
 // An ExecTask waiting for the reply of its task.
@@ -67,10 +69,10 @@ Connection::State::State(Role Side, const std::string& Host, uint16_t Port)
         return;
     }
     if (Side == Role::Listen) {
-        Listener = Net::ListenLoopback(Port);
+        Listener = Net::ListenLoopback(Port, ListenError);
         if (!Listener) {
-            // Not logged: the caller, which picked the port, finds out from the
-            // system and says so once.
+            // Not logged: the caller, which picked the port, says so once (see
+            // Connection::LogFailedListen).
             Failed = true;
             return;
         }
@@ -106,6 +108,11 @@ void Connection::State::Shutdown() {
         Net::Wake(WakeFd.Get());
     if (Gone)
         shutdown(Gone->Socket.Get(), SHUT_RDWR);
+}
+
+void Connection::State::LogFailedListen() const {
+    if (!ListenError.empty())
+        Net::LogLine("cannot listen on 127.0.0.1 port " + std::to_string(Port) + ": " + ListenError);
 }
 
 void Connection::State::AbandonInForkedChild() {
@@ -186,11 +193,15 @@ Message* Connection::State::ExecTask(const MessageRecord& Task) {
     }
     const auto Deadline = TaskDeadline();
     const bool Sent = Write(*Bytes, To, Deadline);
+    if (InForkedChild())
+        return nullptr; // the write's check forked (see Await)
     std::unique_ptr<MessageRecord> Reply;
     {
         Lock Guard(Mutex);
         const bool Answerable =
             Sent && Await(Guard, Deadline, [&] { return Self.Reply || Down() || Generation != Self.Generation; });
+        if (!Guard.owns_lock())
+            return nullptr; // in a child forked meanwhile (see Await): nothing here is its own
         Waiting.erase(TaskID);
         if (Answerable)
             Reply = std::move(Self.Reply);
@@ -242,6 +253,10 @@ bool Connection::State::Await(Lock& Guard, std::optional<Net::Clock::time_point>
         // state stays, held by the call.
         Guard.unlock();
         const bool Interrupted = Check->Interrupted();
+        // Or code that forks: in the child nothing will ever come, and the
+        // lock may stay held by a thread that is not there.
+        if (InForkedChild())
+            return false;
         Guard.lock();
         if (Interrupted)
             return false;
@@ -259,10 +274,36 @@ std::unique_ptr<MessageRecord> Connection::State::TakeQueued(std::deque<std::uni
 
 bool Connection::State::Write(const std::vector<uint8_t>& Bytes, const std::shared_ptr<Peer>& To,
                               Net::Clock::time_point Deadline) {
+    if (!TakeWriteTurn(To, Deadline))
+        return false;
+    // Written in slices, as Await waits, asking the check between them; the
+    // turn stays this thread's meanwhile, as part of the frame may be out.
+    const WaitCheck* const Check = WaitCheck::Current();
+    size_t Written = 0;
     Net::WriteResult Result;
+    bool Interrupted = false;
+    for (;;) {
+        const auto SliceEnd = Check ? std::min(Deadline, Net::Clock::now() + Check->Interval) : Deadline;
+        Result = Net::WriteAll(To->Socket.Get(), Bytes.data(), Bytes.size(), Written, WakeFd.Get(), SliceEnd);
+        if (Result != Net::WriteResult::TimedOut || SliceEnd == Deadline)
+            break;
+        Interrupted = Check->Interrupted();
+        if (InForkedChild())
+            return false; // see Await
+        if (Interrupted)
+            break;
+    }
     {
-        std::lock_guard<std::mutex> Guard(To->WriteMutex);
-        Result = Net::WriteAll(To->Socket.Get(), Bytes.data(), Bytes.size(), WakeFd.Get(), Deadline);
+        Lock Guard(Mutex);
+        To->Writer = std::thread::id();
+        Changed.notify_all();
+    }
+    if (Interrupted) {
+        if (Written == 0)
+            return false;
+        Net::LogLine("closing the peer: a call was interrupted part-way through a frame to it");
+        Drop(To);
+        return false;
     }
     switch (Result) {
     case Net::WriteResult::Done:
@@ -279,6 +320,22 @@ bool Connection::State::Write(const std::vector<uint8_t>& Bytes, const std::shar
         return false;
     }
     return false;
+}
+
+bool Connection::State::TakeWriteTurn(const std::shared_ptr<Peer>& To, Net::Clock::time_point Deadline) {
+    const auto Self = std::this_thread::get_id();
+    Lock Guard(Mutex);
+    if (To->Writer == Self) {
+        // A check run while this thread writes (a signal handler that sends):
+        // a frame now would cut that one in two.
+        Net::LogLine("not sending a message: a call of the same thread is part-way through a frame to the peer");
+        return false;
+    }
+    const auto Free = [&] { return To->Writer == std::thread::id(); };
+    if (!Await(Guard, Deadline, Free) || !Free())
+        return false;
+    To->Writer = Self;
+    return true;
 }
 
 void Connection::State::Install(Net::UniqueFd Socket) {

@@ -48,6 +48,7 @@ struct Connection::State {
     // still inside return at once.
     void Close();
     uint16_t ListeningPort() const { return BoundPort; }
+    void LogFailedListen() const;
     int CallsInside() const { return Inside; }
     // True in a child made by fork() from the process that made this state.
     bool InForkedChild() const { return getpid() != Owner; }
@@ -74,11 +75,19 @@ private:
     void Install(Net::UniqueFd Fd);
     void Drop(const std::shared_ptr<Peer>& Gone);
     std::shared_ptr<Peer> CurrentPeer();
-    // False when the frame could not be written whole; the peer is then dropped.
+    // False when the frame could not be written whole: the peer is then
+    // dropped, unless the connection shut down or nothing of the frame went
+    // out (its turn did not come by Deadline, or a WaitCheck of this thread,
+    // asked as in Await, ended the call first).
     bool Write(const std::vector<uint8_t>& Frame, const std::shared_ptr<Peer>& To, Net::Clock::time_point Deadline);
+    // Waits (see Await) until no other call writes to To, then makes this
+    // thread its writer. False when the turn did not come by Deadline, or this
+    // thread writes to To already.
+    bool TakeWriteTurn(const std::shared_ptr<Peer>& To, Net::Clock::time_point Deadline);
     // Waits on Changed until Done holds or Deadline (if any) passes; with a
     // WaitCheck in this thread, in slices, asking it between them without the
-    // lock. False when the check ended the wait.
+    // lock. False when the check ended the wait, or forked: in the child it
+    // returns without the lock.
     template <class Predicate> bool Await(Lock& Guard, std::optional<Net::Clock::time_point> Deadline, Predicate Done);
     // Nullopt, with a log line, for a message over the frame limit.
     static std::optional<std::vector<uint8_t>> Frame(const MessageRecord& R);
@@ -93,6 +102,7 @@ private:
     Net::UniqueFd WakeFd;
     Net::UniqueFd Listener;
     std::atomic<uint16_t> BoundPort{0};
+    std::string ListenError; // why the listening side could not listen
     std::atomic<int64_t> TimeoutSecs;
     Net::Clock::time_point AcceptResumes; // service thread only; zero while accepting works
     // Refused peers, reported without flooding the log (service thread only).

@@ -171,10 +171,12 @@ void Wake(int WakeFd) {
     [[maybe_unused]] ssize_t Written = write(WakeFd, &One, sizeof One);
 }
 
-UniqueFd ListenLoopback(uint16_t Port) {
+UniqueFd ListenLoopback(uint16_t Port, std::string& Error) {
     UniqueFd Fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-    if (!Fd)
+    if (!Fd) {
+        Error = std::strerror(errno);
         return {};
+    }
     // Lets a restarted program listen again while old connections linger in
     // TIME_WAIT; a port another socket listens on still refuses the bind.
     int On = 1;
@@ -183,8 +185,10 @@ UniqueFd ListenLoopback(uint16_t Port) {
     Address.sin_family = AF_INET;
     Address.sin_port = htons(Port);
     Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (bind(Fd.Get(), reinterpret_cast<sockaddr*>(&Address), sizeof Address) != 0 || listen(Fd.Get(), 8) != 0)
+    if (bind(Fd.Get(), reinterpret_cast<sockaddr*>(&Address), sizeof Address) != 0 || listen(Fd.Get(), 8) != 0) {
+        Error = std::strerror(errno);
         return {};
+    }
     return Fd;
 }
 
@@ -240,17 +244,17 @@ UniqueFd Connect(const std::string& Host, uint16_t Port, int WakeFd, bool& Other
     return Fd;
 }
 
-WriteResult WriteAll(int Fd, const uint8_t* Data, size_t Size, int WakeFd, Clock::time_point Deadline) {
-    while (Size > 0) {
-        const ssize_t Written = send(Fd, Data, Size, MSG_NOSIGNAL);
-        if (Written > 0) {
-            Data += Written;
-            Size -= static_cast<size_t>(Written);
+WriteResult WriteAll(int Fd, const uint8_t* Data, size_t Size, size_t& Written, int WakeFd,
+                     Clock::time_point Deadline) {
+    while (Written < Size) {
+        const ssize_t Sent = send(Fd, Data + Written, Size - Written, MSG_NOSIGNAL);
+        if (Sent > 0) {
+            Written += static_cast<size_t>(Sent);
             continue;
         }
-        if (Written < 0 && errno == EINTR)
+        if (Sent < 0 && errno == EINTR)
             continue;
-        if (Written < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+        if (Sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
             return WriteResult::PeerGone;
         switch (WaitFor(Fd, POLLOUT, WakeFd, Deadline)) {
         case WaitResult::Ready:

@@ -37,8 +37,8 @@ WaitResult WaitFor(int Fd, short Events, int WakeFd, Clock::time_point Deadline)
 UniqueFd MakeWakeFd();
 void Wake(int WakeFd);
 
-// Listens on 127.0.0.1 (Port 0: a free port); empty on failure.
-UniqueFd ListenLoopback(uint16_t Port);
+// Listens on 127.0.0.1 (Port 0: a free port); empty with Error set on failure.
+UniqueFd ListenLoopback(uint16_t Port, std::string& Error);
 uint16_t LocalPort(int Fd);
 
 // The next waiting connection of a listener, made non-blocking with TCP_NODELAY.
@@ -58,8 +58,9 @@ PeerUser UserOfPeer(int Fd);
 UniqueFd Connect(const std::string& Host, uint16_t Port, int WakeFd, bool& OtherUser);
 
 enum class WriteResult { Done, PeerGone, TimedOut, Woken };
-// Writes all Size bytes in as few calls as the socket takes them.
-WriteResult WriteAll(int Fd, const uint8_t* Data, size_t Size, int WakeFd, Clock::time_point Deadline);
+// Writes the Size bytes of Data from Written on, in as few calls as the socket
+// takes them; Written counts the bytes out, also when the wait ends first.
+WriteResult WriteAll(int Fd, const uint8_t* Data, size_t Size, size_t& Written, int WakeFd, Clock::time_point Deadline);
 
 // One line on standard error, written in one piece.
 void LogLine(const std::string& Text);

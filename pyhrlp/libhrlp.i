@@ -158,6 +158,17 @@ inline HRLP::Message* Copied(const HRLP::Message& Msg) {
 %connection_call(Send)
 %connection_call(Shutdown)
 
+// Python programs have no way of their own to tell a connection that cannot
+// listen on its port from one waiting for its peer: the library's line says so.
+%define %listening_constructor(Parameters)
+%exception HRLP::Connection::Connection Parameters {
+  %caught($action)
+  result->LogFailedListen();
+}
+%enddef
+%listening_constructor((uint16_t const))
+%listening_constructor(())
+
 // ---------------------------------------------------------------- CBytes
 
 %include "cbytes.i"

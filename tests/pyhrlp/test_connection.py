@@ -1,5 +1,6 @@
 """Connections from Python: constructors, argument rules, ownership, tasks and the interpreter lock."""
 import gc
+import socket
 import subprocess
 import sys
 import threading
@@ -80,6 +81,21 @@ def test_ports_at_both_ends_of_the_range_make_connections():
     for port in (0, 65535):
         made = libhrlp.Connection(port)
         assert type(made.this).__name__ == "SwigPyObject"
+
+
+def test_a_port_taken_is_said_in_the_library_line_and_the_calls_fail(capfd):
+    # Python has no other way to tell a connection that cannot listen from one that waits for its peer.
+    with socket.socket() as holder:
+        holder.bind(("127.0.0.1", 0))
+        holder.listen()
+        port = holder.getsockname()[1]
+        capfd.readouterr()
+        taken = libhrlp.Connection(port)
+        assert capfd.readouterr().err == f"libhrlp: cannot listen on 127.0.0.1 port {port}: Address already in use\n"
+        assert taken.IsConnected() is False and taken.Recv(True) is None
+        free, _ = listening()
+        del taken, free
+    assert capfd.readouterr().err == "", "said once, and only of the port taken"
 
 
 def test_the_flag_of_recv():

@@ -38,6 +38,17 @@ def test_without_a_port_both_sides_use_5953():
         assert stranger.recv(1) == b""
 
 
+def test_without_a_port_a_port_taken_is_said_too(capfd):
+    with socket.socket() as holder:
+        holder.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)  # as the library binds: TIME_WAIT does not count
+        holder.bind(("127.0.0.1", DEFAULT_PORT))
+        holder.listen()
+        capfd.readouterr()
+        taken = libhrlp.Connection()
+        assert capfd.readouterr().err == "libhrlp: cannot listen on 127.0.0.1 port 5953: Address already in use\n"
+        assert taken.IsConnected() is False
+
+
 def test_flat_constructor_without_arguments():
     conn = _libhrlp.new_Connection()
     try:
