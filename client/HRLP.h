@@ -124,7 +124,9 @@ private:
     struct Release {
         void operator()(State* Held) const noexcept;
     };
-    explicit Connection(State* Held) noexcept : S(Held) {}
+    // Tagged, so that a port written as a literal 0 never picks it.
+    struct Adopting {};
+    Connection(Adopting, State* Held) noexcept : S(Held) {}
     // The owner's hold on the state; calls and pins hold it too for their length.
     std::unique_ptr<State, Release> S;
     friend struct ConnectionAccess;

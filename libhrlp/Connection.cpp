@@ -8,7 +8,7 @@ Connection::Connection(const std::string& Host, const uint16_t Port) : S(new Sta
 
 Connection::Connection(const uint16_t Port) : S(new State(State::Role::Listen, std::string(), Port)) {}
 
-Connection::Pin::Pin(const Connection& Pinned) : Through(Pinned.S ? Pinned.S->Hold() : nullptr) {}
+Connection::Pin::Pin(const Connection& Pinned) : Through(Adopting{}, Pinned.S ? Pinned.S->Hold() : nullptr) {}
 
 Connection::~Connection() {
     // Calls still inside hold the state until they return, which they do at once.

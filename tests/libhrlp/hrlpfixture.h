@@ -42,7 +42,9 @@ inline bool WaitUntil(const std::function<bool()>& Condition,
 
 // A listening connection on a free port.
 inline std::unique_ptr<HRLP::Connection> Listen(uint16_t& Port) {
-    auto C = std::make_unique<HRLP::Connection>(uint16_t{0});
+    // Written as callers write it: a literal 0 is a port, whatever else
+    // a literal 0 could be.
+    std::unique_ptr<HRLP::Connection> C(new HRLP::Connection(0));
     Port = HRLP::Testing::ListeningPort(*C);
     EXPECT_NE(Port, 0);
     return C;
