@@ -271,8 +271,9 @@ TamselView::TamselView(const std::string& GUID, const std::string& Host, Tamsel:
 
 TamselView::~TamselView() {
     // The library waits for running callbacks when a registration is cleared,
-    // so after this no callback can reach the view.
-    auto Handle = HandleFor(GUID);
+    // so after this no callback can reach the view. Cleared also while the
+    // session reaches another unit, which the view does not command.
+    auto Handle = SessionManager::Instance ? SessionManager::Instance->GetRegisteredSession(GUID) : nullptr;
     if (Handle && Handle->Session) {
         for (const auto Type : ViewUpdate::ReportedTypes)
             Handle->Session->SetStateEventCallback(Type, nullptr, nullptr);
