@@ -460,15 +460,13 @@ bool TamselView::AcceptTimeCodes(const std::unordered_map<int, Tamsel::TimeCode>
 }
 
 void TamselView::CheckConnection() {
-    auto Handle = HandleFor(GUID);
-    if (!Handle)
-        return;
-    Tamsel::Session* Session = Handle->Session;
-    if (Session->Connected() && !Session->HasConnectionError())
+    // The registry reconnects the session when it is down, or reaches another
+    // unit that took this unit's address, and hands it out again only once
+    // it reaches this unit.
+    if (!SessionManager::Instance || !SessionManager::Instance->ReconnectSession(GUID))
         return;
     // Events sent while the unit was away (or restarted) are lost: after a
     // reconnect the next pass refetches everything once.
-    if (Session->Reconnect(""))
-        for (const auto Type : ViewUpdate::ReportedTypes)
-            SetViewUpdateFlag(Type);
+    for (const auto Type : ViewUpdate::ReportedTypes)
+        SetViewUpdateFlag(Type);
 }
