@@ -11,34 +11,74 @@ std::unique_ptr<SessionHandle> MakeHandle(std::unique_lock<std::recursive_mutex>
     return Handle;
 }
 
+// Reconnects the session registered under GUID and asks which unit it reaches
+// then: another unit may have taken its unit's address. True when it reaches
+// its own unit.
+bool ReconnectToOwnUnit(const std::string& GUID, SessionEntry& Entry) {
+    Tamsel::Session& Session = *Entry.Session;
+    Session.Reconnect("");
+    Entry.OtherUnit.reset();
+    // Still down, it reaches no unit; its next reconnection asks again.
+    if (!Session.Connected())
+        return false;
+    std::string Reached, Nickname;
+    if (Session.GetUnitID(Reached, Nickname) != Tamsel::TAMSEL_STATUS_OK)
+        Reached.clear();
+    if (Reached == GUID)
+        return true;
+    Entry.OtherUnit = Reached;
+    return false;
+}
+
 } // namespace
 
 std::unique_ptr<SessionHandle> SessionManager::GetSessionByGUID(const std::string& GUID) const {
     std::unique_lock<std::recursive_mutex> Lock(Mutex);
     const auto It = Sessions.find(GUID);
+    // A session that reaches another unit would command that unit as this one.
+    if (It == Sessions.end() || It->second.OtherUnit)
+        return nullptr;
+    return MakeHandle(std::move(Lock), It->second.Session.get());
+}
+
+std::unique_ptr<SessionHandle> SessionManager::GetRegisteredSession(const std::string& GUID) const {
+    std::unique_lock<std::recursive_mutex> Lock(Mutex);
+    const auto It = Sessions.find(GUID);
     if (It == Sessions.end())
         return nullptr;
-    return MakeHandle(std::move(Lock), It->second.get());
+    return MakeHandle(std::move(Lock), It->second.Session.get());
 }
 
 std::unique_ptr<SessionHandle> SessionManager::GetSessionByIP(const std::string& IP) const {
     std::unique_lock<std::recursive_mutex> Lock(Mutex);
     for (const auto& Entry : Sessions) {
-        if (Entry.second->GetHost() == IP)
-            return MakeHandle(std::move(Lock), Entry.second.get());
+        if (!Entry.second.OtherUnit && Entry.second.Session->GetHost() == IP)
+            return MakeHandle(std::move(Lock), Entry.second.Session.get());
     }
     return nullptr;
 }
 
 std::unique_ptr<SessionHandle> SessionManager::CreateSessionByIP(const std::string& IP) {
-    if (auto Existing = GetSessionByIP(IP)) {
-        if (!Existing->Session->Connected())
-            Existing->Session->Reconnect("");
-        return Existing;
+    // Held across the connection attempts, which may block.
+    std::unique_lock<std::recursive_mutex> Lock(Mutex);
+    std::vector<std::pair<const std::string, SessionEntry>*> Kept;
+    for (auto& Entry : Sessions)
+        if (Entry.second.Session->GetHost() == IP)
+            Kept.push_back(&Entry);
+    // A session kept for the address serves when it is up and reaches its own
+    // unit; else the first that, reconnected once, reaches its own unit or
+    // stays down.
+    for (auto* Entry : Kept)
+        if (!Entry->second.OtherUnit && Entry->second.Session->Connected())
+            return MakeHandle(std::move(Lock), Entry->second.Session.get());
+    for (auto* Entry : Kept) {
+        ReconnectToOwnUnit(Entry->first, Entry->second);
+        if (!Entry->second.OtherUnit)
+            return MakeHandle(std::move(Lock), Entry->second.Session.get());
     }
 
-    // Held across the connection attempt, which may block.
-    std::unique_lock<std::recursive_mutex> Lock(Mutex);
+    // Each kept one reaches another unit now: the unit at the address gets
+    // its own.
     auto NewSession = std::make_unique<Tamsel::Session>(IP, 1);
     if (!NewSession->Connected())
         return nullptr;
@@ -46,10 +86,37 @@ std::unique_ptr<SessionHandle> SessionManager::CreateSessionByIP(const std::stri
     if (NewSession->GetUnitID(GUID, Nickname) != Tamsel::TAMSEL_STATUS_OK || GUID.empty())
         return nullptr;
 
+    const auto Registered = Sessions.try_emplace(GUID);
+    SessionEntry& Entry = Registered.first->second;
+    if (Registered.second) {
+        Entry.Session = std::move(NewSession);
+        return MakeHandle(std::move(Lock), Entry.Session.get());
+    }
     // A unit already registered under another address keeps its first
-    // session; the one just made is dropped.
-    const auto Inserted = Sessions.emplace(GUID, std::move(NewSession));
-    return MakeHandle(std::move(Lock), Inserted.first->second.get());
+    // session, and the one just made is dropped; but not as long as the first
+    // one reaches another unit.
+    if (Entry.OtherUnit)
+        ReconnectToOwnUnit(GUID, Entry);
+    if (Entry.OtherUnit)
+        return nullptr;
+    return MakeHandle(std::move(Lock), Entry.Session.get());
+}
+
+bool SessionManager::ReconnectSession(const std::string& GUID) {
+    std::lock_guard<std::recursive_mutex> Lock(Mutex);
+    const auto It = Sessions.find(GUID);
+    if (It == Sessions.end())
+        return false;
+    SessionEntry& Entry = It->second;
+    if (!Entry.OtherUnit && Entry.Session->Connected() && !Entry.Session->HasConnectionError())
+        return false;
+    return ReconnectToOwnUnit(GUID, Entry);
+}
+
+std::optional<std::string> SessionManager::OtherUnitAt(const std::string& GUID) const {
+    std::lock_guard<std::recursive_mutex> Lock(Mutex);
+    const auto It = Sessions.find(GUID);
+    return It == Sessions.end() ? std::nullopt : It->second.OtherUnit;
 }
 
 bool SessionManager::DeleteSessionByGUID(const std::string& GUID) {
@@ -60,7 +127,7 @@ bool SessionManager::DeleteSessionByGUID(const std::string& GUID) {
 bool SessionManager::DeleteSessionByIP(const std::string& IP) {
     std::lock_guard<std::recursive_mutex> Lock(Mutex);
     for (auto It = Sessions.begin(); It != Sessions.end(); ++It) {
-        if (It->second->GetHost() == IP) {
+        if (It->second.Session->GetHost() == IP) {
             Sessions.erase(It);
             return true;
         }

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -20,6 +21,16 @@ struct SessionHandle {
     Tamsel::Session* Session = nullptr;
 };
 
+// A registered session and which unit it reached when it last reconnected.
+struct SessionEntry {
+    std::unique_ptr<Tamsel::Session> Session;
+    // Set while the session reaches another unit than the one it is
+    // registered for (a unit that took that unit's address): that unit's
+    // GUID, or empty when the unit reached could not tell its GUID. The
+    // session is not handed out for commands meanwhile.
+    std::optional<std::string> OtherUnit;
+};
+
 class SessionManager {
 public:
     using BMDModeList = std::vector<std::pair<Tamsel::ResolutionMode, Tamsel::RefreshMode>>;
@@ -30,18 +41,34 @@ public:
     SessionManager(const SessionManager&) = delete;
     SessionManager& operator=(const SessionManager&) = delete;
 
-    // Null (and the lock not held) when no session matches.
+    // Null (and the lock not held) when no session matches, or when the
+    // session of GUID reaches another unit (OtherUnitAt).
     std::unique_ptr<SessionHandle> GetSessionByGUID(const std::string& GUID) const;
-    // Compares IP with each session's host, in the map's order.
+    // Compares IP with each session's host, in the map's order, passing over
+    // sessions that reach another unit than their own.
     std::unique_ptr<SessionHandle> GetSessionByIP(const std::string& IP) const;
     // The session of the unit at IP, connected with one attempt and registered
-    // under its GUID when new; null when nothing usable answers there.
+    // under its GUID when new; null when nothing usable answers there. A
+    // session kept for IP that is down, or reached another unit, is
+    // reconnected once first and serves only when it reaches its own unit
+    // (or nothing, still down).
     std::unique_ptr<SessionHandle> CreateSessionByIP(const std::string& IP);
+    // Reconnects the session of GUID when it is down or reaches another unit,
+    // and checks which unit it reaches then. True when it reconnected to its
+    // own unit (events sent meanwhile are lost).
+    bool ReconnectSession(const std::string& GUID);
+    // The GUID of the unit that the session of GUID reaches in its unit's
+    // place (empty when that unit could not tell it); none when it reaches
+    // its own unit, is down or is not registered.
+    std::optional<std::string> OtherUnitAt(const std::string& GUID) const;
+    // The session of GUID whatever unit it reaches, for what concerns the
+    // session itself (clearing its callbacks), never for a command.
+    std::unique_ptr<SessionHandle> GetRegisteredSession(const std::string& GUID) const;
     bool DeleteSessionByGUID(const std::string& GUID);
     bool DeleteSessionByIP(const std::string& IP);
 
     mutable std::recursive_mutex Mutex;
-    std::unordered_map<std::string, std::unique_ptr<Tamsel::Session>> Sessions;
+    std::unordered_map<std::string, SessionEntry> Sessions;
     // Last known mode of each BMD output per unit GUID, in output order. Lock
     // BMDResolutionCacheMutex only while holding a handle of that unit, and
     // only to copy or replace one list.

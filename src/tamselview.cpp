@@ -271,8 +271,9 @@ TamselView::TamselView(const std::string& GUID, const std::string& Host, Tamsel:
 
 TamselView::~TamselView() {
     // The library waits for running callbacks when a registration is cleared,
-    // so after this no callback can reach the view.
-    auto Handle = HandleFor(GUID);
+    // so after this no callback can reach the view. Cleared also while the
+    // session reaches another unit, which the view does not command.
+    auto Handle = SessionManager::Instance ? SessionManager::Instance->GetRegisteredSession(GUID) : nullptr;
     if (Handle && Handle->Session) {
         for (const auto Type : ViewUpdate::ReportedTypes)
             Handle->Session->SetStateEventCallback(Type, nullptr, nullptr);
@@ -459,15 +460,13 @@ bool TamselView::AcceptTimeCodes(const std::unordered_map<int, Tamsel::TimeCode>
 }
 
 void TamselView::CheckConnection() {
-    auto Handle = HandleFor(GUID);
-    if (!Handle)
-        return;
-    Tamsel::Session* Session = Handle->Session;
-    if (Session->Connected() && !Session->HasConnectionError())
+    // The registry reconnects the session when it is down, or reaches another
+    // unit that took this unit's address, and hands it out again only once
+    // it reaches this unit.
+    if (!SessionManager::Instance || !SessionManager::Instance->ReconnectSession(GUID))
         return;
     // Events sent while the unit was away (or restarted) are lost: after a
     // reconnect the next pass refetches everything once.
-    if (Session->Reconnect(""))
-        for (const auto Type : ViewUpdate::ReportedTypes)
-            SetViewUpdateFlag(Type);
+    for (const auto Type : ViewUpdate::ReportedTypes)
+        SetViewUpdateFlag(Type);
 }

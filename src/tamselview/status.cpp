@@ -1,8 +1,10 @@
-// The status line (the video modes of the unit's outputs, or its lost
-// connection) and the registry's cache of the unit's BMD output modes.
+// The status line (the video modes of the unit's outputs, its lost
+// connection, or another unit at its address) and the registry's cache of the
+// unit's BMD output modes.
 
 #include "tamselview.h"
 
+#include "core/displaytext.h"
 #include "core/log.h"
 #include "systemcreator.h"
 
@@ -10,6 +12,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 #include <set>
 
 namespace {
@@ -69,6 +72,16 @@ QString NDILine(const std::string& GUID) {
     return State ? OutputsLine(Title, *State, false) : Title + GreenOpening + " " + UnknownText + Closing;
 }
 
+// "Disconnected from server: another unit, GUID G, is at A"; without the
+// unit's GUID "...: the unit at A could not be identified".
+QString OtherUnitText(const std::string& Host, const std::string& OtherGUID) {
+    const QString Address = DisplayText::InRichText(DisplayText::FromUnit(Host));
+    if (OtherGUID.empty())
+        return "Disconnected from server: the unit at " + Address + " could not be identified";
+    return "Disconnected from server: another unit, GUID " + DisplayText::InRichText(DisplayText::FromUnit(OtherGUID)) +
+           ", is at " + Address;
+}
+
 } // namespace
 
 SessionManager::BMDModeList TamselView::CachedBMDModes() const {
@@ -80,8 +93,13 @@ SessionManager::BMDModeList TamselView::CachedBMDModes() const {
 
 void TamselView::UpdateStatus() {
     SessionHandle Handle = GetSessionHandle();
-    if (!Handle.Session)
+    if (!Handle.Session) {
+        // The registry keeps the session off another unit that answers at
+        // the unit's address.
+        if (const auto Other = SessionManager::Instance ? SessionManager::Instance->OtherUnitAt(GUID) : std::nullopt)
+            StatusLabel->setText(RedOpening + OtherUnitText(Host, *Other) + Closing);
         return;
+    }
     Tamsel::Session* Session = Handle.Session;
     if (!Session->Connected()) {
         StatusLabel->setText(RedOpening + "Disconnected from server" + Closing);

@@ -137,4 +137,20 @@ bool Load(const std::vector<UnitDef>& Units, std::string& Error) {
     return TamselSim::LoadNetworkJson(NetworkJson(Units), Error);
 }
 
+bool Replaced::LoadXrayAtSharedIP(std::string& Error) {
+    const auto Unit = [](const char* GUID, const char* Name, const char* OwnIP) {
+        UnitDef Def;
+        Def.GUID = GUID;
+        Def.Nickname = Name;
+        Def.IP = SharedIP;
+        Def.MoreIPs = {OwnIP};
+        Def.Presets = {PresetDef(1, std::string(Name) + " show")};
+        return Def;
+    };
+    if (!Load({Unit(XrayGUID, "Xray", XrayIP), Unit(YankeeGUID, "Yankee", YankeeIP)}, Error))
+        return false;
+    TamselSim::SetOnline(YankeeGUID, false);
+    return true;
+}
+
 } // namespace SimNetwork

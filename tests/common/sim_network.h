@@ -128,6 +128,19 @@ struct UnitDef {
 // The folder of the shared clips, the drive's files unless a unit names its own.
 std::string SharedClipsFolder();
 
+// Two units that can each answer at one address, for a unit replaced there by
+// another: Xray and Yankee, both at SharedIP and each also at an address of
+// its own, with one preset each, PK 1, named "Xray show" and "Yankee show".
+namespace Replaced {
+constexpr const char* SharedIP = "127.0.0.5";
+constexpr const char* XrayGUID = "xray-unit";
+constexpr const char* XrayIP = "127.0.0.15";
+constexpr const char* YankeeGUID = "yankee-unit";
+constexpr const char* YankeeIP = "127.0.0.16";
+// Loads the two units with Yankee offline, so that Xray answers at SharedIP.
+bool LoadXrayAtSharedIP(std::string& Error);
+} // namespace Replaced
+
 std::string NetworkJson(const std::vector<UnitDef>& Units);
 // Replaces the simulated network with these units; on a bad document false
 // with the reason in Error.

@@ -3,6 +3,7 @@
 #include "qt_test_helpers.h"
 
 #include "shell/tamselchooser.h"
+#include "sim_network.h"
 
 #include <QHeaderView>
 #include <QImage>
@@ -347,6 +348,51 @@ TEST_F(ChooserTest, ViewThatCannotOpenKeepsTheChooserForAnotherTry) {
     RunDeferredDeletes();
     EXPECT_TRUE(Chooser.isNull());
     EXPECT_EQ(Tabs()->count(), 1);
+}
+
+// Xray's tab is open when Yankee takes its address: connecting to that
+// address opens Yankee's tab, on a session that reaches Yankee, and Xray's
+// tab keeps showing Xray's presets.
+TEST_F(ChooserTest, ConnectingWhereAnotherUnitTookTheAddressOpensThatUnitsTab) {
+    using namespace SimNetwork::Replaced;
+    std::string Error;
+    ASSERT_TRUE(LoadXrayAtSharedIP(Error)) << Error;
+    const auto Connect = [this] {
+        Box->setText(SharedIP);
+        QTest::mouseClick(Chooser->findChild<QPushButton*>("ConnectButton"), Qt::LeftButton);
+        RunDeferredDeletes();
+    };
+    const auto PresetNames = [this](TamselView* View) {
+        DeliverEvents(View);
+        QStringList Names;
+        for (int Row = 0; Row < View->PresetsView->topLevelItemCount(); ++Row)
+            Names << View->PresetsView->topLevelItem(Row)->text(2);
+        return Names;
+    };
+    Connect();
+    ASSERT_EQ(Tabs()->count(), 1);
+    auto* Xray = qobject_cast<TamselView*>(Tabs()->widget(0));
+    ASSERT_EQ(Xray->GUID, XrayGUID);
+
+    TamselSim::SetOnline(XrayGUID, false);
+    TamselSim::SetOnline(YankeeGUID, true);
+    Chooser = new TamselChooser(Window.get());
+    Box = Chooser->findChild<QLineEdit*>("TamselIPBox");
+    Connect();
+    EXPECT_TRUE(Chooser.isNull());
+    ASSERT_EQ(Tabs()->count(), 2);
+    auto* Yankee = qobject_cast<TamselView*>(Tabs()->widget(1));
+    ASSERT_EQ(Yankee->GUID, YankeeGUID);
+    {
+        SessionHandle Handle = Yankee->GetSessionHandle();
+        ASSERT_TRUE(Handle.Session);
+        std::string GUID, Nickname;
+        EXPECT_EQ(Handle.Session->GetUnitID(GUID, Nickname), Tamsel::TAMSEL_STATUS_OK);
+        EXPECT_EQ(GUID, YankeeGUID);
+    }
+    EXPECT_EQ(PresetNames(Yankee), QStringList{"Yankee show"});
+    Xray->CheckConnection();
+    EXPECT_EQ(PresetNames(Xray), QStringList{"Xray show"});
 }
 
 TEST_F(ChooserTest, CloseButtonDestroysTheChooser) {

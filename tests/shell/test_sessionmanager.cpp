@@ -1,5 +1,7 @@
 #include "shelltest.h"
 
+#include "sim_network.h"
+
 #include <future>
 #include <mutex>
 #include <thread>
@@ -160,4 +162,54 @@ TEST_F(SessionRegistry, DeletesByGUIDAndByAddress) {
     EXPECT_TRUE(Registry->DeleteSessionByIP(Units[1].IP));
     EXPECT_TRUE(Registry->Sessions.empty());
     EXPECT_TRUE(LockIsFree(*Registry));
+}
+
+// Xray replaced at its address by Yankee: the session kept for Xray there
+// reaches Yankee once reconnected, and is handed out neither as Yankee's nor
+// as Xray's; asking by address gives Yankee a session of its own. Once Xray
+// is back, its own session serves it again.
+TEST_F(SessionRegistry, AnotherUnitAtAnAddressGetsItsOwnSessionThere) {
+    using namespace SimNetwork::Replaced;
+    std::string Error;
+    ASSERT_TRUE(LoadXrayAtSharedIP(Error)) << Error;
+    const auto GUIDOf = [](const std::unique_ptr<SessionHandle>& Handle) {
+        std::string GUID, Nickname;
+        if (Handle)
+            Handle->Session->GetUnitID(GUID, Nickname);
+        return GUID;
+    };
+    const auto Registered = [this](const std::string& GUID) {
+        const auto Handle = Registry->GetSessionByGUID(GUID);
+        return Handle ? Handle->Session : nullptr;
+    };
+    Tamsel::Session* Xray = nullptr;
+    {
+        const auto First = Registry->CreateSessionByIP(SharedIP);
+        ASSERT_EQ(GUIDOf(First), XrayGUID);
+        Xray = First->Session;
+    }
+
+    TamselSim::SetOnline(XrayGUID, false);
+    TamselSim::SetOnline(YankeeGUID, true);
+    for (int Ask = 0; Ask < 2; ++Ask) {
+        SCOPED_TRACE(Ask);
+        auto Created = Registry->CreateSessionByIP(SharedIP);
+        EXPECT_EQ(GUIDOf(Created), YankeeGUID);
+        ASSERT_TRUE(Created);
+        EXPECT_NE(Created->Session, Xray);
+        EXPECT_EQ(Created->Session, Registered(YankeeGUID));
+        auto Found = Registry->GetSessionByIP(SharedIP);
+        EXPECT_EQ(Found ? Found->Session : nullptr, Created->Session);
+        EXPECT_EQ(Registered(XrayGUID), nullptr);
+        EXPECT_EQ(Registry->Sessions.size(), 2u);
+    }
+    EXPECT_TRUE(LockIsFree(*Registry));
+
+    TamselSim::SetOnline(YankeeGUID, false);
+    TamselSim::SetOnline(XrayGUID, true);
+    auto Back = Registry->CreateSessionByIP(SharedIP);
+    EXPECT_EQ(GUIDOf(Back), XrayGUID);
+    ASSERT_TRUE(Back);
+    EXPECT_EQ(Back->Session, Xray);
+    EXPECT_EQ(Registered(XrayGUID), Xray);
 }

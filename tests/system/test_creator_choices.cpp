@@ -560,10 +560,10 @@ TEST_F(SharedAddress, TheAdaptersListedAreTheChosenUnitsOwn) {
     EXPECT_EQ(Combo("AdapterBox")->count(), 0);
 }
 
-// The registry finds a session by its address: the one it keeps for a unit
-// that left (reconnected to the unit now there) is not that unit's own, whose
-// view would find no session. Create changes nothing.
-TEST_F(SharedAddress, ASessionKeptForTheUnitThatLeftIsNotTheNewOnesOwn) {
+// The registry keeps a session at the address for a unit that left; once
+// reconnected it reaches the unit now there, and is not handed out as that
+// unit's: the unit now there is created, as chosen, on a session of its own.
+TEST_F(SharedAddress, TheUnitThatTookTheAddressIsCreatedOnASessionOfItsOwn) {
     TamselSim::SetOnline(YankeeGUID, false);
     TamselSim::SetOnline(ZuluGUID, false);
     Refresh();
@@ -571,21 +571,19 @@ TEST_F(SharedAddress, ASessionKeptForTheUnitThatLeftIsNotTheNewOnesOwn) {
     TamselSim::SetOnline(XrayGUID, false);
     TamselSim::SetOnline(YankeeGUID, true);
     Refresh();
-    ChooseUnit("PrimarySelect", YankeeGUID);
+    const std::string Listing = CaptureStderr([&] { ChooseUnit("PrimarySelect", YankeeGUID); });
+    EXPECT_EQ(Listing.find("WARNING: "), std::string::npos) << Listing;
+    EXPECT_EQ(Items(Combo("AdapterBox")), QStringList({"Adapter 1", "Adapter 2"}));
     Child<QCheckBox>("PresetDelCheck")->setChecked(true);
     const auto Yankee = Holdings("127.0.0.16");
-    TamselSim::ResetCallCounts();
-    const std::string Log = Create();
+    ASSERT_EQ(Yankee.first, 1u);
+    Create();
 
-    const std::string Failure = "The primary unit at 127.0.0.5 (GUID yankee-unit) answers only on the session kept for "
-                                "another unit, nothing was configured.";
-    EXPECT_NE(Log.find("ERROR: "), std::string::npos) << Log;
-    EXPECT_NE(Log.find(": " + Failure + "\n"), std::string::npos) << Log;
-    EXPECT_EQ(ShownFailure().toStdString(), Failure);
-    EXPECT_EQ(Changes(), 0);
-    EXPECT_EQ(Holdings("127.0.0.16"), Yankee);
-    EXPECT_EQ(Tabs(), 0);
-    EXPECT_TRUE(Creator->isVisible());
+    EXPECT_EQ(ShownFailure(), "");
+    EXPECT_EQ(Holdings("127.0.0.16"), std::make_pair(size_t(0), Yankee.second));
+    ASSERT_EQ(Tabs(), 1);
+    EXPECT_EQ(ViewAt(0)->GUID, YankeeGUID);
+    EXPECT_NE(ViewAt(0)->GetSessionHandle().Session, nullptr);
 }
 
 // The failure shown goes when its cause does (the unit back on the network)

@@ -35,6 +35,12 @@ void UnitView::StartDemo(const char* IP, Tamsel::SinkType Sink) {
     OpenView(IP, Sink);
 }
 
+void UnitView::StartAt(const char* IP, Tamsel::SinkType Sink) {
+    Window->Views.clear();
+    View = nullptr;
+    OpenView(IP, Sink);
+}
+
 void UnitView::OpenView(const char* IP, Tamsel::SinkType Sink) {
     TamselSim::SetManualClock(true);
     TamselSim::SetRoundTripDelay(0);

@@ -42,6 +42,8 @@ protected:
     void StartUnit(SimNetwork::UnitDef Def, Tamsel::SinkType Sink = Tamsel::TAMSEL_SINK_INVALID);
     // Loads the built-in demo units and opens the view of the one at IP.
     void StartDemo(const char* IP, Tamsel::SinkType Sink = Tamsel::TAMSEL_SINK_INVALID);
+    // Opens the view of the unit at IP on the network loaded before.
+    void StartAt(const char* IP, Tamsel::SinkType Sink = Tamsel::TAMSEL_SINK_INVALID);
     // Delivers pending events and runs one update pass.
     void Pump();
     // Moves the unit's clock on, then pumps.
