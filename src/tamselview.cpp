@@ -441,7 +441,9 @@ bool TamselView::AcceptTimeCodes(const std::unordered_map<int, Tamsel::TimeCode>
         const auto Preset = PresetsByPK.find(PK);
         const auto State = States.find(PK);
         // A preset deleted since its time code was read has nothing to show.
-        if (Preset == PresetsByPK.end() || State == States.end() || !State->second.IsSelected)
+        // Of several presets the unit selects, only the one the panels show
+        // moves the play-head: the one every action acts on.
+        if (Preset == PresetsByPK.end() || State == States.end() || !State->second.IsSelected || PK != ShownPreset.PK)
             continue;
         UpdateCountdowns(*Preset->second, State->second, Code);
         PlayHead->SetTRT(State->second.TRT);

@@ -550,3 +550,32 @@ TEST_F(OneSelectedPreset, APresetSelectedElsewhereBringsItsClipToThePlayHead) {
     EXPECT_EQ(Stored(2).OutPosition, 50000);
     EXPECT_EQ(Stored(1).OutPosition, 0);
 }
+
+// The unit selects two playing presets: the play-head, the level bars and
+// the labels show one of them, the one the actions act on, whichever order
+// the unit reports their time codes in.
+TEST_F(OneSelectedPreset, OfSeveralPresetsTheUnitSelectsThePlayHeadShowsTheOneActedOn) {
+    for (const bool FirstShown : {false, true}) {
+        SCOPED_TRACE(FirstShown ? "preset 1 listed last" : "preset 2 listed last");
+        // Preset 1 plays Clip60 on output 1, preset 2 Clip90 on output 2.
+        Start({PresetDef(1, "One", {{"", FirstShown ? 2 : 1}}),
+               PresetDef(2, "Two", {{"", FirstShown ? 1 : 2}}).WithCanvases({CanvasDef{{}}, CanvasDef{{Clip90}}})});
+        Unit->Take(1);
+        Advance(5000);
+        Unit->Take(2);
+        TamselSim::SelectPresets(UnitGUID, {1, 2});
+        Advance(1000);
+        Advance(100);
+        const int Shown = FirstShown ? 1 : 2;
+        const int Other = 3 - Shown;
+        ASSERT_EQ(PresetLabel(), QString("<b>Preset:</b> ") + (Shown == 1 ? "One" : "Two"));
+        EXPECT_EQ(View->PlayHead->TRT, Shown == 1 ? Clip60MS : Clip90MS);
+        EXPECT_EQ(View->PlayHead->TRT - View->PlayHead->HeadPos, TimeOf(Shown));
+
+        const int OtherIn = Stored(Other).InPosition;
+        const int At = TimeOf(Shown);
+        Click("InPointButton");
+        EXPECT_EQ(Stored(Shown).InPosition, At);
+        EXPECT_EQ(Stored(Other).InPosition, OtherIn);
+    }
+}
