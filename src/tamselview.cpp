@@ -117,22 +117,7 @@ TamselView::TamselView(const std::string& GUID, const std::string& Host, Tamsel:
     PresetsTabBarPlaceholder = nullptr;
 
     connect(AddPresetTabButton, &QPushButton::clicked, this, &TamselView::OpenNewTabPrompt);
-    // Queued: the rebuild processes events, in which the tab may be closed,
-    // and the tab bar must not be deleted while its press handler still runs.
-    connect(
-        PresetsTabBar, &QTabBar::tabBarClicked, this,
-        [this](int Index) {
-            auto Handle = HandleFor(this->GUID);
-            if (!Handle)
-                return;
-            std::vector<Tamsel::Preset> Presets;
-            if (Handle->Session->GetPresets(Presets) != Tamsel::TAMSEL_STATUS_OK)
-                return;
-            // The table shows the current tab, so switch before rebuilding.
-            PresetsTabBar->setCurrentIndex(Index);
-            AcceptPresets(Presets);
-        },
-        Qt::QueuedConnection);
+    connect(PresetsTabBar, &QTabBar::tabBarClicked, this, &TamselView::RequestPresetTab);
     SimulatorLayoutWidget->setMinimumHeight(2 * Simulator::SimulatorPaneConfig::CalcROBaseSize() + 32);
 
     delete TransportGrid->replaceWidget(ScrubBar_, PlayHead);
@@ -143,10 +128,10 @@ TamselView::TamselView(const std::string& GUID, const std::string& Host, Tamsel:
     PBFramePlaceholder = nullptr;
     // The player list and the sliders write the live preset.
     GuardSettingsAgainstWheel(this);
-    // The table follows the tab bar only through a click (above): the wheel
-    // and the arrow keys would switch the bar alone, so it takes neither.
-    PresetsTabBar->setFocusPolicy(Qt::NoFocus);
+    // The tab bar's arrow keys and wheel go the way of its clicks (the view
+    // filters them), its wheel only with the keyboard focus.
     GuardAgainstWheel(PresetsTabBar);
+    PresetsTabBar->installEventFilter(this);
 
     static const std::set<PresetColumn> ExcludedPVFields{PC_NOTES};
     PresetsView->setHeaderLabels(HeaderTexts(PresetFieldNames, 7));

@@ -249,6 +249,18 @@ private:
     std::string CurrentTabKey() const;
     // Appends a tab for the tab text ("Main" or a key) and returns its index.
     int AddPresetTab(const QString& Text);
+    // The index of the tab of this text, or -1.
+    int PresetTabIndex(const QString& Text) const;
+    // The tab at Index, asked for by a click on the tab bar, its arrow keys or
+    // its wheel: the bar and the table switch together once the unit's
+    // presets are fetched (queued: the rebuild processes events, and the bar
+    // must outlive its own event handler). A failed fetch leaves both on the
+    // tab the table lists, Listed (a click has switched the bar already).
+    void RequestPresetTab(int Index);
+    void OpenPresetTab(const QString& Wanted, const QString& Listed);
+    // -1 or 1 for a key or (with the keyboard focus) a wheel notch that moves
+    // the tab bar to the tab before or after; 0 for any other event.
+    int PresetTabStep(QEvent* Event) const;
     // Puts the table's selection right after the rows are placed or a click
     // was not taken: it holds the shown preset's row, or nothing. Moved: the
     // shown preset is another one now, or its row is new.

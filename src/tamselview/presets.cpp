@@ -14,14 +14,17 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTreeWidget>
+#include <QWheelEvent>
 
 #include <algorithm>
+#include <cstdlib>
 #include <iostream>
 #include <utility>
 
@@ -326,14 +329,51 @@ int TamselView::AddPresetTab(const QString& Text) {
     return Index;
 }
 
+int TamselView::PresetTabIndex(const QString& Text) const {
+    for (int I = 0; I < PresetsTabBar->count(); ++I)
+        if (TabTitle(PresetsTabBar, I) == Text)
+            return I;
+    return -1;
+}
+
 void TamselView::SwitchToPresetTab(QString TabName) {
-    for (int I = 0; I < PresetsTabBar->count(); ++I) {
-        if (TabTitle(PresetsTabBar, I) == TabName) {
-            PresetsTabBar->setCurrentIndex(I);
-            return;
-        }
+    const int Index = PresetTabIndex(TabName);
+    PresetsTabBar->setCurrentIndex(Index >= 0 ? Index : AddPresetTab(TabName));
+}
+
+void TamselView::RequestPresetTab(int Index) {
+    // By their texts: a rebuild may move the tabs before the request is served.
+    const QString Listed = TabTitle(PresetsTabBar, PresetsTabBar->currentIndex());
+    const QString Wanted = Index >= 0 && Index < PresetsTabBar->count() ? TabTitle(PresetsTabBar, Index) : Listed;
+    QMetaObject::invokeMethod(
+        this, [this, Wanted, Listed] { OpenPresetTab(Wanted, Listed); }, Qt::QueuedConnection);
+}
+
+void TamselView::OpenPresetTab(const QString& Wanted, const QString& Listed) {
+    SessionHandle Handle = GetSessionHandle();
+    std::vector<Tamsel::Preset> Presets;
+    const bool Fetched = Handle.Session && Handle.Session->GetPresets(Presets) == Tamsel::TAMSEL_STATUS_OK;
+    // The table shows the current tab, so switch before rebuilding.
+    const int Index = PresetTabIndex(Fetched ? Wanted : Listed);
+    if (Index >= 0)
+        PresetsTabBar->setCurrentIndex(Index);
+    if (Fetched)
+        AcceptPresets(Presets);
+}
+
+int TamselView::PresetTabStep(QEvent* Event) const {
+    if (Event->type() == QEvent::KeyPress) {
+        const int Key = static_cast<QKeyEvent*>(Event)->key();
+        if (Key != Qt::Key_Left && Key != Qt::Key_Right)
+            return 0;
+        return Key == (PresetsTabBar->isRightToLeft() ? Qt::Key_Right : Qt::Key_Left) ? -1 : 1;
     }
-    PresetsTabBar->setCurrentIndex(AddPresetTab(TabName));
+    // Without the focus the wheel is no choice of a tab (GuardAgainstWheel).
+    if (Event->type() != QEvent::Wheel || !PresetsTabBar->hasFocus())
+        return 0;
+    const QPoint Delta = static_cast<QWheelEvent*>(Event)->angleDelta();
+    const int Notch = std::abs(Delta.x()) > std::abs(Delta.y()) ? Delta.x() : Delta.y();
+    return Notch == 0 ? 0 : Notch > 0 ? -1 : 1;
 }
 
 void TamselView::UpdatePresetLabels(const Tamsel::Preset& Preset) {
@@ -459,6 +499,17 @@ std::vector<int32_t> TamselView::TransportPKs() {
 }
 
 bool TamselView::eventFilter(QObject* Watched, QEvent* Event) {
+    if (Watched == PresetsTabBar) {
+        const int Step = PresetTabStep(Event);
+        if (Step == 0)
+            return QWidget::eventFilter(Watched, Event);
+        // Past the first or last tab nothing happens, as for the bar itself.
+        const int Next = PresetsTabBar->currentIndex() + Step;
+        if (Next >= 0 && Next < PresetsTabBar->count())
+            RequestPresetTab(Next);
+        Event->accept();
+        return true;
+    }
     // The table loses its drag object when an internal move ends (the drag
     // takes the button's release for itself).
     if (Watched == PresetsView && Event->type() == QEvent::ChildRemoved) {

@@ -30,9 +30,11 @@
 #include <QTest>
 #include <QTextDocument>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QWindow>
 
 #include <algorithm>
+#include <functional>
 
 using namespace UnitViewTest;
 
@@ -807,5 +809,48 @@ TEST_F(PresetTable, ContextMenuActsOnTheRowsItWasOpenedFor) {
         } else {
             EXPECT_EQ(Names, std::vector<std::string>{"B"});
         }
+    }
+}
+
+// A click on a tab, the arrow keys and (with the keyboard focus) the wheel of
+// the tab bar switch the bar and the table together, once the unit's presets
+// are fetched; a failed fetch leaves both on the tab they showed.
+TEST_F(PresetTable, TheTabBarsClickKeysAndWheelSwitchBarAndTableTogether) {
+    const struct {
+        const char* Name;
+        std::function<void(QTabBar*)> ToSide; // from "Main" to "Side"
+    } Ways[] = {
+        {"click", [](QTabBar* Tabs) { QTest::mouseClick(Tabs, Qt::LeftButton, {}, Tabs->tabRect(1).center()); }},
+        {"Right key", [](QTabBar* Tabs) { QTest::keyClick(Tabs, Qt::Key_Right); }},
+        {"wheel",
+         [](QTabBar* Tabs) {
+             const QPoint At = Tabs->tabRect(0).center();
+             QWheelEvent Notch(At, Tabs->mapToGlobal(At), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                               Qt::NoScrollPhase, false);
+             QApplication::sendEvent(Tabs, &Notch);
+         }},
+    };
+    for (const auto& Way : Ways) {
+        SCOPED_TRACE(Way.Name);
+        Start({PresetDef(1, "A", {{"", 1}}), PresetDef(2, "B", {{"", 2}, {"Side", 1}})});
+        Activate();
+        QTabBar* Tabs = View->PresetsTabBar;
+        ASSERT_EQ(TabTexts(), QStringList({"Main", "Side"}));
+        // The keyboard reaches the bar.
+        for (int Presses = 0; !Tabs->hasFocus() && Presses < 100; ++Presses)
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : Window.get(), Qt::Key_Tab);
+        EXPECT_TRUE(Tabs->hasFocus());
+
+        TamselSim::FailNextCalls("GetPresets", 1, Tamsel::TAMSEL_STATUS_NETWORKERROR);
+        Way.ToSide(Tabs);
+        CaptureStdout([] { QCoreApplication::processEvents(); }); // the switch is queued
+        EXPECT_EQ(Tabs->currentIndex(), 0);
+        EXPECT_EQ(RowPKs(), std::vector<int>({1, 2}));
+        TamselSim::FailNextCalls("GetPresets", 0, Tamsel::TAMSEL_STATUS_OK); // were it not asked
+
+        Way.ToSide(Tabs);
+        CaptureStdout([] { QCoreApplication::processEvents(); });
+        EXPECT_EQ(Tabs->currentIndex(), 1);
+        EXPECT_EQ(RowPKs(), std::vector<int>({2}));
     }
 }
