@@ -172,6 +172,7 @@ TamselView::TamselView(const std::string& GUID, const std::string& Host, Tamsel:
     connect(PlayHead, &PlayHeadWidget::SeekRight, this, [this] { OnSeekKey(true); });
     connect(PlayHead, &PlayHeadWidget::ResetTrim, this, &TamselView::OnMenuResetTrim);
     connect(PlayHead, &PlayHeadWidget::MenuOpening, this, [this] { PlayHeadMenuPK = ShownPreset.PK; });
+    connect(PlayHead, &PlayHeadWidget::MenuClosed, this, &TamselView::OnPlayHeadMenuClosed);
     connect(PlayHead, &PlayHeadWidget::NewGoto, this, [this](int32_t TimeMS) { OnScrubNewGCClicked(TimeMS, false); });
     connect(PlayHead, &PlayHeadWidget::NewCountdown, this,
             [this](int32_t TimeMS) { OnScrubNewGCClicked(TimeMS, true); });

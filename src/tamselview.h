@@ -316,7 +316,12 @@ private:
     // a drag or an open play-head menu keeps the preset it began on while the
     // unit selects another.
     Tamsel::Preset ShownPreset;
+    // The preset the play-head's menu was opened on; 0 while none is open.
     int32_t PlayHeadMenuPK = 0;
+    // The menu's items moved the head and the trim points on the clip it was
+    // opened on: when the unit selected another preset meanwhile, the head
+    // shows that one's clip again.
+    void OnPlayHeadMenuClosed();
     int32_t GrabbedSliderPK = 0;
 
     // What the two mark lists show. They are rebuilt only when it changes,

@@ -286,6 +286,34 @@ TEST_F(Transport, PlayHeadMenuTrimsThePresetItWasOpenedOnWhateverIsSelectedMeanw
     EXPECT_EQ(Stored(1).OutPosition, 0);
 }
 
+// Its "Seek here" too seeks the preset the menu was opened on; the head then
+// shows the clip of the preset the unit selected meanwhile again, so that Set
+// out takes a place on that clip.
+TEST_F(Transport, PlayHeadMenuSeeksThePresetItWasOpenedOnWhateverIsSelectedMeanwhile) {
+    Start({PresetDef(1, "A", {{"", 1}}),
+           PresetDef(2, "B", {{"", 2}}).WithCanvases({CanvasDef{{}}, CanvasDef{{Clip90}}}).WithTrim(50000, 0)});
+    Unit->Take(1);
+    Unit->SelectPreset(1);
+    Advance(1000);
+    PlayHeadWidget* Head = View->PlayHead;
+    Head->resize(632, Head->height()); // x 516 is 10 s before the end of preset 1's clip
+    WithContextMenu([&] { Head->OnRightClick(QPoint(516, 30)); },
+                    [&](QMenu& Menu) {
+                        Unit->SelectPreset(2);
+                        Pump();
+                        for (QAction* A : Menu.actions())
+                            if (A->text() == "Seek here")
+                                A->trigger();
+                    });
+    EXPECT_EQ(TimeOf(1), 10000);
+    EXPECT_FALSE(State(2).IsPlaying);
+    EXPECT_EQ(Head->TRT, Clip90MS);
+    EXPECT_EQ(Head->TRT - Head->HeadPos, 50000);
+    Click("OutPointButton");
+    EXPECT_EQ(Stored(2).OutPosition, 50000);
+    EXPECT_EQ(Stored(1).OutPosition, 0);
+}
+
 TEST_F(Transport, TrimsTakenAfterAGotoPastTheClipStartStayInsideTheClip) {
     // Out point 40 s into a 60 s clip: Goto 30 shows the head 10 s before the clip.
     Start({PresetDef(1, "A").WithTrim(0, 40000)});
