@@ -397,7 +397,10 @@ void TamselView::OnPresetSelected() {
     std::unique_ptr<Tamsel::PresetState> State;
     if (Handle.Session)
         State = LookupPresetState(Handle.Session, PK);
-    const bool Taken = State && (State->IsSelected || Handle.Session->SelectPreset(PK) == Tamsel::TAMSEL_STATUS_OK);
+    // Also a preset the unit selects among others, while the panels show
+    // another of them: the unit is to select this one alone.
+    const bool Taken = State && ((State->IsSelected && PK == ShownPreset.PK) ||
+                                 Handle.Session->SelectPreset(PK) == Tamsel::TAMSEL_STATUS_OK);
     // The unit selects it now: the panels and the play-head show it at once,
     // so that what the next action acts on is what they show.
     std::unique_ptr<Tamsel::Preset> Preset;

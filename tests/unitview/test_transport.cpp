@@ -607,3 +607,21 @@ TEST_F(OneSelectedPreset, OfSeveralPresetsTheUnitSelectsThePlayHeadShowsTheOneAc
         EXPECT_EQ(Stored(Other).InPosition, OtherIn);
     }
 }
+
+// The unit selects two presets and the panels show the one listed last: a
+// click on the other's row has the unit select that one, and the panels stay
+// on it.
+TEST_F(OneSelectedPreset, AClickPicksOneOfSeveralPresetsTheUnitSelects) {
+    Start({PresetDef(1, "A", {{"", 1}}), PresetDef(2, "B", {{"", 2}})});
+    Activate();
+    TamselSim::SelectPresets(UnitGUID, {1, 2});
+    Pump();
+    ASSERT_EQ(PresetLabel(), "<b>Preset:</b> B");
+    ClickRow(1);
+    TamselSim::FireStateEvent(UnitGUID, Tamsel::TAMSEL_STATE_PRESETSTATES); // the table is rebuilt
+    Pump();
+    EXPECT_EQ(PresetLabel(), "<b>Preset:</b> A");
+    EXPECT_EQ(Table()->selectedItems(), QList<QTreeWidgetItem*>({Row(1)}));
+    EXPECT_TRUE(State(1).IsSelected);
+    EXPECT_FALSE(State(2).IsSelected);
+}
