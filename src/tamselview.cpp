@@ -427,9 +427,11 @@ bool TamselView::AcceptTimeCodes(const std::unordered_map<int, Tamsel::TimeCode>
         const auto Preset = PresetsByPK.find(PK);
         const auto State = States.find(PK);
         // A preset deleted since its time code was read has nothing to show.
-        // Of several presets the unit selects, only the one the panels show
-        // moves the play-head: the one every action acts on.
-        if (Preset == PresetsByPK.end() || State == States.end() || !State->second.IsSelected || PK != ShownPreset.PK)
+        // Only the preset the panels show moves the play-head and the meters:
+        // of several presets the unit selects, the others would each put
+        // their own clip and place there, which Set in and the seek keys
+        // would then take for the shown preset's.
+        if (Preset == PresetsByPK.end() || State == States.end() || PK != ShownPreset.PK)
             continue;
         UpdateCountdowns(*Preset->second, State->second, Code);
         PlayHead->SetTRT(State->second.TRT);

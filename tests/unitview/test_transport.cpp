@@ -599,6 +599,12 @@ TEST_F(OneSelectedPreset, OfSeveralPresetsTheUnitSelectsThePlayHeadShowsTheOneAc
         ASSERT_EQ(PresetLabel(), QString("<b>Preset:</b> ") + (Shown == 1 ? "One" : "Two"));
         EXPECT_EQ(View->PlayHead->TRT, Shown == 1 ? Clip60MS : Clip90MS);
         EXPECT_EQ(View->PlayHead->TRT - View->PlayHead->HeadPos, TimeOf(Shown));
+        Tamsel::TimeCode ShownCode{}, OtherCode{};
+        ASSERT_EQ(Unit->GetTimeCode(Shown, ShownCode), Tamsel::TAMSEL_STATUS_OK);
+        ASSERT_EQ(Unit->GetTimeCode(Other, OtherCode), Tamsel::TAMSEL_STATUS_OK);
+        ASSERT_NE(ShownCode.VUData, OtherCode.VUData);
+        EXPECT_EQ(Child<QProgressBar>("LChannelVol")->value(), ShownCode.VUData[0]);
+        EXPECT_EQ(Child<QProgressBar>("RChannelVol")->value(), ShownCode.VUData[1]);
 
         const int OtherIn = Stored(Other).InPosition;
         const int At = TimeOf(Shown);
