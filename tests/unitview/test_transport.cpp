@@ -631,3 +631,30 @@ TEST_F(OneSelectedPreset, AClickPicksOneOfSeveralPresetsTheUnitSelects) {
     EXPECT_TRUE(State(1).IsSelected);
     EXPECT_FALSE(State(2).IsSelected);
 }
+
+// The play-head's menu seeks the preset whose clip it was opened on, as its
+// trims do, whatever the unit selects while it is open.
+TEST_F(OneSelectedPreset, PlayHeadMenuSeeksThePresetItWasOpenedOn) {
+    Start({PresetDef(1, "A", {{"", 1}}),
+           PresetDef(2, "B", {{"", 2}}).WithCanvases({CanvasDef{{}}, CanvasDef{{Clip90}}})});
+    Unit->Take(1);
+    Unit->Take(2);
+    Unit->SelectPreset(1);
+    Advance(1000);
+    Unit->Pause(2);
+    PlayHeadWidget* Head = View->PlayHead;
+    Head->resize(632, Head->height()); // x 516 is 10 s before the end of preset 1's clip
+    const int TimeOf2 = TimeOf(2);
+    WithContextMenu([&] { Head->OnRightClick(QPoint(516, 30)); },
+                    [&](QMenu& Menu) {
+                        Unit->SelectPreset(2);
+                        Pump();
+                        for (QAction* A : Menu.actions())
+                            if (A->text() == "Seek here") {
+                                ASSERT_TRUE(A->isEnabled());
+                                A->trigger();
+                            }
+                    });
+    EXPECT_EQ(TimeOf(1), 10000);
+    EXPECT_EQ(TimeOf(2), TimeOf2);
+}
