@@ -344,9 +344,7 @@ void TamselView::ProcessViewUpdateFlags() {
         switch (Type) {
         case Tamsel::TAMSEL_STATE_PRESETS: {
             std::vector<Tamsel::Preset> Presets;
-            Fetched = Session->GetPresets(Presets) == Tamsel::TAMSEL_STATUS_OK;
-            if (Fetched)
-                AcceptPresets(Presets);
+            Fetched = Session->GetPresets(Presets) == Tamsel::TAMSEL_STATUS_OK && AcceptPresets(Presets);
             break;
         }
         case Tamsel::TAMSEL_STATE_PRESETSTATES:
@@ -397,8 +395,7 @@ bool TamselView::AcceptPresetStates() {
     std::vector<Tamsel::Preset> Presets;
     if (Handle->Session->GetPresets(Presets) != Tamsel::TAMSEL_STATUS_OK)
         return false;
-    AcceptPresets(Presets);
-    return true;
+    return AcceptPresets(Presets);
 }
 
 std::unordered_map<int, Tamsel::PresetState> TamselView::GetPresetStates(Tamsel::Session* Session) {

@@ -106,8 +106,10 @@ public:
     // False when the presets could not be fetched (nothing changed then).
     bool AcceptTimeCodes(const std::unordered_map<int, Tamsel::TimeCode>& TimeCodes);
 
-    // Preset table and tabs.
-    void AcceptPresets(const std::vector<Tamsel::Preset>& Presets);
+    // Preset table and tabs. Rebuilds the table from Presets and the unit's
+    // preset states; false when the states could not be fetched (nothing
+    // changed then).
+    bool AcceptPresets(const std::vector<Tamsel::Preset>& Presets);
     void UpdatePresetsTabBar(const std::set<QString>& TabTexts);
     void UpdatePresetLabels(const Tamsel::Preset& Preset);
     QTreeWidgetItem* GetSelectedPresetItem();
@@ -253,11 +255,14 @@ private:
     int PresetTabIndex(const QString& Text) const;
     // The tab at Index, asked for by a click on the tab bar, its arrow keys or
     // its wheel: the bar and the table switch together once the unit's
-    // presets are fetched (queued: the rebuild processes events, and the bar
-    // must outlive its own event handler). A failed fetch leaves both on the
-    // tab the table lists, Listed (a click has switched the bar already).
+    // presets and their states are fetched (queued: the rebuild processes
+    // events, and the bar must outlive its own event handler). A failed fetch
+    // puts the bar back on the tab the table lists (a click has switched the
+    // bar already).
     void RequestPresetTab(int Index);
-    void OpenPresetTab(const QString& Wanted, const QString& Listed);
+    void OpenPresetTab(const QString& Wanted);
+    // Key of the tab the table lists.
+    std::string ListedTabKey;
     // -1 or 1 for a key or (with the keyboard focus) a wheel notch that moves
     // the tab bar to the tab before or after; 0 for any other event.
     int PresetTabStep(QEvent* Event) const;

@@ -135,13 +135,20 @@ std::string TamselView::CurrentTabKey() const {
     return Text == MainTabText ? std::string() : Text.toStdString();
 }
 
-void TamselView::AcceptPresets(const std::vector<Tamsel::Preset>& Fetched) {
+bool TamselView::AcceptPresets(const std::vector<Tamsel::Preset>& Fetched) {
     std::vector<Tamsel::Preset> Presets = Fetched;
     SessionHandle Handle = GetSessionHandle();
     if (!Handle.Session)
-        return;
+        return false;
 
-    const auto States = GetPresetStates(Handle.Session);
+    // Without the states every preset would look stopped and unselected: the
+    // table, the panels and the now-playing table stay as they are.
+    std::vector<Tamsel::PresetState> StateList;
+    if (Handle.Session->GetPresetStates(StateList) != Tamsel::TAMSEL_STATUS_OK)
+        return false;
+    std::unordered_map<int, Tamsel::PresetState> States;
+    for (const Tamsel::PresetState& S : StateList)
+        States.emplace(S.PK, S);
     std::unordered_map<int, Tamsel::TimeCode> TimeCodes;
     for (const auto& [PK, State] : States) {
         if (!State.IsPlaying)
@@ -168,6 +175,7 @@ void TamselView::AcceptPresets(const std::vector<Tamsel::Preset>& Fetched) {
     PresetsTabBar->setUpdatesEnabled(true);
 
     const std::string Key = CurrentTabKey();
+    ListedTabKey = Key;
     // The current tab's presets first, by their Index there; the others keep their order.
     auto Rank = [&Key](const Tamsel::Preset& P) {
         const auto Entry = P.TabDisplayOrder.find(Key);
@@ -243,6 +251,7 @@ void TamselView::AcceptPresets(const std::vector<Tamsel::Preset>& Fetched) {
     ScrollBar->update();
     PresetsView->update();
     QCoreApplication::processEvents();
+    return true;
 }
 
 void TamselView::FollowTheUnitsSelection(bool Moved) {
@@ -342,23 +351,34 @@ void TamselView::SwitchToPresetTab(QString TabName) {
 }
 
 void TamselView::RequestPresetTab(int Index) {
-    // By their texts: a rebuild may move the tabs before the request is served.
-    const QString Listed = TabTitle(PresetsTabBar, PresetsTabBar->currentIndex());
-    const QString Wanted = Index >= 0 && Index < PresetsTabBar->count() ? TabTitle(PresetsTabBar, Index) : Listed;
+    // By its text: a rebuild may move the tabs before the request is served.
+    if (Index < 0 || Index >= PresetsTabBar->count())
+        return;
+    const QString Wanted = TabTitle(PresetsTabBar, Index);
     QMetaObject::invokeMethod(
-        this, [this, Wanted, Listed] { OpenPresetTab(Wanted, Listed); }, Qt::QueuedConnection);
+        this, [this, Wanted] { OpenPresetTab(Wanted); }, Qt::QueuedConnection);
 }
 
-void TamselView::OpenPresetTab(const QString& Wanted, const QString& Listed) {
-    SessionHandle Handle = GetSessionHandle();
+void TamselView::OpenPresetTab(const QString& Wanted) {
     std::vector<Tamsel::Preset> Presets;
-    const bool Fetched = Handle.Session && Handle.Session->GetPresets(Presets) == Tamsel::TAMSEL_STATUS_OK;
-    // The table shows the current tab, so switch before rebuilding.
-    const int Index = PresetTabIndex(Fetched ? Wanted : Listed);
-    if (Index >= 0)
-        PresetsTabBar->setCurrentIndex(Index);
-    if (Fetched)
-        AcceptPresets(Presets);
+    bool Fetched = false;
+    {
+        SessionHandle Handle = GetSessionHandle();
+        Fetched = Handle.Session && Handle.Session->GetPresets(Presets) == Tamsel::TAMSEL_STATUS_OK;
+    }
+    if (Fetched) {
+        // The table lists the current tab, so switch before rebuilding.
+        const int Index = PresetTabIndex(Wanted);
+        if (Index >= 0)
+            PresetsTabBar->setCurrentIndex(Index);
+        if (AcceptPresets(Presets))
+            return; // events were processed: the view may be gone
+    }
+    // A drag in the table would write the order of the tab the bar shows;
+    // asking again asks the unit again.
+    const int Listed = PresetTabIndex(TabText(ListedTabKey));
+    if (Listed >= 0)
+        PresetsTabBar->setCurrentIndex(Listed);
 }
 
 int TamselView::PresetTabStep(QEvent* Event) const {
