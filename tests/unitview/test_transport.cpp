@@ -48,6 +48,25 @@ protected:
         Pump();
         ASSERT_TRUE(Row(PK) && Row(PK)->isSelected());
     }
+    // Opens the play-head's menu 10 s before the end of a 60 s clip (x 516 of
+    // a 600-pixel bar); while it is open the unit selects preset PK, then Item
+    // is chosen. Whether Item was enabled.
+    bool ChooseInPlayHeadMenuWhileTheUnitSelects(int PK, const QString& Item) {
+        PlayHeadWidget* Head = View->PlayHead;
+        Head->resize(632, Head->height());
+        bool Enabled = false;
+        WithContextMenu([&] { Head->OnRightClick(QPoint(516, 30)); },
+                        [&](QMenu& Menu) {
+                            Unit->SelectPreset(PK);
+                            Pump();
+                            for (QAction* A : Menu.actions())
+                                if (A->text() == Item) {
+                                    Enabled = A->isEnabled();
+                                    A->trigger();
+                                }
+                        });
+        return Enabled;
+    }
 };
 
 std::vector<CanvasDef> ThreeCanvases(int Sinks) {
@@ -261,19 +280,10 @@ TEST_F(Transport, TrimButtonsAndPlayHeadSignalsWriteTheSelectedPreset) {
 // preset: the place clicked belongs to the clip the menu was opened on.
 TEST_F(Transport, PlayHeadMenuTrimsThePresetItWasOpenedOnWhateverIsSelectedMeanwhile) {
     Start({PresetDef(1, "A", {{"", 1}}), PresetDef(2, "B", {{"", 2}}).WithCanvases({CanvasDef{{Clip90}}})});
-    PlayHeadWidget* Head = View->PlayHead;
     auto ChooseWhileTheUnitSelectsB = [&](const QString& Item) {
         Unit->SelectPreset(1);
         Pump();
-        Head->resize(632, Head->height()); // x 516 is 10 s before the end of preset 1's clip
-        WithContextMenu([&] { Head->OnRightClick(QPoint(516, 30)); },
-                        [&](QMenu& Menu) {
-                            Unit->SelectPreset(2);
-                            Pump();
-                            for (QAction* A : Menu.actions())
-                                if (A->text() == Item)
-                                    A->trigger();
-                        });
+        ChooseInPlayHeadMenuWhileTheUnitSelects(2, Item); // 10 s before the end of preset 1's clip
     };
     ChooseWhileTheUnitSelectsB("Set trim start here");
     ChooseWhileTheUnitSelectsB("Set trim end here");
@@ -295,17 +305,9 @@ TEST_F(Transport, PlayHeadMenuSeeksThePresetItWasOpenedOnWhateverIsSelectedMeanw
     Unit->Take(1);
     Unit->SelectPreset(1);
     Advance(1000);
-    PlayHeadWidget* Head = View->PlayHead;
-    Head->resize(632, Head->height()); // x 516 is 10 s before the end of preset 1's clip
-    WithContextMenu([&] { Head->OnRightClick(QPoint(516, 30)); },
-                    [&](QMenu& Menu) {
-                        Unit->SelectPreset(2);
-                        Pump();
-                        for (QAction* A : Menu.actions())
-                            if (A->text() == "Seek here")
-                                A->trigger();
-                    });
+    ChooseInPlayHeadMenuWhileTheUnitSelects(2, "Seek here"); // 10 s before the end of preset 1's clip
     EXPECT_EQ(TimeOf(1), 10000);
+    PlayHeadWidget* Head = View->PlayHead;
     EXPECT_FALSE(State(2).IsPlaying);
     EXPECT_EQ(Head->TRT, Clip90MS);
     EXPECT_EQ(Head->TRT - Head->HeadPos, 50000);
@@ -642,19 +644,9 @@ TEST_F(OneSelectedPreset, PlayHeadMenuSeeksThePresetItWasOpenedOn) {
     Unit->SelectPreset(1);
     Advance(1000);
     Unit->Pause(2);
-    PlayHeadWidget* Head = View->PlayHead;
-    Head->resize(632, Head->height()); // x 516 is 10 s before the end of preset 1's clip
     const int TimeOf2 = TimeOf(2);
-    WithContextMenu([&] { Head->OnRightClick(QPoint(516, 30)); },
-                    [&](QMenu& Menu) {
-                        Unit->SelectPreset(2);
-                        Pump();
-                        for (QAction* A : Menu.actions())
-                            if (A->text() == "Seek here") {
-                                ASSERT_TRUE(A->isEnabled());
-                                A->trigger();
-                            }
-                    });
+    // 10 s before the end of preset 1's clip.
+    EXPECT_TRUE(ChooseInPlayHeadMenuWhileTheUnitSelects(2, "Seek here"));
     EXPECT_EQ(TimeOf(1), 10000);
     EXPECT_EQ(TimeOf(2), TimeOf2);
 }
