@@ -252,6 +252,8 @@ void PlayHeadWidget::OnRightClick(const QPoint& LocalPos) {
     const QPointer<PlayHeadWidget> Alive(this);
     Menu->exec(mapToGlobal(LocalPos));
     delete Menu;
-    if (Alive)
-        update();
+    if (!Alive)
+        return;
+    update();
+    emit MenuClosed();
 }

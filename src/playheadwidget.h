@@ -77,8 +77,10 @@ signals:
     void TrimEndMoved(int32_t NewEnd);
     void NewGoto(int32_t TimeMS);
     void NewCountdown(int32_t TimeMS);
-    // Sent before the context menu opens: its items act on the clip shown now.
+    // Sent before the context menu opens and after it closed: its items act
+    // on the clip shown when it opened.
     void MenuOpening();
+    void MenuClosed();
     void SeekRight();
     void SeekLeft();
     void ResetTrim();

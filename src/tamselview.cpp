@@ -117,22 +117,7 @@ TamselView::TamselView(const std::string& GUID, const std::string& Host, Tamsel:
     PresetsTabBarPlaceholder = nullptr;
 
     connect(AddPresetTabButton, &QPushButton::clicked, this, &TamselView::OpenNewTabPrompt);
-    // Queued: the rebuild processes events, in which the tab may be closed,
-    // and the tab bar must not be deleted while its press handler still runs.
-    connect(
-        PresetsTabBar, &QTabBar::tabBarClicked, this,
-        [this](int Index) {
-            auto Handle = HandleFor(this->GUID);
-            if (!Handle)
-                return;
-            std::vector<Tamsel::Preset> Presets;
-            if (Handle->Session->GetPresets(Presets) != Tamsel::TAMSEL_STATUS_OK)
-                return;
-            // The table shows the current tab, so switch before rebuilding.
-            PresetsTabBar->setCurrentIndex(Index);
-            AcceptPresets(Presets);
-        },
-        Qt::QueuedConnection);
+    connect(PresetsTabBar, &QTabBar::tabBarClicked, this, &TamselView::RequestPresetTab);
     SimulatorLayoutWidget->setMinimumHeight(2 * Simulator::SimulatorPaneConfig::CalcROBaseSize() + 32);
 
     delete TransportGrid->replaceWidget(ScrubBar_, PlayHead);
@@ -143,10 +128,10 @@ TamselView::TamselView(const std::string& GUID, const std::string& Host, Tamsel:
     PBFramePlaceholder = nullptr;
     // The player list and the sliders write the live preset.
     GuardSettingsAgainstWheel(this);
-    // The table follows the tab bar only through a click (above): the wheel
-    // and the arrow keys would switch the bar alone, so it takes neither.
-    PresetsTabBar->setFocusPolicy(Qt::NoFocus);
+    // The tab bar's arrow keys and wheel go the way of its clicks (the view
+    // filters them), its wheel only with the keyboard focus.
     GuardAgainstWheel(PresetsTabBar);
+    PresetsTabBar->installEventFilter(this);
 
     static const std::set<PresetColumn> ExcludedPVFields{PC_NOTES};
     PresetsView->setHeaderLabels(HeaderTexts(PresetFieldNames, 7));
@@ -187,6 +172,7 @@ TamselView::TamselView(const std::string& GUID, const std::string& Host, Tamsel:
     connect(PlayHead, &PlayHeadWidget::SeekRight, this, [this] { OnSeekKey(true); });
     connect(PlayHead, &PlayHeadWidget::ResetTrim, this, &TamselView::OnMenuResetTrim);
     connect(PlayHead, &PlayHeadWidget::MenuOpening, this, [this] { PlayHeadMenuPK = ShownPreset.PK; });
+    connect(PlayHead, &PlayHeadWidget::MenuClosed, this, &TamselView::OnPlayHeadMenuClosed);
     connect(PlayHead, &PlayHeadWidget::NewGoto, this, [this](int32_t TimeMS) { OnScrubNewGCClicked(TimeMS, false); });
     connect(PlayHead, &PlayHeadWidget::NewCountdown, this,
             [this](int32_t TimeMS) { OnScrubNewGCClicked(TimeMS, true); });
@@ -359,9 +345,7 @@ void TamselView::ProcessViewUpdateFlags() {
         switch (Type) {
         case Tamsel::TAMSEL_STATE_PRESETS: {
             std::vector<Tamsel::Preset> Presets;
-            Fetched = Session->GetPresets(Presets) == Tamsel::TAMSEL_STATUS_OK;
-            if (Fetched)
-                AcceptPresets(Presets);
+            Fetched = Session->GetPresets(Presets) == Tamsel::TAMSEL_STATUS_OK && AcceptPresets(Presets);
             break;
         }
         case Tamsel::TAMSEL_STATE_PRESETSTATES:
@@ -412,8 +396,7 @@ bool TamselView::AcceptPresetStates() {
     std::vector<Tamsel::Preset> Presets;
     if (Handle->Session->GetPresets(Presets) != Tamsel::TAMSEL_STATUS_OK)
         return false;
-    AcceptPresets(Presets);
-    return true;
+    return AcceptPresets(Presets);
 }
 
 std::unordered_map<int, Tamsel::PresetState> TamselView::GetPresetStates(Tamsel::Session* Session) {
@@ -442,7 +425,11 @@ bool TamselView::AcceptTimeCodes(const std::unordered_map<int, Tamsel::TimeCode>
         const auto Preset = PresetsByPK.find(PK);
         const auto State = States.find(PK);
         // A preset deleted since its time code was read has nothing to show.
-        if (Preset == PresetsByPK.end() || State == States.end() || !State->second.IsSelected)
+        // Only the preset the panels show moves the play-head and the meters:
+        // of several presets the unit selects, the others would each put
+        // their own clip and place there, which Set in and the seek keys
+        // would then take for the shown preset's.
+        if (Preset == PresetsByPK.end() || State == States.end() || PK != ShownPreset.PK)
             continue;
         UpdateCountdowns(*Preset->second, State->second, Code);
         PlayHead->SetTRT(State->second.TRT);

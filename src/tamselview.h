@@ -106,8 +106,10 @@ public:
     // False when the presets could not be fetched (nothing changed then).
     bool AcceptTimeCodes(const std::unordered_map<int, Tamsel::TimeCode>& TimeCodes);
 
-    // Preset table and tabs.
-    void AcceptPresets(const std::vector<Tamsel::Preset>& Presets);
+    // Preset table and tabs. Rebuilds the table from Presets and the unit's
+    // preset states; false when the states could not be fetched (nothing
+    // changed then).
+    bool AcceptPresets(const std::vector<Tamsel::Preset>& Presets);
     void UpdatePresetsTabBar(const std::set<QString>& TabTexts);
     void UpdatePresetLabels(const Tamsel::Preset& Preset);
     QTreeWidgetItem* GetSelectedPresetItem();
@@ -249,6 +251,21 @@ private:
     std::string CurrentTabKey() const;
     // Appends a tab for the tab text ("Main" or a key) and returns its index.
     int AddPresetTab(const QString& Text);
+    // The index of the tab of this text, or -1.
+    int PresetTabIndex(const QString& Text) const;
+    // The tab at Index, asked for by a click on the tab bar, its arrow keys or
+    // its wheel: the bar and the table switch together once the unit's
+    // presets and their states are fetched (queued: the rebuild processes
+    // events, and the bar must outlive its own event handler). A failed fetch
+    // puts the bar back on the tab the table lists (a click has switched the
+    // bar already).
+    void RequestPresetTab(int Index);
+    void OpenPresetTab(const QString& Wanted);
+    // Key of the tab the table lists.
+    std::string ListedTabKey;
+    // -1 or 1 for a key or (with the keyboard focus) a wheel notch that moves
+    // the tab bar to the tab before or after; 0 for any other event.
+    int PresetTabStep(QEvent* Event) const;
     // Puts the table's selection right after the rows are placed or a click
     // was not taken: it holds the shown preset's row, or nothing. Moved: the
     // shown preset is another one now, or its row is new.
@@ -304,7 +321,12 @@ private:
     // a drag or an open play-head menu keeps the preset it began on while the
     // unit selects another.
     Tamsel::Preset ShownPreset;
+    // The preset the play-head's menu was opened on; 0 while none is open.
     int32_t PlayHeadMenuPK = 0;
+    // The menu's items moved the head and the trim points on the clip it was
+    // opened on: when the unit selected another preset meanwhile, the head
+    // shows that one's clip again.
+    void OnPlayHeadMenuClosed();
     int32_t GrabbedSliderPK = 0;
 
     // What the two mark lists show. They are rebuilt only when it changes,

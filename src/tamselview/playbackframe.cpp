@@ -50,6 +50,10 @@ bool EditorOpenOn(const QTableWidget* Table, int Row, int Column) {
     return Table->indexWidget(Table->model()->index(Row, Column)) != nullptr;
 }
 
+// A Time cell's editor keeps the key of the preset its row showed when the
+// operator began typing: the row may go to another preset meanwhile.
+const char* const EditedPKProperty = "EditedPK";
+
 // Cells of the table. An empty cell would take typing (the table's default
 // for cells without an item), and a typed ID would then be read as a preset
 // key: only cells with an editable item open an editor. The Time text keeps
@@ -63,7 +67,10 @@ public:
                           const QModelIndex& Index) const override {
         if (!Table->item(Index.row(), Index.column()))
             return nullptr;
-        return QStyledItemDelegate::createEditor(Parent, Option, Index);
+        QWidget* Editor = QStyledItemDelegate::createEditor(Parent, Option, Index);
+        if (const QTableWidgetItem* PKItem = Table->item(Index.row(), PKColumn); Editor && PKItem)
+            Editor->setProperty(EditedPKProperty, PKItem->text());
+        return Editor;
     }
 
     void paint(QPainter* Painter, const QStyleOptionViewItem& Option, const QModelIndex& Index) const override {
@@ -270,6 +277,8 @@ void PlaybackFrame::OnCellActivated(QTableWidgetItem* Item) {
     // Only a finished edit of a Time cell acts; SetTimeCodes changes items with no editor open.
     if (Item->column() != TimeColumn || !EditorOpenOn(Table, Item->row(), Item->column()))
         return;
+    const QString EditedPK =
+        Table->indexWidget(Table->model()->index(Item->row(), TimeColumn))->property(EditedPKProperty).toString();
     TLOG_DEBUG << "Entered";
     Table->setCurrentCell(0, 0); // lets SetTimeCodes update the Time cell again
     const std::string Typed = Item->text().toStdString();
@@ -281,6 +290,13 @@ void PlaybackFrame::OnCellActivated(QTableWidgetItem* Item) {
         return;
     }
     const int PK = PKItem->text().toInt();
+    // The time was typed for the preset the row showed then, which has left
+    // it: neither that one nor the one there now is what the operator meant.
+    if (EditedPK != PKItem->text()) {
+        TLOG_WARNING << "Preset " << EditedPK.toStdString() << " left its row: \"" << Typed << "\", not seeking PK "
+                     << EditedPK.toStdString();
+        return;
+    }
     // Seeking on a text that is no time would send the preset to its out point.
     if (!Time.Valid) {
         TLOG_WARNING << "Not a time: \"" << Typed << "\", not seeking PK " << PK;

@@ -14,14 +14,17 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTreeWidget>
+#include <QWheelEvent>
 
 #include <algorithm>
+#include <cstdlib>
 #include <iostream>
 #include <utility>
 
@@ -132,13 +135,20 @@ std::string TamselView::CurrentTabKey() const {
     return Text == MainTabText ? std::string() : Text.toStdString();
 }
 
-void TamselView::AcceptPresets(const std::vector<Tamsel::Preset>& Fetched) {
+bool TamselView::AcceptPresets(const std::vector<Tamsel::Preset>& Fetched) {
     std::vector<Tamsel::Preset> Presets = Fetched;
     SessionHandle Handle = GetSessionHandle();
     if (!Handle.Session)
-        return;
+        return false;
 
-    const auto States = GetPresetStates(Handle.Session);
+    // Without the states every preset would look stopped and unselected: the
+    // table, the panels and the now-playing table stay as they are.
+    std::vector<Tamsel::PresetState> StateList;
+    if (Handle.Session->GetPresetStates(StateList) != Tamsel::TAMSEL_STATUS_OK)
+        return false;
+    std::unordered_map<int, Tamsel::PresetState> States;
+    for (const Tamsel::PresetState& S : StateList)
+        States.emplace(S.PK, S);
     std::unordered_map<int, Tamsel::TimeCode> TimeCodes;
     for (const auto& [PK, State] : States) {
         if (!State.IsPlaying)
@@ -165,6 +175,7 @@ void TamselView::AcceptPresets(const std::vector<Tamsel::Preset>& Fetched) {
     PresetsTabBar->setUpdatesEnabled(true);
 
     const std::string Key = CurrentTabKey();
+    ListedTabKey = Key;
     // The current tab's presets first, by their Index there; the others keep their order.
     auto Rank = [&Key](const Tamsel::Preset& P) {
         const auto Entry = P.TabDisplayOrder.find(Key);
@@ -240,6 +251,7 @@ void TamselView::AcceptPresets(const std::vector<Tamsel::Preset>& Fetched) {
     ScrollBar->update();
     PresetsView->update();
     QCoreApplication::processEvents();
+    return true;
 }
 
 void TamselView::FollowTheUnitsSelection(bool Moved) {
@@ -326,14 +338,62 @@ int TamselView::AddPresetTab(const QString& Text) {
     return Index;
 }
 
+int TamselView::PresetTabIndex(const QString& Text) const {
+    for (int I = 0; I < PresetsTabBar->count(); ++I)
+        if (TabTitle(PresetsTabBar, I) == Text)
+            return I;
+    return -1;
+}
+
 void TamselView::SwitchToPresetTab(QString TabName) {
-    for (int I = 0; I < PresetsTabBar->count(); ++I) {
-        if (TabTitle(PresetsTabBar, I) == TabName) {
-            PresetsTabBar->setCurrentIndex(I);
-            return;
-        }
+    const int Index = PresetTabIndex(TabName);
+    PresetsTabBar->setCurrentIndex(Index >= 0 ? Index : AddPresetTab(TabName));
+}
+
+void TamselView::RequestPresetTab(int Index) {
+    // By its text: a rebuild may move the tabs before the request is served.
+    if (Index < 0 || Index >= PresetsTabBar->count())
+        return;
+    const QString Wanted = TabTitle(PresetsTabBar, Index);
+    QMetaObject::invokeMethod(
+        this, [this, Wanted] { OpenPresetTab(Wanted); }, Qt::QueuedConnection);
+}
+
+void TamselView::OpenPresetTab(const QString& Wanted) {
+    std::vector<Tamsel::Preset> Presets;
+    bool Fetched = false;
+    {
+        SessionHandle Handle = GetSessionHandle();
+        Fetched = Handle.Session && Handle.Session->GetPresets(Presets) == Tamsel::TAMSEL_STATUS_OK;
     }
-    PresetsTabBar->setCurrentIndex(AddPresetTab(TabName));
+    if (Fetched) {
+        // The table lists the current tab, so switch before rebuilding.
+        const int Index = PresetTabIndex(Wanted);
+        if (Index >= 0)
+            PresetsTabBar->setCurrentIndex(Index);
+        if (AcceptPresets(Presets))
+            return; // events were processed: the view may be gone
+    }
+    // A drag in the table would write the order of the tab the bar shows;
+    // asking again asks the unit again.
+    const int Listed = PresetTabIndex(TabText(ListedTabKey));
+    if (Listed >= 0)
+        PresetsTabBar->setCurrentIndex(Listed);
+}
+
+int TamselView::PresetTabStep(QEvent* Event) const {
+    if (Event->type() == QEvent::KeyPress) {
+        const int Key = static_cast<QKeyEvent*>(Event)->key();
+        if (Key != Qt::Key_Left && Key != Qt::Key_Right)
+            return 0;
+        return Key == (PresetsTabBar->isRightToLeft() ? Qt::Key_Right : Qt::Key_Left) ? -1 : 1;
+    }
+    // Without the focus the wheel is no choice of a tab (GuardAgainstWheel).
+    if (Event->type() != QEvent::Wheel || !PresetsTabBar->hasFocus())
+        return 0;
+    const QPoint Delta = static_cast<QWheelEvent*>(Event)->angleDelta();
+    const int Notch = std::abs(Delta.x()) > std::abs(Delta.y()) ? Delta.x() : Delta.y();
+    return Notch == 0 ? 0 : Notch > 0 ? -1 : 1;
 }
 
 void TamselView::UpdatePresetLabels(const Tamsel::Preset& Preset) {
@@ -357,7 +417,10 @@ void TamselView::OnPresetSelected() {
     std::unique_ptr<Tamsel::PresetState> State;
     if (Handle.Session)
         State = LookupPresetState(Handle.Session, PK);
-    const bool Taken = State && (State->IsSelected || Handle.Session->SelectPreset(PK) == Tamsel::TAMSEL_STATUS_OK);
+    // Also a preset the unit selects among others, while the panels show
+    // another of them: the unit is to select this one alone.
+    const bool Taken = State && ((State->IsSelected && PK == ShownPreset.PK) ||
+                                 Handle.Session->SelectPreset(PK) == Tamsel::TAMSEL_STATUS_OK);
     // The unit selects it now: the panels and the play-head show it at once,
     // so that what the next action acts on is what they show.
     std::unique_ptr<Tamsel::Preset> Preset;
@@ -459,6 +522,17 @@ std::vector<int32_t> TamselView::TransportPKs() {
 }
 
 bool TamselView::eventFilter(QObject* Watched, QEvent* Event) {
+    if (Watched == PresetsTabBar) {
+        const int Step = PresetTabStep(Event);
+        if (Step == 0)
+            return QWidget::eventFilter(Watched, Event);
+        // Past the first or last tab nothing happens, as for the bar itself.
+        const int Next = PresetsTabBar->currentIndex() + Step;
+        if (Next >= 0 && Next < PresetsTabBar->count())
+            RequestPresetTab(Next);
+        Event->accept();
+        return true;
+    }
     // The table loses its drag object when an internal move ends (the drag
     // takes the button's release for itself).
     if (Watched == PresetsView && Event->type() == QEvent::ChildRemoved) {

@@ -7,6 +7,7 @@
 #include "tamselview/playbackframe.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -116,11 +117,10 @@ void TamselView::OnGoto10Pressed() {
 }
 
 void TamselView::OnScrubMoved(int32_t Value) {
-    SessionHandle Handle = GetSessionHandle();
-    if (!Handle.Session)
-        return;
-    if (const auto Preset = GetSelectedPreset(Handle.Session))
-        Handle.Session->SeekTo(Preset->PK, uint32_t(Value));
+    // The menu's "Seek here" seeks the preset the menu was opened on.
+    WithPreset(
+        PlayHeadMenuPK != 0 ? PlayHeadMenuPK : ShownPreset.PK,
+        [Value](Tamsel::Session& Session, Tamsel::Preset& Preset) { Session.SeekTo(Preset.PK, uint32_t(Value)); });
 }
 
 void TamselView::OnDirectSeek(int32_t, int32_t RelTime) {
@@ -219,4 +219,19 @@ void TamselView::OnResetTrimClicked() {
 
 void TamselView::OnMenuResetTrim() {
     ChangeMenuPresetTrim(ClearTrim);
+}
+
+void TamselView::OnPlayHeadMenuClosed() {
+    if (std::exchange(PlayHeadMenuPK, 0) == ShownPreset.PK || ShownPreset.PK == 0)
+        return;
+    SessionHandle Handle = GetSessionHandle();
+    if (!Handle.Session)
+        return;
+    const auto State = LookupPresetState(Handle.Session, ShownPreset.PK);
+    if (!State)
+        return;
+    Tamsel::TimeCode Code{};
+    const bool HasCode = State->IsPlaying && Handle.Session->GetTimeCode(ShownPreset.PK, Code) == 0;
+    ShowClipOnPlayHead(ShownPreset, *State, HasCode ? &Code : nullptr);
+    PlayHead->SetTrim(ShownPreset.InPosition, ShownPreset.OutPosition);
 }

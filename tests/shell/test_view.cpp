@@ -410,6 +410,7 @@ TEST_F(ViewTest, SelectedPlayingPresetMovesThePlayHeadAndLevels) {
     ASSERT_EQ(Session()->SelectPreset(Preset.PK), Tamsel::TAMSEL_STATUS_OK);
     ASSERT_EQ(Session()->Take(Preset.PK), Tamsel::TAMSEL_STATUS_OK);
     TamselSim::Advance(1000);
+    DeliverEvents(View); // the view shows the selected preset
     const auto Codes = TimeCodesOf({Preset.PK});
     const Tamsel::TimeCode& Code = Codes.at(Preset.PK);
     ASSERT_GE(Code.VUData.size(), 2u);

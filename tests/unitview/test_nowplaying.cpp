@@ -411,3 +411,38 @@ TEST_F(NowPlaying, RowsAPresetNoLongerPlaysActivelyShowNoTimeOfTheOneBefore) {
     EXPECT_EQ(Frame()->item(1, 4), nullptr) << Text(1, 4).toStdString();
     EXPECT_TRUE(Frame()->item(1, 0)->icon().isNull());
 }
+
+// A time typed into a row whose preset hands the player over to another one
+// while the operator types is meant for the preset the row showed then: it
+// seeks neither that one, no longer there, nor the one now there.
+TEST_F(NowPlaying, ATimeTypedForAPresetThatLeftTheRowSeeksNothing) {
+    // Preset 1 ends 5 s in and hands its player to preset 2.
+    Start({PresetDef(1, "A", {{"", 1}}).WithTrim(5000, 0).WithLink(2),
+           PresetDef(2, "B", {{"", 2}}).WithCanvases({CanvasDef{{Clip90}}})});
+    Unit->Take(1);
+    Advance(100);
+    QTableWidget* T = Frame();
+    ASSERT_EQ(Text(0, 1), "1");
+    T->editItem(T->item(0, 3));
+    auto* Editor = qobject_cast<QLineEdit*>(T->indexWidget(T->model()->index(0, 3)));
+    ASSERT_NE(Editor, nullptr);
+    Editor->setText("0:20");
+    Advance(6000);
+    ASSERT_EQ(Text(0, 1), "2");
+    ASSERT_NE(T->indexWidget(T->model()->index(0, 3)), nullptr);
+    TamselSim::ResetCallCounts();
+    const std::string Err = CaptureStderr([&] {
+        CaptureStdout([&] {
+            QTest::keyClick(Editor, Qt::Key_Return);
+            QCoreApplication::processEvents();
+        });
+    });
+    EXPECT_EQ(TamselSim::CallCount("SeekTo"), 0);
+    EXPECT_NE(Err.find("not seeking PK 1"), std::string::npos) << Err;
+    EXPECT_NE(TimeOf(2), 20000);
+
+    // A time typed for the preset still there seeks it.
+    Advance(100);
+    TypeTime(0, "0:20");
+    EXPECT_EQ(TimeOf(2), 20000);
+}

@@ -30,9 +30,11 @@
 #include <QTest>
 #include <QTextDocument>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QWindow>
 
 #include <algorithm>
+#include <functional>
 
 using namespace UnitViewTest;
 
@@ -808,4 +810,94 @@ TEST_F(PresetTable, ContextMenuActsOnTheRowsItWasOpenedFor) {
             EXPECT_EQ(Names, std::vector<std::string>{"B"});
         }
     }
+}
+
+// A click on a tab, the arrow keys and (with the keyboard focus) the wheel of
+// the tab bar switch the bar and the table together, once the unit's presets
+// and their states are fetched; a failed fetch leaves both on the tab the
+// table lists, and asking again switches both.
+TEST_F(PresetTable, TheTabBarsClickKeysAndWheelSwitchBarAndTableTogether) {
+    const struct {
+        const char* Name;
+        std::function<void(QTabBar*)> ToSide; // from "Main" to "Side"
+    } Ways[] = {
+        {"click", [](QTabBar* Tabs) { QTest::mouseClick(Tabs, Qt::LeftButton, {}, Tabs->tabRect(1).center()); }},
+        {"Right key", [](QTabBar* Tabs) { QTest::keyClick(Tabs, Qt::Key_Right); }},
+        {"wheel",
+         [](QTabBar* Tabs) {
+             const QPoint At = Tabs->tabRect(0).center();
+             QWheelEvent Notch(At, Tabs->mapToGlobal(At), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                               Qt::NoScrollPhase, false);
+             QApplication::sendEvent(Tabs, &Notch);
+         }},
+    };
+    for (const auto& Way : Ways) {
+        for (const char* Failing : {"GetPresets", "GetPresetStates"}) {
+            SCOPED_TRACE(std::string(Way.Name) + ", " + Failing + " failing");
+            Start({PresetDef(1, "A", {{"", 1}}), PresetDef(2, "B", {{"", 2}, {"Side", 1}})});
+            Activate();
+            QTabBar* Tabs = View->PresetsTabBar;
+            ASSERT_EQ(TabTexts(), QStringList({"Main", "Side"}));
+            // The keyboard reaches the bar.
+            for (int Presses = 0; !Tabs->hasFocus() && Presses < 100; ++Presses)
+                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : Window.get(), Qt::Key_Tab);
+            EXPECT_TRUE(Tabs->hasFocus());
+
+            TamselSim::FailNextCalls(Failing, 1, Tamsel::TAMSEL_STATUS_NETWORKERROR);
+            Way.ToSide(Tabs);
+            // The switch is queued.
+            CaptureStderr([] { CaptureStdout([] { QCoreApplication::processEvents(); }); });
+            EXPECT_EQ(Tabs->currentIndex(), 0);
+            EXPECT_EQ(RowPKs(), std::vector<int>({1, 2}));
+            TamselSim::FailNextCalls(Failing, 0, Tamsel::TAMSEL_STATUS_OK); // were it not asked
+
+            Way.ToSide(Tabs);
+            CaptureStdout([] { QCoreApplication::processEvents(); });
+            EXPECT_EQ(Tabs->currentIndex(), 1);
+            EXPECT_EQ(RowPKs(), std::vector<int>({2}));
+        }
+    }
+}
+
+// A rebuild that comes between a click on a tab and the fetch the click asks
+// for lists the clicked tab already: when that fetch fails, the bar stays on
+// the tab the table lists.
+TEST_F(PresetTable, ATabFetchFailingAfterARebuildLeavesTheBarOnTheTabTheTableLists) {
+    Start({PresetDef(1, "A", {{"", 1}}), PresetDef(2, "B", {{"", 2}, {"Side", 1}})});
+    QTabBar* Tabs = View->PresetsTabBar;
+    QTest::mouseClick(Tabs, Qt::LeftButton, {}, Tabs->tabRect(1).center());
+    // The rebuild's fetch goes through; the click's fetch, served by the
+    // events the rebuild processes, fails.
+    TamselSim::ResetCallCounts();
+    TamselSim::FailCallsAfter("GetPresets", 1, 1, Tamsel::TAMSEL_STATUS_NETWORKERROR);
+    CaptureStderr([&] { CaptureStdout([&] { ASSERT_TRUE(View->AcceptPresetStates()); }); });
+    EXPECT_EQ(TamselSim::CallCount("GetPresets"), 2);
+    EXPECT_EQ(RowPKs(), std::vector<int>({2}));
+    EXPECT_EQ(Tabs->currentIndex(), 1);
+}
+
+// A rebuild whose preset states cannot be fetched changes nothing on screen
+// (every preset would look stopped and unselected) and is done again at the
+// unit's next report.
+TEST_F(PresetTable, ARebuildWhoseStatesCannotBeFetchedChangesNothing) {
+    Start({PresetDef(1, "A", {{"", 1}}), PresetDef(2, "B", {{"", 2}})});
+    Unit->Take(1);
+    Unit->SelectPreset(1);
+    Advance(100);
+    ASSERT_TRUE(Row(1)->isSelected());
+    Tamsel::Preset B = Stored(2);
+    B.Name = "Bee";
+    ASSERT_EQ(Unit->UpdatePreset(B), Tamsel::TAMSEL_STATUS_OK);
+    TamselSim::FlushEvents();
+    TamselSim::FailNextCalls("GetPresetStates", 1, Tamsel::TAMSEL_STATUS_NETWORKERROR);
+    CaptureStderr([&] { Pump(); });
+    EXPECT_TRUE(Row(1)->isSelected());
+    EXPECT_FALSE(Row(1)->icon(0).isNull());
+    EXPECT_EQ(Child<QLabel>("GotosPresetLabel")->text(), "<b>Preset:</b> A");
+    ASSERT_NE(Child<QTableWidget>("PlaybackFrame")->item(0, 1), nullptr);
+    EXPECT_EQ(Child<QTableWidget>("PlaybackFrame")->item(0, 1)->text(), "1");
+
+    TamselSim::FireStateEvent(UnitGUID, Tamsel::TAMSEL_STATE_TIMECODE);
+    Pump();
+    EXPECT_EQ(Row(2)->text(2), "Bee");
 }

@@ -48,6 +48,25 @@ protected:
         Pump();
         ASSERT_TRUE(Row(PK) && Row(PK)->isSelected());
     }
+    // Opens the play-head's menu 10 s before the end of a 60 s clip (x 516 of
+    // a 600-pixel bar); while it is open the unit selects preset PK, then Item
+    // is chosen. Whether Item was enabled.
+    bool ChooseInPlayHeadMenuWhileTheUnitSelects(int PK, const QString& Item) {
+        PlayHeadWidget* Head = View->PlayHead;
+        Head->resize(632, Head->height());
+        bool Enabled = false;
+        WithContextMenu([&] { Head->OnRightClick(QPoint(516, 30)); },
+                        [&](QMenu& Menu) {
+                            Unit->SelectPreset(PK);
+                            Pump();
+                            for (QAction* A : Menu.actions())
+                                if (A->text() == Item) {
+                                    Enabled = A->isEnabled();
+                                    A->trigger();
+                                }
+                        });
+        return Enabled;
+    }
 };
 
 std::vector<CanvasDef> ThreeCanvases(int Sinks) {
@@ -261,19 +280,10 @@ TEST_F(Transport, TrimButtonsAndPlayHeadSignalsWriteTheSelectedPreset) {
 // preset: the place clicked belongs to the clip the menu was opened on.
 TEST_F(Transport, PlayHeadMenuTrimsThePresetItWasOpenedOnWhateverIsSelectedMeanwhile) {
     Start({PresetDef(1, "A", {{"", 1}}), PresetDef(2, "B", {{"", 2}}).WithCanvases({CanvasDef{{Clip90}}})});
-    PlayHeadWidget* Head = View->PlayHead;
     auto ChooseWhileTheUnitSelectsB = [&](const QString& Item) {
         Unit->SelectPreset(1);
         Pump();
-        Head->resize(632, Head->height()); // x 516 is 10 s before the end of preset 1's clip
-        WithContextMenu([&] { Head->OnRightClick(QPoint(516, 30)); },
-                        [&](QMenu& Menu) {
-                            Unit->SelectPreset(2);
-                            Pump();
-                            for (QAction* A : Menu.actions())
-                                if (A->text() == Item)
-                                    A->trigger();
-                        });
+        ChooseInPlayHeadMenuWhileTheUnitSelects(2, Item); // 10 s before the end of preset 1's clip
     };
     ChooseWhileTheUnitSelectsB("Set trim start here");
     ChooseWhileTheUnitSelectsB("Set trim end here");
@@ -283,6 +293,26 @@ TEST_F(Transport, PlayHeadMenuTrimsThePresetItWasOpenedOnWhateverIsSelectedMeanw
     EXPECT_EQ(Stored(2).OutPosition, 0);
     ChooseWhileTheUnitSelectsB("Reset trim");
     EXPECT_EQ(Stored(1).InPosition, 0);
+    EXPECT_EQ(Stored(1).OutPosition, 0);
+}
+
+// Its "Seek here" too seeks the preset the menu was opened on; the head then
+// shows the clip of the preset the unit selected meanwhile again, so that Set
+// out takes a place on that clip.
+TEST_F(Transport, PlayHeadMenuSeeksThePresetItWasOpenedOnWhateverIsSelectedMeanwhile) {
+    Start({PresetDef(1, "A", {{"", 1}}),
+           PresetDef(2, "B", {{"", 2}}).WithCanvases({CanvasDef{{}}, CanvasDef{{Clip90}}}).WithTrim(50000, 0)});
+    Unit->Take(1);
+    Unit->SelectPreset(1);
+    Advance(1000);
+    ChooseInPlayHeadMenuWhileTheUnitSelects(2, "Seek here"); // 10 s before the end of preset 1's clip
+    EXPECT_EQ(TimeOf(1), 10000);
+    PlayHeadWidget* Head = View->PlayHead;
+    EXPECT_FALSE(State(2).IsPlaying);
+    EXPECT_EQ(Head->TRT, Clip90MS);
+    EXPECT_EQ(Head->TRT - Head->HeadPos, 50000);
+    Click("OutPointButton");
+    EXPECT_EQ(Stored(2).OutPosition, 50000);
     EXPECT_EQ(Stored(1).OutPosition, 0);
 }
 
@@ -549,4 +579,74 @@ TEST_F(OneSelectedPreset, APresetSelectedElsewhereBringsItsClipToThePlayHead) {
     Click("OutPointButton");
     EXPECT_EQ(Stored(2).OutPosition, 50000);
     EXPECT_EQ(Stored(1).OutPosition, 0);
+}
+
+// The unit selects two playing presets: the play-head, the level bars and
+// the labels show one of them, the one the actions act on, whichever order
+// the unit reports their time codes in.
+TEST_F(OneSelectedPreset, OfSeveralPresetsTheUnitSelectsThePlayHeadShowsTheOneActedOn) {
+    for (const bool FirstShown : {false, true}) {
+        SCOPED_TRACE(FirstShown ? "preset 1 listed last" : "preset 2 listed last");
+        // Preset 1 plays Clip60 on output 1, preset 2 Clip90 on output 2.
+        Start({PresetDef(1, "One", {{"", FirstShown ? 2 : 1}}),
+               PresetDef(2, "Two", {{"", FirstShown ? 1 : 2}}).WithCanvases({CanvasDef{{}}, CanvasDef{{Clip90}}})});
+        Unit->Take(1);
+        Advance(5000);
+        Unit->Take(2);
+        TamselSim::SelectPresets(UnitGUID, {1, 2});
+        Advance(1000);
+        Advance(100);
+        const int Shown = FirstShown ? 1 : 2;
+        const int Other = 3 - Shown;
+        ASSERT_EQ(PresetLabel(), QString("<b>Preset:</b> ") + (Shown == 1 ? "One" : "Two"));
+        EXPECT_EQ(View->PlayHead->TRT, Shown == 1 ? Clip60MS : Clip90MS);
+        EXPECT_EQ(View->PlayHead->TRT - View->PlayHead->HeadPos, TimeOf(Shown));
+        Tamsel::TimeCode ShownCode{}, OtherCode{};
+        ASSERT_EQ(Unit->GetTimeCode(Shown, ShownCode), Tamsel::TAMSEL_STATUS_OK);
+        ASSERT_EQ(Unit->GetTimeCode(Other, OtherCode), Tamsel::TAMSEL_STATUS_OK);
+        ASSERT_NE(ShownCode.VUData, OtherCode.VUData);
+        EXPECT_EQ(Child<QProgressBar>("LChannelVol")->value(), ShownCode.VUData[0]);
+        EXPECT_EQ(Child<QProgressBar>("RChannelVol")->value(), ShownCode.VUData[1]);
+
+        const int OtherIn = Stored(Other).InPosition;
+        const int At = TimeOf(Shown);
+        Click("InPointButton");
+        EXPECT_EQ(Stored(Shown).InPosition, At);
+        EXPECT_EQ(Stored(Other).InPosition, OtherIn);
+    }
+}
+
+// The unit selects two presets and the panels show the one listed last: a
+// click on the other's row has the unit select that one, and the panels stay
+// on it.
+TEST_F(OneSelectedPreset, AClickPicksOneOfSeveralPresetsTheUnitSelects) {
+    Start({PresetDef(1, "A", {{"", 1}}), PresetDef(2, "B", {{"", 2}})});
+    Activate();
+    TamselSim::SelectPresets(UnitGUID, {1, 2});
+    Pump();
+    ASSERT_EQ(PresetLabel(), "<b>Preset:</b> B");
+    ClickRow(1);
+    TamselSim::FireStateEvent(UnitGUID, Tamsel::TAMSEL_STATE_PRESETSTATES); // the table is rebuilt
+    Pump();
+    EXPECT_EQ(PresetLabel(), "<b>Preset:</b> A");
+    EXPECT_EQ(Table()->selectedItems(), QList<QTreeWidgetItem*>({Row(1)}));
+    EXPECT_TRUE(State(1).IsSelected);
+    EXPECT_FALSE(State(2).IsSelected);
+}
+
+// The play-head's menu seeks the preset whose clip it was opened on, as its
+// trims do, whatever the unit selects while it is open.
+TEST_F(OneSelectedPreset, PlayHeadMenuSeeksThePresetItWasOpenedOn) {
+    Start({PresetDef(1, "A", {{"", 1}}),
+           PresetDef(2, "B", {{"", 2}}).WithCanvases({CanvasDef{{}}, CanvasDef{{Clip90}}})});
+    Unit->Take(1);
+    Unit->Take(2);
+    Unit->SelectPreset(1);
+    Advance(1000);
+    Unit->Pause(2);
+    const int TimeOf2 = TimeOf(2);
+    // 10 s before the end of preset 1's clip.
+    EXPECT_TRUE(ChooseInPlayHeadMenuWhileTheUnitSelects(2, "Seek here"));
+    EXPECT_EQ(TimeOf(1), 10000);
+    EXPECT_EQ(TimeOf(2), TimeOf2);
 }

@@ -1,7 +1,7 @@
 // A wheel passing over the unit view and the preset builder: the boxes and
 // sliders there write the live preset or the builder's work, and change under
-// the wheel only while they have the keyboard focus; the preset tab bar's
-// wheel switches nothing, since the table would go on listing the old tab.
+// the wheel only while they have the keyboard focus, and so does the preset
+// tab bar, whose wheel then switches the table with it.
 
 #include "unitfixture.h"
 
@@ -121,30 +121,30 @@ TEST_F(Wheel, BoxesAndSlidersChangeUnderTheWheelOnlyWithTheFocus) {
         Control->setFocus(Qt::TabFocusReason);
         ASSERT_TRUE(Control->hasFocus());
         EXPECT_TRUE(WheelChanges(Control));
-        if (C.WritesTheUnit)
+        if (C.WritesTheUnit) {
             EXPECT_GE(TamselSim::CallCount("UpdatePreset"), 1);
+        }
         Pump();
         TamselSim::ResetCallCounts();
     }
 }
 
-TEST_F(Wheel, TheTabBarsWheelSwitchesNothing) {
+// Without the keyboard focus the tab bar's wheel switches nothing and goes
+// on to the parents; with it, it switches bar and table together, as its
+// keys and clicks do (PresetTable).
+TEST_F(Wheel, TheTabBarsWheelSwitchesNothingWithoutTheFocus) {
     StartShown();
     Activate();
     QTabBar* Tabs = View->PresetsTabBar;
     ASSERT_EQ(TabTexts(), QStringList({"Main", "Side"}));
     ASSERT_EQ(Tabs->currentIndex(), 0);
-    // No keyboard focus, so the arrow keys do not switch it alone either.
-    EXPECT_EQ(Tabs->focusPolicy(), Qt::NoFocus);
+    ASSERT_FALSE(Tabs->hasFocus());
+    EXPECT_NE(Tabs->focusPolicy(), Qt::WheelFocus);
     for (const bool Up : {false, true}) {
         EXPECT_FALSE(Notch(Tabs, Up));
         CaptureStdout([] { QCoreApplication::processEvents(); });
         EXPECT_EQ(Tabs->currentIndex(), 0);
         EXPECT_EQ(RowPKs(), std::vector<int>({1, 2}));
     }
-    // A click still switches the bar and the table together.
-    QTest::mouseClick(Tabs, Qt::LeftButton, {}, Tabs->tabRect(1).center());
-    CaptureStdout([] { QCoreApplication::processEvents(); });
-    EXPECT_EQ(Tabs->currentIndex(), 1);
-    EXPECT_EQ(RowPKs(), std::vector<int>({2}));
+    EXPECT_EQ(UnitWrites(), 0);
 }
