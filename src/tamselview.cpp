@@ -399,11 +399,11 @@ bool TamselView::AcceptPresetStates() {
     return AcceptPresets(Presets);
 }
 
-std::unordered_map<int, Tamsel::PresetState> TamselView::GetPresetStates(Tamsel::Session* Session) {
-    std::unordered_map<int, Tamsel::PresetState> ByPK;
+std::optional<std::unordered_map<int, Tamsel::PresetState>> TamselView::GetPresetStates(Tamsel::Session* Session) {
     std::vector<Tamsel::PresetState> States;
     if (Session->GetPresetStates(States) != Tamsel::TAMSEL_STATUS_OK)
-        return ByPK;
+        return std::nullopt;
+    std::unordered_map<int, Tamsel::PresetState> ByPK;
     for (const auto& State : States)
         ByPK.emplace(State.PK, State);
     return ByPK;
@@ -419,7 +419,10 @@ bool TamselView::AcceptTimeCodes(const std::unordered_map<int, Tamsel::TimeCode>
     std::unordered_map<int, const Tamsel::Preset*> PresetsByPK;
     for (const auto& Preset : Presets)
         PresetsByPK.emplace(Preset.PK, &Preset);
-    const auto States = GetPresetStates(Handle->Session);
+    const auto FetchedStates = GetPresetStates(Handle->Session);
+    if (!FetchedStates)
+        return false;
+    const auto& States = *FetchedStates;
 
     for (const auto& [PK, Code] : TimeCodes) {
         const auto Preset = PresetsByPK.find(PK);

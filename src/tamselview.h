@@ -31,6 +31,7 @@
 #include <QPoint>
 #include <QString>
 #include <QWidget>
+#include <optional>
 
 #include <cstdint>
 #include <functional>
@@ -101,9 +102,11 @@ public:
     // Refetches the presets and rebuilds the preset table; false when the
     // presets could not be fetched (nothing changed then).
     bool AcceptPresetStates();
-    // States of Session (whose handle the caller holds) by PK; empty on failure.
-    std::unordered_map<int, Tamsel::PresetState> GetPresetStates(Tamsel::Session* Session);
-    // False when the presets could not be fetched (nothing changed then).
+    // States of Session (whose handle the caller holds) by PK; none when the
+    // unit did not give them (an empty list would show every preset stopped).
+    std::optional<std::unordered_map<int, Tamsel::PresetState>> GetPresetStates(Tamsel::Session* Session);
+    // False when the presets or their states could not be fetched (nothing
+    // changed then).
     bool AcceptTimeCodes(const std::unordered_map<int, Tamsel::TimeCode>& TimeCodes);
 
     // Preset table and tabs. Rebuilds the table from Presets and the unit's

@@ -143,12 +143,10 @@ bool TamselView::AcceptPresets(const std::vector<Tamsel::Preset>& Fetched) {
 
     // Without the states every preset would look stopped and unselected: the
     // table, the panels and the now-playing table stay as they are.
-    std::vector<Tamsel::PresetState> StateList;
-    if (Handle.Session->GetPresetStates(StateList) != Tamsel::TAMSEL_STATUS_OK)
+    const auto FetchedStates = GetPresetStates(Handle.Session);
+    if (!FetchedStates)
         return false;
-    std::unordered_map<int, Tamsel::PresetState> States;
-    for (const Tamsel::PresetState& S : StateList)
-        States.emplace(S.PK, S);
+    const auto& States = *FetchedStates;
     std::unordered_map<int, Tamsel::TimeCode> TimeCodes;
     for (const auto& [PK, State] : States) {
         if (!State.IsPlaying)

@@ -97,7 +97,7 @@ void TamselView::SeekBeforeOutPoint(int32_t BeforeOutMS) {
     if (!Handle.Session)
         return;
     const auto Selected = GetSelectedPresets(Handle.Session);
-    const auto States = GetPresetStates(Handle.Session);
+    const auto States = GetPresetStates(Handle.Session).value_or(std::unordered_map<int, Tamsel::PresetState>{});
     for (const auto& [PK, P] : Selected)
         Handle.Session->SeekTo(PK, uint32_t(P.OutPosition + BeforeOutMS));
     const auto Preset = GetSelectedPreset(Handle.Session);

@@ -138,13 +138,13 @@ TEST_F(NowPlaying, TimeColourShowsHowCloseTheOutPointIs) {
         Tamsel::TimeCode Code{};
         Code.PK = 1;
         Code.Time = C.Time;
-        auto States = View->GetPresetStates(View->GetSessionHandle().Session);
+        auto States = *View->GetPresetStates(View->GetSessionHandle().Session);
         View->PBFrame->SetTimeCodes({{1, Code}}, Presets, States);
         EXPECT_EQ(Text(0, 3), C.Text) << C.Time;
         EXPECT_EQ(Frame()->item(0, 3)->foreground().color(), QColor(C.Colour)) << C.Time;
     }
     // No time (or none above 0) keeps the last text.
-    auto States = View->GetPresetStates(View->GetSessionHandle().Session);
+    auto States = *View->GetPresetStates(View->GetSessionHandle().Session);
     View->PBFrame->SetTimeCodes({}, Presets, States);
     EXPECT_EQ(Text(0, 3), "");
     Tamsel::TimeCode Zero{};
