@@ -106,6 +106,23 @@ private:
     bool Held = false;
 };
 
+// A plain socket listening on a free loopback port, or -1; Port is set.
+int PlainLoopbackListener(uint16_t& Port, int Flags = SOCK_CLOEXEC) {
+    const int Fd = socket(AF_INET, SOCK_STREAM | Flags, 0);
+    sockaddr_in At{};
+    At.sin_family = AF_INET;
+    At.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t Size = sizeof At;
+    if (Fd < 0 || bind(Fd, reinterpret_cast<sockaddr*>(&At), sizeof At) != 0 || listen(Fd, 64) != 0 ||
+        getsockname(Fd, reinterpret_cast<sockaddr*>(&At), &Size) != 0) {
+        if (Fd >= 0)
+            close(Fd);
+        return -1;
+    }
+    Port = ntohs(At.sin_port);
+    return Fd;
+}
+
 // Connects a plain socket to the loopback listener on Port.
 int ConnectToLoopback(int Socket, uint16_t Port) {
     sockaddr_in To{};
@@ -304,15 +321,9 @@ TEST(Connection, AConnectingSideRefusesAListenerOfAnotherUser) {
         if (setgid(65534) != 0 || setuid(65534) != 0)
             _exit(2);
         uint16_t Port = 0;
-        const int Fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in At{};
-        At.sin_family = AF_INET;
-        At.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t Size = sizeof At;
-        if (bind(Fd, reinterpret_cast<sockaddr*>(&At), sizeof At) != 0 || listen(Fd, 8) != 0 ||
-            getsockname(Fd, reinterpret_cast<sockaddr*>(&At), &Size) != 0)
+        const int Fd = PlainLoopbackListener(Port, 0);
+        if (Fd < 0)
             _exit(3);
-        Port = ntohs(At.sin_port);
         if (write(Report[1], &Port, sizeof Port) != sizeof Port)
             _exit(4);
         Bytes Task = PayloadStart(1, 5, 2);
@@ -405,17 +416,12 @@ TEST(Connection, TheConnectingSideReconnectsWhenItsPeerReturns) {
 
 TEST(Connection, AConnectingSideTurnedAwayAtOnceTriesAgainAtAPace) {
     // A listener that closes every connection at once, as one serving another peer does.
-    const int Fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in At{};
-    At.sin_family = AF_INET;
-    At.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t Size = sizeof At;
-    ASSERT_EQ(bind(Fd, reinterpret_cast<sockaddr*>(&At), sizeof At), 0);
-    ASSERT_EQ(listen(Fd, 64), 0);
-    ASSERT_EQ(getsockname(Fd, reinterpret_cast<sockaddr*>(&At), &Size), 0);
+    uint16_t Port = 0;
+    const int Fd = PlainLoopbackListener(Port);
+    ASSERT_GE(Fd, 0);
     int Accepted = 0;
     {
-        Connection Client("127.0.0.1", ntohs(At.sin_port));
+        Connection Client("127.0.0.1", Port);
         const auto End = Clock::now() + std::chrono::seconds(1);
         for (auto Now = Clock::now(); Now < End; Now = Clock::now()) {
             pollfd P{Fd, POLLIN, 0};
@@ -460,18 +466,13 @@ extern "C" int getpeername(int Fd, sockaddr* Address, socklen_t* Size) noexcept 
 // as the caller looks at its peer): that is not taken for a listener of
 // another user, and the caller tries again.
 TEST(Connection, AListenerThatResetsAtOnceIsNoListenerOfAnotherUser) {
-    const int Fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in At{};
-    At.sin_family = AF_INET;
-    At.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t Size = sizeof At;
-    ASSERT_EQ(bind(Fd, reinterpret_cast<sockaddr*>(&At), sizeof At), 0);
-    ASSERT_EQ(listen(Fd, 64), 0);
-    ASSERT_EQ(getsockname(Fd, reinterpret_cast<sockaddr*>(&At), &Size), 0);
+    uint16_t Port = 0;
+    const int Fd = PlainLoopbackListener(Port);
+    ASSERT_GE(Fd, 0);
     testing::internal::CaptureStderr();
     ResetAtNextLook = Fd;
     {
-        Connection Client("127.0.0.1", ntohs(At.sin_port));
+        Connection Client("127.0.0.1", Port);
         ASSERT_TRUE(WaitUntil([] { return CallerReset.load(); }));
         // Its next attempt: the first one is over, and said what it had to say.
         pollfd Again{Fd, POLLIN, 0};
