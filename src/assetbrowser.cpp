@@ -4,6 +4,7 @@
 #include "core/displaytext.h"
 #include "core/log.h"
 #include "sessionmanager.h"
+#include "shell/wheelguard.h"
 #include "shell/windowshortcut.h"
 
 #include <QIcon>
@@ -39,6 +40,8 @@ QByteArray AsBytes(const std::string& Text) {
 AssetBrowser::AssetBrowser(const std::string& GUID, bool InternalOnly, bool FoldersOnly)
     : QWidget(nullptr), GUID(GUID), InternalOnly(InternalOnly), FoldersOnly(FoldersOnly) {
     ui.setupUi(this);
+    // A passing wheel would switch the drive listed, and with it what is chosen.
+    GuardSettingsAgainstWheel(this);
     // A window of its own, but never the program's: left open, it must not
     // keep the program running once the main window is closed.
     setAttribute(Qt::WA_QuitOnClose, false);

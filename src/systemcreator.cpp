@@ -3,6 +3,7 @@
 #include "core/outputpickers.h"
 #include "shell/comboitems.h"
 #include "shell/tamselchooser.h"
+#include "shell/wheelguard.h"
 
 #include <QAbstractButton>
 #include <QIcon>
@@ -24,6 +25,8 @@ SystemCreator::SystemCreator(MainWindow* Window) : QWidget(nullptr), Window(Wind
         std::abort();
     }
     UI.setupUi(this);
+    // A passing wheel would change the unit to be configured, or its outputs.
+    GuardSettingsAgainstWheel(this);
     ShowFailure({});
     PopulateResPickers();
     PopulateNetworkWidgets();

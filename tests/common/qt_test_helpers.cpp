@@ -10,6 +10,8 @@
 #include <QString>
 #include <QTextDocument>
 #include <QTimer>
+#include <QVariant>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -112,6 +114,30 @@ DarkStyleSheet::DarkStyleSheet() : Before(std::make_unique<QPalette>(QApplicatio
 DarkStyleSheet::~DarkStyleSheet() {
     qApp->setStyleSheet(QString());
     QApplication::setPalette(*Before);
+}
+
+bool Notch(QWidget* Control, bool Up) {
+    const QPoint At = Control->rect().center();
+    QWheelEvent Event(At, Control->mapToGlobal(At), QPoint(), QPoint(0, Up ? 120 : -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    CaptureStdout([&] { QApplication::sendEvent(Control, &Event); });
+    return Event.isAccepted();
+}
+
+namespace {
+QVariant ValueOf(const QWidget* Control) {
+    const QVariant Value = Control->property("value");
+    return Value.isValid() ? Value : Control->property("currentIndex");
+}
+} // namespace
+
+bool WheelChanges(QWidget* Control) {
+    const QVariant Before = ValueOf(Control);
+    Notch(Control, false);
+    if (ValueOf(Control) != Before)
+        return true;
+    Notch(Control, true);
+    return ValueOf(Control) != Before;
 }
 
 int RunEventLoopGuarded() {

@@ -10,6 +10,7 @@ class QColor;
 class QMenu;
 class QPalette;
 class QString;
+class QWidget;
 
 // Shows a QString in GoogleTest's failure messages as its text.
 void PrintTo(const QString& Text, std::ostream* Out);
@@ -43,6 +44,12 @@ std::string CaptureStderr(const std::function<void()>& Action);
 
 // Whether some part of a captured Text matches the regular expression Pattern.
 bool ContainsMatch(const std::string& Text, const std::string& Pattern);
+
+// One notch of the wheel over Control, up or down; whether Control took it.
+bool Notch(QWidget* Control, bool Up);
+// A notch each way over Control; whether either changed what it shows (a
+// slider's or spin box's value, a list's or tab bar's current index).
+bool WheelChanges(QWidget* Control);
 
 // Runs the application's event loop until it ends (at most 5 s) and returns
 // its exit code; 7 when only the guard ended it. A quit request left over from

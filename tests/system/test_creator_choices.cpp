@@ -12,6 +12,7 @@
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -248,6 +249,24 @@ TEST_F(CreatorChoices, OpenListsKeepTheirHighlightOverARefresh) {
         EXPECT_TRUE(List->isVisible()) << Name;
         EXPECT_EQ(List->currentIndex().row(), Highlighted) << Name;
         Box->hidePopup();
+    }
+}
+
+// A hand scrolling past the creator changes none of its choices; a list
+// clicked or tabbed into is the operator's to turn.
+TEST_F(CreatorChoices, ChoicesChangeUnderTheWheelOnlyWithTheFocus) {
+    Choose("PrimarySelect", "127.0.0.1");
+    QApplication::setActiveWindow(Creator.get());
+    for (const char* Name : Pickers) {
+        QComboBox* Box = Combo(Name);
+        ASSERT_GT(Box->count(), 1) << Name;
+        if (QWidget* Focused = QApplication::focusWidget())
+            Focused->clearFocus();
+        EXPECT_FALSE(WheelChanges(Box)) << Name;
+        Box->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(Box->hasFocus()) << Name;
+        EXPECT_TRUE(WheelChanges(Box)) << Name;
+        Box->clearFocus();
     }
 }
 

@@ -293,6 +293,23 @@ TEST_F(AssetTable, ToggleWidensTheListAndRestoresTheView) {
     }
 }
 
+// A hand scrolling past the browser leaves its drive, and what it lists, alone.
+TEST_F(AssetTable, TheBrowsersDriveChangesUnderTheWheelOnlyWithTheFocus) {
+    StartDemo("127.0.0.1");
+    Click("AssetImportButton");
+    AssetBrowser* Browser = View->Browser.get();
+    ASSERT_TRUE(Browser->isVisible());
+    QApplication::setActiveWindow(Browser);
+    auto* Drives = Browser->findChild<QComboBox*>("DriveChoice");
+    ASSERT_GT(Drives->count(), 1);
+    if (QWidget* Focused = QApplication::focusWidget())
+        Focused->clearFocus();
+    EXPECT_FALSE(WheelChanges(Drives));
+    Drives->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(Drives->hasFocus());
+    EXPECT_TRUE(WheelChanges(Drives));
+}
+
 TEST_F(AssetTable, ImportsThroughTheBrowserAndKeepsTheSelectionWhileItIngests) {
     StartDemo("127.0.0.1");
     AssetRow("Loop.mov")->setSelected(true);

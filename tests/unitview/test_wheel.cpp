@@ -13,8 +13,6 @@
 #include <QComboBox>
 #include <QTabBar>
 #include <QTest>
-#include <QVariant>
-#include <QWheelEvent>
 
 #include <functional>
 
@@ -48,32 +46,6 @@ protected:
     }
     int UnitWrites() { return TamselSim::CallCount("UpdatePreset") + TamselSim::CallCount("SelectPreset"); }
 };
-
-// One notch of the wheel over Control, up or down; whether Control took it.
-bool Notch(QWidget* Control, bool Up) {
-    const QPoint At = Control->rect().center();
-    QWheelEvent Event(At, Control->mapToGlobal(At), QPoint(), QPoint(0, Up ? 120 : -120), Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
-    CaptureStdout([&] { QApplication::sendEvent(Control, &Event); });
-    return Event.isAccepted();
-}
-
-// What a control shows: a slider's or spin box's value, a list's or tab bar's
-// current index.
-QVariant ValueOf(const QWidget* Control) {
-    const QVariant Value = Control->property("value");
-    return Value.isValid() ? Value : Control->property("currentIndex");
-}
-
-// A notch each way; whether either changed what Control shows.
-bool WheelChanges(QWidget* Control) {
-    const QVariant Before = ValueOf(Control);
-    Notch(Control, false);
-    if (ValueOf(Control) != Before)
-        return true;
-    Notch(Control, true);
-    return ValueOf(Control) != Before;
-}
 
 } // namespace
 
