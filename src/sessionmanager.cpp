@@ -11,12 +11,12 @@ std::unique_ptr<SessionHandle> MakeHandle(std::unique_lock<std::recursive_mutex>
     return Handle;
 }
 
-// Reconnects the session registered under GUID and asks which unit it reaches
-// then: another unit may have taken its unit's address. True when it reaches
-// its own unit.
-bool ReconnectToOwnUnit(const std::string& GUID, SessionEntry& Entry) {
+// Reconnects the session registered under GUID, at Host when given (else at
+// its own host), and asks which unit it reaches then: another unit may have
+// taken its unit's address. True when it reaches its own unit.
+bool ReconnectToOwnUnit(const std::string& GUID, SessionEntry& Entry, const std::string& Host = "") {
     Tamsel::Session& Session = *Entry.Session;
-    Session.Reconnect("");
+    Session.Reconnect(Host);
     Entry.OtherUnit.reset();
     // Still down, it reaches no unit; its next reconnection asks again.
     if (!Session.Connected())
@@ -93,10 +93,11 @@ std::unique_ptr<SessionHandle> SessionManager::CreateSessionByIP(const std::stri
         return MakeHandle(std::move(Lock), Entry.Session.get());
     }
     // A unit already registered under another address keeps its first
-    // session, and the one just made is dropped; but not as long as the first
-    // one reaches another unit.
-    if (Entry.OtherUnit)
-        ReconnectToOwnUnit(GUID, Entry);
+    // session, and the one just made is dropped. A first one that is down, or
+    // reaches another unit (one that took the first address), moves here,
+    // where its unit has just answered.
+    if (Entry.OtherUnit || !Entry.Session->Connected())
+        ReconnectToOwnUnit(GUID, Entry, IP);
     if (Entry.OtherUnit)
         return nullptr;
     return MakeHandle(std::move(Lock), Entry.Session.get());

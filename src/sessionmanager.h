@@ -51,7 +51,9 @@ public:
     // under its GUID when new; null when nothing usable answers there. A
     // session kept for IP that is down, or reached another unit, is
     // reconnected once first and serves only when it reaches its own unit
-    // (or nothing, still down).
+    // (or nothing, still down). The unit found at IP keeps the session it has
+    // under another address; that one moves to IP when it is down there, or
+    // reaches another unit.
     std::unique_ptr<SessionHandle> CreateSessionByIP(const std::string& IP);
     // Reconnects the session of GUID when it is down or reaches another unit,
     // and checks which unit it reaches then. True when it reconnected to its
