@@ -1,5 +1,7 @@
 #include "sessionmanager.h"
 
+#include <algorithm>
+
 SessionManager* SessionManager::Instance = nullptr;
 
 namespace {
@@ -118,6 +120,13 @@ std::optional<std::string> SessionManager::OtherUnitAt(const std::string& GUID) 
     std::lock_guard<std::recursive_mutex> Lock(Mutex);
     const auto It = Sessions.find(GUID);
     return It == Sessions.end() ? std::nullopt : It->second.OtherUnit;
+}
+
+bool SessionManager::ReachesAnotherUnit(const Tamsel::Session* Session) const {
+    std::lock_guard<std::recursive_mutex> Lock(Mutex);
+    return std::any_of(Sessions.begin(), Sessions.end(), [Session](const auto& Entry) {
+        return Entry.second.Session.get() == Session && Entry.second.OtherUnit;
+    });
 }
 
 bool SessionManager::DeleteSessionByGUID(const std::string& GUID) {

@@ -63,6 +63,10 @@ public:
     // place (empty when that unit could not tell it); none when it reaches
     // its own unit, is down or is not registered.
     std::optional<std::string> OtherUnitAt(const std::string& GUID) const;
+    // Whether Session reaches another unit than the one it is registered for.
+    // A handle held across processed events (a dialog) may see its session
+    // reconnected meanwhile: its holder asks before commanding the unit.
+    bool ReachesAnotherUnit(const Tamsel::Session* Session) const;
     // The session of GUID whatever unit it reaches, for what concerns the
     // session itself (clearing its callbacks), never for a command.
     std::unique_ptr<SessionHandle> GetRegisteredSession(const std::string& GUID) const;
