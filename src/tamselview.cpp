@@ -341,11 +341,12 @@ void TamselView::ProcessViewUpdateFlags() {
     if (Flags == 0)
         return;
     PendingViewUpdateFlags &= ~Flags;
-    auto Handle = HandleFor(GUID);
-    if (!Handle)
+    // Held for the whole pass; each step takes the session anew, as redraws
+    // process pending events, in which the tab may be closed, or the
+    // connection check find another unit on the session.
+    const auto Pass = HandleFor(GUID);
+    if (!Pass)
         return;
-    Tamsel::Session* Session = Handle->Session;
-    // Redraws process pending events, in which the tab may be closed.
     const QPointer<TamselView> Alive(this);
 
     // A fetch that fails ends the pass; what it took and what was left of the
@@ -355,6 +356,12 @@ void TamselView::ProcessViewUpdateFlags() {
     for (const auto Type : ViewUpdate::ReportedTypes) {
         if (!(Flags & ViewUpdate::FlagFor(Type)))
             continue;
+        const auto Step = HandleFor(GUID);
+        if (!Step) {
+            PendingViewUpdateFlags |= Left;
+            return;
+        }
+        Tamsel::Session* Session = Step->Session;
         bool Fetched = true;
         switch (Type) {
         case Tamsel::TAMSEL_STATE_PRESETS: {

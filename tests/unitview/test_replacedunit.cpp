@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 using namespace UnitViewTest;
 using namespace SimNetwork::Replaced;
@@ -128,4 +129,25 @@ TEST_F(ReplacedUnit, ClosingTheTabMeanwhileLeavesNoCallbackBehind) {
     for (const auto Type : {Tamsel::TAMSEL_STATE_PRESETS, Tamsel::TAMSEL_STATE_TIMECODE})
         TamselSim::FireStateEvent(YankeeGUID, Type);
     TamselSim::FlushEvents();
+}
+
+// The connection check finds Yankee at the address while an update pass
+// redraws the preset table (a redraw processes events): the rest of the pass
+// fetches nothing from Yankee for Xray's tab.
+TEST_F(ReplacedUnit, AnUpdatePassStopsAtTheOtherUnitFoundMidway) {
+    View->SetViewUpdateFlag(Tamsel::TAMSEL_STATE_PRESETS);
+    View->SetViewUpdateFlag(Tamsel::TAMSEL_STATE_ASSETS);
+    View->SetViewUpdateFlag(Tamsel::TAMSEL_STATE_TIMECODE);
+    bool Swapped = false;
+    QTimer::singleShot(0, View, [&] {
+        TamselSim::SetOnline(XrayGUID, false);
+        TamselSim::SetOnline(YankeeGUID, true);
+        View->CheckConnection();
+        TamselSim::ResetCallCounts();
+        Swapped = true;
+    });
+    View->ProcessViewUpdateFlags();
+    ASSERT_TRUE(Swapped);
+    for (const char* Command : {"GetPresets", "GetPresetStates", "GetAssets", "GetTimeCode"})
+        EXPECT_EQ(TamselSim::CallCount(Command), 0) << Command;
 }
