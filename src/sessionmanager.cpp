@@ -26,8 +26,10 @@ bool ReconnectToOwnUnit(const std::string& GUID, SessionEntry& Entry, const std:
     std::string Reached, Nickname;
     if (Session.GetUnitID(Reached, Nickname) != Tamsel::TAMSEL_STATUS_OK)
         Reached.clear();
-    if (Reached == GUID)
+    if (Reached == GUID) {
+        ++Entry.Reconnections;
         return true;
+    }
     Entry.OtherUnit = Reached;
     return false;
 }
@@ -114,6 +116,12 @@ bool SessionManager::ReconnectSession(const std::string& GUID) {
     if (!Entry.OtherUnit && Entry.Session->Connected() && !Entry.Session->HasConnectionError())
         return false;
     return ReconnectToOwnUnit(GUID, Entry);
+}
+
+unsigned SessionManager::ReconnectionsOf(const std::string& GUID) const {
+    std::lock_guard<std::recursive_mutex> Lock(Mutex);
+    const auto It = Sessions.find(GUID);
+    return It == Sessions.end() ? 0 : It->second.Reconnections;
 }
 
 std::optional<std::string> SessionManager::OtherUnitAt(const std::string& GUID) const {

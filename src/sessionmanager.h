@@ -29,6 +29,9 @@ struct SessionEntry {
     // GUID, or empty when the unit reached could not tell its GUID. The
     // session is not handed out for commands meanwhile.
     std::optional<std::string> OtherUnit;
+    // How often the session reconnected to its own unit, whoever asked: what
+    // a view shows of the unit is refetched when this moves.
+    unsigned Reconnections = 0;
 };
 
 class SessionManager {
@@ -59,6 +62,8 @@ public:
     // and checks which unit it reaches then. True when it reconnected to its
     // own unit (events sent meanwhile are lost).
     bool ReconnectSession(const std::string& GUID);
+    // SessionEntry::Reconnections of GUID; 0 when it is not registered.
+    unsigned ReconnectionsOf(const std::string& GUID) const;
     // The GUID of the unit that the session of GUID reaches in its unit's
     // place (empty when that unit could not tell it); none when it reaches
     // its own unit, is down or is not registered.

@@ -260,6 +260,7 @@ TamselView::TamselView(const std::string& GUID, const std::string& Host, Tamsel:
     UpdateTimer->start(100);
     StatusTimer->start(250);
     BMDTimer->start(5000);
+    Reconnections = SessionManager::Instance ? SessionManager::Instance->ReconnectionsOf(GUID) : 0;
     auto* ConnectionTimer = new QTimer(this);
     connect(ConnectionTimer, &QTimer::timeout, this, &TamselView::CheckConnection);
     ConnectionTimer->start(2500);
@@ -470,10 +471,14 @@ void TamselView::CheckConnection() {
     // The registry reconnects the session when it is down, or reaches another
     // unit that took this unit's address, and hands it out again only once
     // it reaches this unit.
-    if (!SessionManager::Instance || !SessionManager::Instance->ReconnectSession(GUID))
+    if (!SessionManager::Instance)
+        return;
+    SessionManager::Instance->ReconnectSession(GUID);
+    const unsigned Seen = SessionManager::Instance->ReconnectionsOf(GUID);
+    if (std::exchange(Reconnections, Seen) == Seen)
         return;
     // Events sent while the unit was away (or restarted) are lost: after a
-    // reconnect the next pass refetches everything once.
+    // reconnect, whoever made it, the next pass refetches everything once.
     for (const auto Type : ViewUpdate::ReportedTypes)
         SetViewUpdateFlag(Type);
 }

@@ -151,3 +151,24 @@ TEST_F(ReplacedUnit, AnUpdatePassStopsAtTheOtherUnitFoundMidway) {
     for (const char* Command : {"GetPresets", "GetPresetStates", "GetAssets", "GetTimeCode"})
         EXPECT_EQ(TamselSim::CallCount(Command), 0) << Command;
 }
+
+// Another connection to the address (the system creator listing the units)
+// finds Xray back, and changed, before the tab's own check does: the tab
+// refetches everything at its next check all the same.
+TEST_F(ReplacedUnit, TheTabRefetchesWhenAnotherConnectionFoundItsUnitBackFirst) {
+    Swap(XrayGUID, YankeeGUID);
+    TamselSim::SetOnline(YankeeGUID, false);
+    TamselSim::SetOnline(XrayGUID, true);
+    {
+        Tamsel::Session Own(XrayIP, 1);
+        ASSERT_EQ(Own.DeletePreset(1), Tamsel::TAMSEL_STATUS_OK);
+    }
+    // Its report reaches no session of the tab's: that one is Yankee's still.
+    TamselSim::FlushEvents();
+    ASSERT_TRUE(Registry->CreateSessionByIP(SharedIP));
+    View->CheckConnection();
+    View->UpdateStatus();
+    Pump();
+    EXPECT_EQ(Row(1), nullptr);
+    EXPECT_NE(Line().indexOf("Video Mode: "), -1) << Line().toStdString();
+}
