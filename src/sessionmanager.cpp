@@ -1,5 +1,7 @@
 #include "sessionmanager.h"
 
+#include <algorithm>
+
 SessionManager* SessionManager::Instance = nullptr;
 
 namespace {
@@ -11,12 +13,12 @@ std::unique_ptr<SessionHandle> MakeHandle(std::unique_lock<std::recursive_mutex>
     return Handle;
 }
 
-// Reconnects the session registered under GUID and asks which unit it reaches
-// then: another unit may have taken its unit's address. True when it reaches
-// its own unit.
-bool ReconnectToOwnUnit(const std::string& GUID, SessionEntry& Entry) {
+// Reconnects the session registered under GUID, at Host when given (else at
+// its own host), and asks which unit it reaches then: another unit may have
+// taken its unit's address. True when it reaches its own unit.
+bool ReconnectToOwnUnit(const std::string& GUID, SessionEntry& Entry, const std::string& Host = "") {
     Tamsel::Session& Session = *Entry.Session;
-    Session.Reconnect("");
+    Session.Reconnect(Host);
     Entry.OtherUnit.reset();
     // Still down, it reaches no unit; its next reconnection asks again.
     if (!Session.Connected())
@@ -24,8 +26,10 @@ bool ReconnectToOwnUnit(const std::string& GUID, SessionEntry& Entry) {
     std::string Reached, Nickname;
     if (Session.GetUnitID(Reached, Nickname) != Tamsel::TAMSEL_STATUS_OK)
         Reached.clear();
-    if (Reached == GUID)
+    if (Reached == GUID) {
+        ++Entry.Reconnections;
         return true;
+    }
     Entry.OtherUnit = Reached;
     return false;
 }
@@ -93,10 +97,11 @@ std::unique_ptr<SessionHandle> SessionManager::CreateSessionByIP(const std::stri
         return MakeHandle(std::move(Lock), Entry.Session.get());
     }
     // A unit already registered under another address keeps its first
-    // session, and the one just made is dropped; but not as long as the first
-    // one reaches another unit.
-    if (Entry.OtherUnit)
-        ReconnectToOwnUnit(GUID, Entry);
+    // session, and the one just made is dropped. A first one that is down, or
+    // reaches another unit (one that took the first address), moves here,
+    // where its unit has just answered.
+    if (Entry.OtherUnit || !Entry.Session->Connected())
+        ReconnectToOwnUnit(GUID, Entry, IP);
     if (Entry.OtherUnit)
         return nullptr;
     return MakeHandle(std::move(Lock), Entry.Session.get());
@@ -113,10 +118,23 @@ bool SessionManager::ReconnectSession(const std::string& GUID) {
     return ReconnectToOwnUnit(GUID, Entry);
 }
 
+unsigned SessionManager::ReconnectionsOf(const std::string& GUID) const {
+    std::lock_guard<std::recursive_mutex> Lock(Mutex);
+    const auto It = Sessions.find(GUID);
+    return It == Sessions.end() ? 0 : It->second.Reconnections;
+}
+
 std::optional<std::string> SessionManager::OtherUnitAt(const std::string& GUID) const {
     std::lock_guard<std::recursive_mutex> Lock(Mutex);
     const auto It = Sessions.find(GUID);
     return It == Sessions.end() ? std::nullopt : It->second.OtherUnit;
+}
+
+bool SessionManager::ReachesAnotherUnit(const Tamsel::Session* Session) const {
+    std::lock_guard<std::recursive_mutex> Lock(Mutex);
+    return std::any_of(Sessions.begin(), Sessions.end(), [Session](const auto& Entry) {
+        return Entry.second.Session.get() == Session && Entry.second.OtherUnit;
+    });
 }
 
 bool SessionManager::DeleteSessionByGUID(const std::string& GUID) {

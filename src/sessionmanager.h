@@ -29,6 +29,9 @@ struct SessionEntry {
     // GUID, or empty when the unit reached could not tell its GUID. The
     // session is not handed out for commands meanwhile.
     std::optional<std::string> OtherUnit;
+    // How often the session reconnected to its own unit, whoever asked: what
+    // a view shows of the unit is refetched when this moves.
+    unsigned Reconnections = 0;
 };
 
 class SessionManager {
@@ -51,16 +54,24 @@ public:
     // under its GUID when new; null when nothing usable answers there. A
     // session kept for IP that is down, or reached another unit, is
     // reconnected once first and serves only when it reaches its own unit
-    // (or nothing, still down).
+    // (or nothing, still down). The unit found at IP keeps the session it has
+    // under another address; that one moves to IP when it is down there, or
+    // reaches another unit.
     std::unique_ptr<SessionHandle> CreateSessionByIP(const std::string& IP);
     // Reconnects the session of GUID when it is down or reaches another unit,
     // and checks which unit it reaches then. True when it reconnected to its
     // own unit (events sent meanwhile are lost).
     bool ReconnectSession(const std::string& GUID);
+    // SessionEntry::Reconnections of GUID; 0 when it is not registered.
+    unsigned ReconnectionsOf(const std::string& GUID) const;
     // The GUID of the unit that the session of GUID reaches in its unit's
     // place (empty when that unit could not tell it); none when it reaches
     // its own unit, is down or is not registered.
     std::optional<std::string> OtherUnitAt(const std::string& GUID) const;
+    // Whether Session reaches another unit than the one it is registered for.
+    // A handle held across processed events (a dialog) may see its session
+    // reconnected meanwhile: its holder asks before commanding the unit.
+    bool ReachesAnotherUnit(const Tamsel::Session* Session) const;
     // The session of GUID whatever unit it reaches, for what concerns the
     // session itself (clearing its callbacks), never for a command.
     std::unique_ptr<SessionHandle> GetRegisteredSession(const std::string& GUID) const;

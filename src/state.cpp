@@ -1,5 +1,6 @@
 #include "state.h"
 
+#include "core/log.h"
 #include "core/statefile.h"
 #include "sessionmanager.h"
 
@@ -49,6 +50,15 @@ bool RunOnFile(SessionHandle& Handle, QFileDialog::AcceptMode Mode, const QStrin
     const QString Path = ChooseFile(Mode);
     if (Path.isEmpty() || !Handle.Session)
         return false;
+    // The unit's connection check runs while the dialog is open, and may have
+    // found another unit at the unit's address.
+    if (SessionManager::Instance && SessionManager::Instance->ReachesAnotherUnit(Handle.Session)) {
+        const std::string Failure =
+            "Another unit answers at the unit's address now: the state was neither saved nor sent.";
+        TLOG_WARNING << Failure;
+        ShowFailure(Title, Failure);
+        return false;
+    }
     std::string Failure;
     if (Run(*Handle.Session, Path, &Failure))
         return true;

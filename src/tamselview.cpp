@@ -246,6 +246,7 @@ TamselView::TamselView(const std::string& GUID, const std::string& Host, Tamsel:
     UpdateTimer->start(100);
     StatusTimer->start(250);
     BMDTimer->start(5000);
+    Reconnections = SessionManager::Instance ? SessionManager::Instance->ReconnectionsOf(GUID) : 0;
     auto* ConnectionTimer = new QTimer(this);
     connect(ConnectionTimer, &QTimer::timeout, this, &TamselView::CheckConnection);
     ConnectionTimer->start(2500);
@@ -327,11 +328,12 @@ void TamselView::ProcessViewUpdateFlags() {
     if (Flags == 0)
         return;
     PendingViewUpdateFlags &= ~Flags;
-    auto Handle = HandleFor(GUID);
-    if (!Handle)
+    // Held for the whole pass; each step takes the session anew, as redraws
+    // process pending events, in which the tab may be closed, or the
+    // connection check find another unit on the session.
+    const auto Pass = HandleFor(GUID);
+    if (!Pass)
         return;
-    Tamsel::Session* Session = Handle->Session;
-    // Redraws process pending events, in which the tab may be closed.
     const QPointer<TamselView> Alive(this);
 
     // A fetch that fails ends the pass; what it took and what was left of the
@@ -341,6 +343,12 @@ void TamselView::ProcessViewUpdateFlags() {
     for (const auto Type : ViewUpdate::ReportedTypes) {
         if (!(Flags & ViewUpdate::FlagFor(Type)))
             continue;
+        const auto Step = HandleFor(GUID);
+        if (!Step) {
+            PendingViewUpdateFlags |= Left;
+            return;
+        }
+        Tamsel::Session* Session = Step->Session;
         bool Fetched = true;
         switch (Type) {
         case Tamsel::TAMSEL_STATE_PRESETS: {
@@ -453,10 +461,14 @@ void TamselView::CheckConnection() {
     // The registry reconnects the session when it is down, or reaches another
     // unit that took this unit's address, and hands it out again only once
     // it reaches this unit.
-    if (!SessionManager::Instance || !SessionManager::Instance->ReconnectSession(GUID))
+    if (!SessionManager::Instance)
+        return;
+    SessionManager::Instance->ReconnectSession(GUID);
+    const unsigned Seen = SessionManager::Instance->ReconnectionsOf(GUID);
+    if (std::exchange(Reconnections, Seen) == Seen)
         return;
     // Events sent while the unit was away (or restarted) are lost: after a
-    // reconnect the next pass refetches everything once.
+    // reconnect, whoever made it, the next pass refetches everything once.
     for (const auto Type : ViewUpdate::ReportedTypes)
         SetViewUpdateFlag(Type);
 }

@@ -198,6 +198,10 @@ public:
     // FetchRetry, or for the unit's next report.
     int PendingViewUpdateFlags = 0;
     RetryBackOff FetchRetry;
+    // The registry's reconnections of the session that the view has refetched
+    // for: the system creator's or the chooser's connection to the address
+    // may reconnect it before the view's own check does.
+    unsigned Reconnections = 0;
     bool AssetsExpanded = false;
 
 public slots:

@@ -213,3 +213,57 @@ TEST_F(SessionRegistry, AnotherUnitAtAnAddressGetsItsOwnSessionThere) {
     EXPECT_EQ(Back->Session, Xray);
     EXPECT_EQ(Registered(XrayGUID), Xray);
 }
+
+// Xray's address taken by Yankee while Xray was away, Xray comes back at
+// another address: asked for there, the registry hands out Xray's session,
+// now reaching Xray at that address, whether or not it found Yankee on it
+// meanwhile, and keeps Yankee's own.
+TEST_F(SessionRegistry, AUnitBackAtAnotherAddressGetsItsSessionThere) {
+    using namespace SimNetwork::Replaced;
+    // Yankee first: with both online, the shared address is Yankee's.
+    const auto Unit = [](const char* GUID, std::vector<std::string> MoreIPs) {
+        SimNetwork::UnitDef Def;
+        Def.GUID = GUID;
+        Def.IP = SharedIP;
+        Def.MoreIPs = std::move(MoreIPs);
+        return Def;
+    };
+    for (const bool YankeeAskedFor : {true, false}) {
+        SCOPED_TRACE(YankeeAskedFor);
+        Registry->Sessions.clear();
+        std::string Error;
+        ASSERT_TRUE(SimNetwork::Load({Unit(YankeeGUID, {}), Unit(XrayGUID, {XrayIP})}, Error)) << Error;
+        TamselSim::SetOnline(YankeeGUID, false);
+        Tamsel::Session* Xray = nullptr;
+        {
+            const auto First = Registry->CreateSessionByIP(SharedIP);
+            ASSERT_TRUE(First);
+            Xray = First->Session;
+        }
+        TamselSim::SetOnline(XrayGUID, false);
+        TamselSim::SetOnline(YankeeGUID, true);
+        Tamsel::Session* Yankee = nullptr;
+        if (YankeeAskedFor) {
+            const auto Own = Registry->CreateSessionByIP(SharedIP);
+            ASSERT_TRUE(Own);
+            Yankee = Own->Session;
+            ASSERT_EQ(Registry->OtherUnitAt(XrayGUID), std::optional<std::string>(YankeeGUID));
+        }
+
+        TamselSim::SetOnline(XrayGUID, true);
+        {
+            const auto Back = Registry->CreateSessionByIP(XrayIP);
+            ASSERT_TRUE(Back);
+            EXPECT_EQ(Back->Session, Xray);
+            std::string GUID, Nickname;
+            EXPECT_EQ(Back->Session->GetUnitID(GUID, Nickname), Tamsel::TAMSEL_STATUS_OK);
+            EXPECT_EQ(GUID, XrayGUID);
+            EXPECT_EQ(Back->Session->GetHost(), XrayIP);
+        }
+        EXPECT_EQ(Registry->OtherUnitAt(XrayGUID), std::nullopt);
+        const auto Found = Registry->GetSessionByGUID(XrayGUID);
+        EXPECT_EQ(Found ? Found->Session : nullptr, Xray);
+        const auto Other = Registry->GetSessionByIP(SharedIP);
+        EXPECT_EQ(Other ? Other->Session : nullptr, Yankee);
+    }
+}

@@ -15,6 +15,7 @@
 #include <QFileDialog>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <functional>
 
@@ -233,4 +234,62 @@ TEST_F(StateCommands, EachFailureIsShownAsWellAsLogged) {
     Trigger("SaveMenuItem");
     EXPECT_TRUE(Answer.Seen);
     EXPECT_TRUE(Failures.empty());
+}
+
+namespace {
+
+class ReplacedUnitState : public SystemWindows {
+protected:
+    QTemporaryDir Folder;
+};
+
+} // namespace
+
+// The tab's unit is replaced at its address by another unit while the file
+// dialog is open, and the tab's connection check runs meanwhile: the other
+// unit's state is not saved as the tab's unit's, nor is the file sent to the
+// other unit, and the operator is told.
+TEST_F(ReplacedUnitState, NothingReachesTheUnitThatTookTheAddressDuringTheDialog) {
+    using namespace SimNetwork::Replaced;
+    std::string Error;
+    ASSERT_TRUE(LoadXrayAtSharedIP(Error)) << Error;
+    TamselView* View = OpenUnitView(SharedIP);
+    ASSERT_TRUE(View);
+    const QString File = Folder.filePath("xray.tmst");
+    QByteArray Saved;
+    {
+        Tamsel::Session Xray(XrayIP, 1);
+        std::string Presets, Configuration;
+        ASSERT_EQ(Xray.DownloadState(Presets, Configuration), Tamsel::TAMSEL_STATUS_OK);
+        Saved = StateFile::Compose(Presets, Configuration);
+        QFile Out(File);
+        ASSERT_TRUE(Out.open(QIODevice::WriteOnly));
+        ASSERT_EQ(Out.write(Saved), Saved.size());
+    }
+    const auto Swap = [View](const char* Leaving, const char* Coming) {
+        TamselSim::SetOnline(Leaving, false);
+        TamselSim::SetOnline(Coming, true);
+        View->CheckConnection();
+    };
+    for (const char* Action : {"SaveMenuItem", "LoadMenuItem"}) {
+        SCOPED_TRACE(Action);
+        Swap(YankeeGUID, XrayGUID);
+        Failures.clear();
+        TamselSim::ResetCallCounts();
+        // Runs in the dialog's event loop, before the dialog is answered.
+        QTimer::singleShot(0, View, [&] { Swap(XrayGUID, YankeeGUID); });
+        FileDialogAnswer Answer(File);
+        Window->findChild<QAction*>(Action)->trigger();
+        ASSERT_TRUE(Answer.Seen);
+        EXPECT_EQ(TamselSim::CallCount("DownloadState"), 0);
+        EXPECT_EQ(TamselSim::CallCount("UploadState"), 0);
+        ASSERT_EQ(Failures.size(), 1u);
+        EXPECT_EQ(Failures[0].Text, "Another unit answers at the unit's address now: the state was neither saved "
+                                    "nor sent.");
+    }
+    QFile In(File);
+    ASSERT_TRUE(In.open(QIODevice::ReadOnly));
+    EXPECT_EQ(In.readAll(), Saved);
+    std::string Presets, Configuration;
+    EXPECT_FALSE(TamselSim::LastUploadState(YankeeGUID, Presets, Configuration));
 }

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 using namespace UnitViewTest;
 using namespace SimNetwork::Replaced;
@@ -128,4 +129,46 @@ TEST_F(ReplacedUnit, ClosingTheTabMeanwhileLeavesNoCallbackBehind) {
     for (const auto Type : {Tamsel::TAMSEL_STATE_PRESETS, Tamsel::TAMSEL_STATE_TIMECODE})
         TamselSim::FireStateEvent(YankeeGUID, Type);
     TamselSim::FlushEvents();
+}
+
+// The connection check finds Yankee at the address while an update pass
+// redraws the preset table (a redraw processes events): the rest of the pass
+// fetches nothing from Yankee for Xray's tab.
+TEST_F(ReplacedUnit, AnUpdatePassStopsAtTheOtherUnitFoundMidway) {
+    View->SetViewUpdateFlag(Tamsel::TAMSEL_STATE_PRESETS);
+    View->SetViewUpdateFlag(Tamsel::TAMSEL_STATE_ASSETS);
+    View->SetViewUpdateFlag(Tamsel::TAMSEL_STATE_TIMECODE);
+    bool Swapped = false;
+    QTimer::singleShot(0, View, [&] {
+        TamselSim::SetOnline(XrayGUID, false);
+        TamselSim::SetOnline(YankeeGUID, true);
+        View->CheckConnection();
+        TamselSim::ResetCallCounts();
+        Swapped = true;
+    });
+    View->ProcessViewUpdateFlags();
+    ASSERT_TRUE(Swapped);
+    for (const char* Command : {"GetPresets", "GetPresetStates", "GetAssets", "GetTimeCode"})
+        EXPECT_EQ(TamselSim::CallCount(Command), 0) << Command;
+}
+
+// Another connection to the address (the system creator listing the units)
+// finds Xray back, and changed, before the tab's own check does: the tab
+// refetches everything at its next check all the same.
+TEST_F(ReplacedUnit, TheTabRefetchesWhenAnotherConnectionFoundItsUnitBackFirst) {
+    Swap(XrayGUID, YankeeGUID);
+    TamselSim::SetOnline(YankeeGUID, false);
+    TamselSim::SetOnline(XrayGUID, true);
+    {
+        Tamsel::Session Own(XrayIP, 1);
+        ASSERT_EQ(Own.DeletePreset(1), Tamsel::TAMSEL_STATUS_OK);
+    }
+    // Its report reaches no session of the tab's: that one is Yankee's still.
+    TamselSim::FlushEvents();
+    ASSERT_TRUE(Registry->CreateSessionByIP(SharedIP));
+    View->CheckConnection();
+    View->UpdateStatus();
+    Pump();
+    EXPECT_EQ(Row(1), nullptr);
+    EXPECT_NE(Line().indexOf("Video Mode: "), -1) << Line().toStdString();
 }
