@@ -267,9 +267,9 @@ def test_swigregister_refuses_the_proxy_class_of_another_type():
 REREGISTERED = """
 import importlib, importlib.util, _libhrlp, libhrlp
 
-spec = importlib.util.spec_from_file_location("again", libhrlp.__file__)
-again = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(again)
+where = importlib.util.spec_from_file_location("again", libhrlp.__file__)
+again = importlib.util.module_from_spec(where)
+where.loader.exec_module(again)
 assert type(libhrlp.Message.NewTask(1)) is again.Message
 reloaded = importlib.reload(libhrlp)
 assert type(reloaded.Message.NewTask(1)) is reloaded.Message
