@@ -358,20 +358,12 @@ void TamselView::RequestPresetTab(int Index) {
 }
 
 void TamselView::OpenPresetTab(const QString& Wanted) {
-    std::vector<Tamsel::Preset> Presets;
-    bool Fetched = false;
-    {
-        SessionHandle Handle = GetSessionHandle();
-        Fetched = Handle.Session && Handle.Session->GetPresets(Presets) == Tamsel::TAMSEL_STATUS_OK;
-    }
-    if (Fetched) {
-        // The table lists the current tab, so switch before rebuilding.
-        const int Index = PresetTabIndex(Wanted);
-        if (Index >= 0)
-            PresetsTabBar->setCurrentIndex(Index);
-        if (AcceptPresets(Presets))
-            return; // events were processed: the view may be gone
-    }
+    // The table lists the current tab, so switch before rebuilding.
+    const int Index = PresetTabIndex(Wanted);
+    if (Index >= 0)
+        PresetsTabBar->setCurrentIndex(Index);
+    if (AcceptPresetStates())
+        return; // events were processed: the view may be gone
     // A drag in the table would write the order of the tab the bar shows;
     // asking again asks the unit again.
     const int Listed = PresetTabIndex(TabText(ListedTabKey));
