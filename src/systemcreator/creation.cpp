@@ -19,10 +19,11 @@
 namespace {
 
 // The unit's output state, or for a unit without a Kona card the modes its
-// unit view last cached for its BMD outputs (zero when none). Any other
-// failure is the status: the state of a card the unit has, its audio routing
-// among it, is not to be sent back as none.
-Tamsel::StatusCode CurrentHardwareState(Tamsel::Session& Session, Tamsel::KonaHardwareState& State) {
+// unit view (of GUID, the unit's) last cached for its BMD outputs (zero when
+// none). Any other failure is the status: the state of a card the unit has,
+// its audio routing among it, is not to be sent back as none.
+Tamsel::StatusCode CurrentHardwareState(Tamsel::Session& Session, const std::string& GUID,
+                                        Tamsel::KonaHardwareState& State) {
     State = {};
     const Tamsel::StatusCode Status = Session.GetKonaHardwareState(State);
     if (Status == Tamsel::TAMSEL_STATUS_OK)
@@ -30,8 +31,6 @@ Tamsel::StatusCode CurrentHardwareState(Tamsel::Session& Session, Tamsel::KonaHa
     State = {};
     if (Status != Tamsel::TAMSEL_STATUS_UNSUPPORTED)
         return Status;
-    std::string GUID, Nickname;
-    Session.GetUnitID(GUID, Nickname);
     SessionManager::BMDModeList Cached;
     {
         SessionManager& Registry = *SessionManager::Instance;
@@ -162,7 +161,8 @@ void SystemCreator::OnCreateClicked() {
     Tamsel::Session& Session = *Handle->Session;
 
     Tamsel::KonaHardwareState Base;
-    if (const Tamsel::StatusCode Status = CurrentHardwareState(Session, Base); Status != Tamsel::TAMSEL_STATUS_OK) {
+    if (const Tamsel::StatusCode Status = CurrentHardwareState(Session, Primary->GUID, Base);
+        Status != Tamsel::TAMSEL_STATUS_OK) {
         Failure = "Unable to read the Kona hardware state of unit at " + PrimaryIP + ", got code " +
                   StatusText(Status) + ", nothing was configured.";
         TLOG_ERROR << Failure;
