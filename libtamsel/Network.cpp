@@ -62,6 +62,9 @@ void Network::Shutdown() {
 void Network::Replace(std::vector<std::unique_ptr<Unit>> NewUnits) {
     Units = std::move(NewUnits);
     ++Generation;
+    // Faults asked for the old network and not yet hit are not the new one's.
+    std::lock_guard<std::mutex> Guard(CallLock);
+    Faults.clear();
 }
 
 bool Network::LoadJsonText(const std::string& Text, const std::string& BaseDir, std::string& Error) {

@@ -148,6 +148,12 @@ TEST_F(Connection, FaultsFailTheNamedCommandAndChangeNothing) {
     TamselSim::FailCallsAfter("GetPresets", 2, 1, TAMSEL_STATUS_FAILED);
     for (const StatusCode Expected : {TAMSEL_STATUS_OK, TAMSEL_STATUS_OK, TAMSEL_STATUS_FAILED, TAMSEL_STATUS_OK})
         EXPECT_EQ(Unit->GetPresets(Presets), Expected);
+
+    // A network loaded anew starts without the faults not yet hit.
+    TamselSim::FailNextCalls("GetPresets", 1, TAMSEL_STATUS_FAILED);
+    TamselSim::LoadDemo();
+    ASSERT_TRUE(Unit->Reconnect());
+    EXPECT_EQ(Unit->GetPresets(Presets), TAMSEL_STATUS_OK);
 }
 
 TEST_F(Connection, RoundTripDelayBlocksTheCallerButNeverPastTheTimeout) {
