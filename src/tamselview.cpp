@@ -367,19 +367,19 @@ void TamselView::ProcessViewUpdateFlags() {
             break;
         }
         case Tamsel::TAMSEL_STATE_TIMECODE: {
-            std::vector<Tamsel::PresetState> States;
-            Fetched = Session->GetPresetStates(States) == Tamsel::TAMSEL_STATUS_OK;
+            const auto States = GetPresetStates(Session);
+            Fetched = States.has_value();
             if (!Fetched)
                 break;
             std::unordered_map<int, Tamsel::TimeCode> TimeCodes;
-            for (const auto& State : States) {
+            for (const auto& [PK, State] : *States) {
                 if (!State.IsPlaying)
                     continue;
-                auto& Code = TimeCodes[State.PK];
-                if (Session->GetTimeCode(State.PK, Code) != Tamsel::TAMSEL_STATUS_OK)
-                    TimeCodes.erase(State.PK);
+                auto& Code = TimeCodes[PK];
+                if (Session->GetTimeCode(PK, Code) != Tamsel::TAMSEL_STATUS_OK)
+                    TimeCodes.erase(PK);
             }
-            Fetched = AcceptTimeCodes(TimeCodes);
+            Fetched = AcceptTimeCodes(TimeCodes, *States);
             break;
         }
         default: // hardware state: nothing to refetch
@@ -421,16 +421,21 @@ bool TamselView::AcceptTimeCodes(const std::unordered_map<int, Tamsel::TimeCode>
     auto Handle = HandleFor(GUID);
     if (!Handle)
         return false;
+    const auto States = GetPresetStates(Handle->Session);
+    return States && AcceptTimeCodes(TimeCodes, *States);
+}
+
+bool TamselView::AcceptTimeCodes(const std::unordered_map<int, Tamsel::TimeCode>& TimeCodes,
+                                 const std::unordered_map<int, Tamsel::PresetState>& States) {
+    auto Handle = HandleFor(GUID);
+    if (!Handle)
+        return false;
     std::vector<Tamsel::Preset> Presets;
     if (Handle->Session->GetPresets(Presets) != Tamsel::TAMSEL_STATUS_OK)
         return false;
     std::unordered_map<int, const Tamsel::Preset*> PresetsByPK;
     for (const auto& Preset : Presets)
         PresetsByPK.emplace(Preset.PK, &Preset);
-    const auto FetchedStates = GetPresetStates(Handle->Session);
-    if (!FetchedStates)
-        return false;
-    const auto& States = *FetchedStates;
 
     for (const auto& [PK, Code] : TimeCodes) {
         const auto Preset = PresetsByPK.find(PK);

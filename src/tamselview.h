@@ -108,6 +108,9 @@ public:
     // False when the presets or their states could not be fetched (nothing
     // changed then).
     bool AcceptTimeCodes(const std::unordered_map<int, Tamsel::TimeCode>& TimeCodes);
+    // The same with the states the caller has just fetched.
+    bool AcceptTimeCodes(const std::unordered_map<int, Tamsel::TimeCode>& TimeCodes,
+                         const std::unordered_map<int, Tamsel::PresetState>& States);
 
     // Preset table and tabs. Rebuilds the table from Presets and the unit's
     // preset states; false when the states could not be fetched (nothing

@@ -902,8 +902,8 @@ TEST_F(PresetTable, ARebuildWhoseStatesCannotBeFetchedChangesNothing) {
     EXPECT_EQ(Row(2)->text(2), "Bee");
 }
 
-// Likewise a time-code pass whose second look at the states fails: the
-// now-playing table keeps its rows rather than showing every preset gone.
+// Likewise a time-code pass whose states cannot be fetched: the now-playing
+// table keeps its rows rather than showing every preset gone.
 TEST_F(PresetTable, ATimeCodePassWhoseStatesCannotBeFetchedChangesNothing) {
     Start({PresetDef(1, "A", {{"", 1}})});
     Unit->Take(1);
@@ -911,7 +911,7 @@ TEST_F(PresetTable, ATimeCodePassWhoseStatesCannotBeFetchedChangesNothing) {
     Advance(100);
     ASSERT_NE(Child<QTableWidget>("PlaybackFrame")->item(0, 1), nullptr);
     TamselSim::FlushEvents();
-    TamselSim::FailCallsAfter("GetPresetStates", 1, 1, Tamsel::TAMSEL_STATUS_NETWORKERROR);
+    TamselSim::FailNextCalls("GetPresetStates", 1, Tamsel::TAMSEL_STATUS_NETWORKERROR);
     TamselSim::FireStateEvent(UnitGUID, Tamsel::TAMSEL_STATE_TIMECODE);
     const std::string Err = CaptureStderr([&] { Pump(); });
     EXPECT_EQ(Err.find("No PState"), std::string::npos) << Err;
