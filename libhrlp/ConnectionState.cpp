@@ -193,8 +193,10 @@ Message* Connection::State::ExecTask(const MessageRecord& Task) {
     }
     const auto Deadline = TaskDeadline();
     const bool Sent = Write(*Bytes, To, Deadline);
-    if (InForkedChild())
-        return nullptr; // the write's check forked (see Await)
+    // Only a write that failed can have forked in its check (see Await): a
+    // sent task asks nothing of the system here.
+    if (!Sent && InForkedChild())
+        return nullptr;
     std::unique_ptr<MessageRecord> Reply;
     {
         Lock Guard(Mutex);
